@@ -1,0 +1,41 @@
+// Presenters: where the graphics screen is shown while a plot waits.
+//
+// The video primitives draw into the in-memory Screen; a presenter, chosen at
+// the switch to graphics, shows it: a window (SDL2, loaded only then), the
+// terminal (an image protocol or half blocks), or nothing. TRENDLN_DISPLAY =
+// window, terminal or none overrides the automatic choice.
+#ifndef GRFXDRVR_PRESENTER_H_
+#define GRFXDRVR_PRESENTER_H_
+
+#include <memory>
+#include <string_view>
+
+#include "grfxdrvr/screen.h"
+
+namespace grfxdrvr {
+
+class Presenter {
+ public:
+  virtual ~Presenter() = default;
+  // The display entered graphics mode; `screen` stays valid until end().
+  virtual void begin(const Screen& screen, int order) = 0;
+  // Console text written in graphics mode: whether it also goes to the
+  // standard output (the terminal presenter draws it into its picture).
+  virtual bool pass_console_text() const { return true; }
+  // The program waits for a line on `fd`: show the screen and keep it
+  // responsive until fd is readable (true) or the user continued in the
+  // presenter, by Enter, Escape or closing the window (false).
+  virtual bool wait(const Screen& screen, int fd) = 0;
+  // The display left graphics mode.
+  virtual void end() = 0;
+};
+
+// Draws in memory only.
+std::unique_ptr<Presenter> make_null_presenter();
+// The presenter for this run's standard streams, display and TRENDLN_DISPLAY;
+// falls back to the next kind when one cannot be had (no SDL2, no terminal).
+std::unique_ptr<Presenter> choose_presenter();
+
+}  // namespace grfxdrvr
+
+#endif  // GRFXDRVR_PRESENTER_H_

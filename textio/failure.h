@@ -1,0 +1,115 @@
+// Failure reports: how a run ends when something goes wrong.
+//
+// Every failure is raised as a textio::Failure exception that carries the exact
+// report bytes for the standard error and the exit status. textio::run() (run.h)
+// catches it at the top, writes the report, closes the open files and ends the
+// console line, so that nothing written before is lost. Code that wants to carry
+// on after a floating-point failure runs a region with math_ok() instead.
+//
+// The report names the statement position: the module (the folder of the source
+// file: trendln, inverse, grfxdrvr, ...) and the line in that file. Guarded
+// operations take the caller's std::source_location as a default argument, so
+// the position is that of the statement in our own source that was running.
+#ifndef TEXTIO_FAILURE_H_
+#define TEXTIO_FAILURE_H_
+
+#include <cstdint>
+#include <exception>
+#include <source_location>
+#include <string>
+#include <string_view>
+
+namespace textio {
+
+using Where = std::source_location;
+
+// Failure codes (6000 plus a failure number), shown with an F in front.
+enum Code : int {
+  kSubscriptRange = 6096,     // "array subscript expression out of range"
+  kIntegerOverflow = 6099,    // "INTEGER overflow"
+  kIntegerInput = 6100,       // "INTEGER overflow on input"
+  kInvalidInteger = 6101,     // "invalid INTEGER"
+  kInvalidReal = 6103,        // "invalid REAL"
+  kRealOverflow = 6104,       // "REAL math overflow"
+  kShareMissing = 6412,       // "SHARE not installed"
+  kAccessDenied = 6414,       // "access not allowed"
+  kFileExists = 6415,         // "file already exists"
+  kFileNotFound = 6416,       // "file not found"
+  kTooManyFiles = 6417,       // "too many open files"
+  kReadOnly = 6421,           // "file read-only or locked against writing"
+  kNoSpace = 6422,            // "no space left on device"
+  kNotReadable = 6500,        // "file not open for reading or file locked"
+  kEndOfFile = 6501,          // "end of file encountered"
+  kRepeatCount = 6502,        // "positive integer expected in repeat field"
+  kMultipleRepeat = 6503,     // "multiple repeat field"
+  kListNumber = 6504,         // "invalid number in list-directed input"
+};
+
+// The message of a failure code; "" for a number that is not a code.
+std::string_view message(int code);
+
+// The statement kinds that an F-code report names.
+enum class Stmt { kOpen, kClose, kRead, kWrite, kCheck };
+
+// Floating-point failures M61nn: nn and the exit status 128 + nn.
+enum MathError : int { kInvalid = 1, kDivideByZero = 3, kOverflow = 4 };
+
+// Power operation failures M620n.
+enum PowerError : int { kDomain = 1, kSing = 2, kPowerOverflow = 3 };
+
+class Failure : public std::exception {
+ public:
+  enum class Kind { kFile, kCheck, kMath, kPower, kStop };
+  Failure(Kind kind, int code, int status, std::string report)
+      : kind_(kind), code_(code), status_(status), report_(std::move(report)) {}
+  Kind kind() const { return kind_; }
+  // The F code, the M61nn / M620n number (6101, 6203, ...), or 0 for the stop.
+  int code() const { return code_; }
+  int status() const { return status_; }
+  // The exact bytes for the standard error; empty for the plain stop.
+  const std::string& report() const { return report_; }
+  const char* what() const noexcept override { return report_.c_str(); }
+
+ private:
+  Kind kind_;
+  int code_;
+  int status_;
+  std::string report_;
+};
+
+// The statement position: module and line; line 0 means no position.
+struct Position {
+  std::string module;
+  int line = 0;
+};
+
+// Records the statement position of `where`. Every guarded operation does this.
+void at(Where where = Where::current());
+// Sets the line number to 0: reports after this show no position.
+void clear_position();
+Position position();
+
+// Raise the F-code report of `code` for a file statement (open, close, read,
+// write) on `file`, or for a check (6096, 6099), which names no file.
+//   fail(6103, Stmt::kRead, "TRENDLN.INP") ->
+//   "\r\ntrendln(137) : run-time error F6103: READ(TRENDLN.INP)\r\n- invalid REAL\r\n"
+//   status 1.
+[[noreturn]] void fail(int code, Stmt stmt, std::string_view file,
+                       Where where = Where::current());
+[[noreturn]] void fail_check(int code, Where where = Where::current());
+//   fail_math(kInvalid) ->
+//   "\r\ntrendln(12) : run-time error M6101: MATH\r\n- floating-point error: invalid\r\n"
+//   status 129. The floating-point status flags are cleared.
+[[noreturn]] void fail_math(int nn, Where where = Where::current());
+//   fail_power(kPowerOverflow) ->
+//   "\r\n...run-time error M6203: MATH\r\n- ** : OVERFLOW error\r\n", status 1.
+[[noreturn]] void fail_power(int n, Where where = Where::current());
+
+// The plain stop: ends a pending console line, writes "Stop - Program
+// terminated." CR LF to the standard output and ends the run with status 0
+// (the console line, still marked pending, is ended once more then).
+[[noreturn]] void stop(Where where = Where::current());
+
+}  // namespace textio
+
+#endif  // TEXTIO_FAILURE_H_

@@ -1,0 +1,81 @@
+#include "textio/files.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <vector>
+
+#include "textio/failure.h"
+
+namespace textio {
+namespace {
+
+std::vector<OpenFile*>& open_files() {
+  static std::vector<OpenFile*> files;
+  return files;
+}
+
+int open_error_code(int err) {
+  switch (err) {
+    case ENOENT:
+    case ENOTDIR: return kFileNotFound;
+    case EMFILE:
+    case ENFILE: return kTooManyFiles;
+    case EEXIST: return kFileExists;
+    case EINVAL: return kShareMissing;
+    default: return kAccessDenied;
+  }
+}
+
+}  // namespace
+
+int open_file(const char* name, Create create, int* fd) {
+  const int extra = O_CLOEXEC | (create == Create::kWhenMissing ? O_CREAT : 0);
+  int err = 0;
+  for (int mode : {O_RDWR, O_RDONLY, O_WRONLY}) {
+    // A read-only try must not create the file: only a try that can write it does.
+    int flags = mode | (mode == O_RDONLY ? O_CLOEXEC : extra);
+    int f;
+    do {
+      f = ::open(name, flags, 0666);
+    } while (f < 0 && errno == EINTR);
+    if (f >= 0) {
+      *fd = f;
+      return 0;
+    }
+    err = errno;
+  }
+  return open_error_code(err);
+}
+
+int write_error_code(int err) {
+  switch (err) {
+    case EBADF:
+    case EACCES:
+    case EPERM:
+    case EROFS:
+    case EINVAL:
+    case ETXTBSY: return kReadOnly;
+    default: return kNoSpace;
+  }
+}
+
+void register_open(OpenFile* f) { open_files().push_back(f); }
+
+void unregister_open(OpenFile* f) {
+  auto& v = open_files();
+  v.erase(std::remove(v.begin(), v.end(), f), v.end());
+}
+
+bool close_all_quietly() {
+  bool ok = true;
+  // close_quietly() unregisters, so take a copy first.
+  std::vector<OpenFile*> files = open_files();
+  for (OpenFile* f : files) ok = f->close_quietly() && ok;
+  open_files().clear();
+  return ok;
+}
+
+}  // namespace textio

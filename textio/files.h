@@ -1,0 +1,36 @@
+// Opening files the way the program names them: no access mode, three tries.
+//
+// An opening that names no access mode is tried for reading and writing, then
+// for reading only, then for writing only; the code comes from the last try:
+//   missing file or folder -> 6416, access refused -> 6414, no handle free ->
+//   6417, exists -> 6415, invalid request -> 6412; anything else -> 6414.
+// Every open file is known here, so that the end of a run can close them all.
+#ifndef TEXTIO_FILES_H_
+#define TEXTIO_FILES_H_
+
+namespace textio {
+
+enum class Create { kNo, kWhenMissing };
+
+// Returns 0 and sets *fd, or the failure code. Nothing is written.
+int open_file(const char* name, Create create, int* fd);
+
+// The failure code for an errno of a failed write or close: 6422 for a full
+// disk (and any error that is not about permission), 6421 otherwise.
+int write_error_code(int err);
+
+// Files that the end of the run must close, in the order opened.
+class OpenFile {
+ public:
+  virtual ~OpenFile() = default;
+  // Closes without raising; false when a buffered write or the close failed.
+  virtual bool close_quietly() = 0;
+};
+void register_open(OpenFile* f);
+void unregister_open(OpenFile* f);
+// Closes every registered file; false when one of them failed.
+bool close_all_quietly();
+
+}  // namespace textio
+
+#endif  // TEXTIO_FILES_H_

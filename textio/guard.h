@@ -1,0 +1,109 @@
+// Guarded arithmetic and storage: the checks that turn a slip into a report.
+//
+// - 32-bit integer operations raise F6099 "INTEGER overflow" when the result
+//   does not fit:   add(2147483647, 1) -> F6099;  add(2, 3) -> 5.
+// - Array indexes are checked against the declared bounds (arrays are indexed
+//   from their lower bound, usually 1). An index beyond the 16-bit range is an
+//   overflow first:  Array<double,1,1000> x;  x(1001) -> F6096;  x(70000) -> F6099.
+// - Floating-point failures are found by testing the status flags at statement
+//   boundaries: fpcheck() raises M6101 invalid, M6103 divide by 0 or M6104
+//   overflow, in that order of precedence, for a flag that is set; underflow and
+//   inexact pass. Every index check runs fpcheck() too, so a failure is caught
+//   by the next guarded statement at the latest.
+// - power(x, k) is the general real power function in extended precision, the
+//   exponent a real; power(-2, 3) -> -8, power(0, 1) -> 0, power(0, 0) -> 1.
+//   A result beyond the extended range raises M6203 (OVERFLOW); one beyond the
+//   double range but within the extended one raises M6104 when stored.
+// - math_ok(f) runs f and returns false, with the flags cleared, when f raised a
+//   floating-point or power failure; other failures pass through.
+#ifndef TEXTIO_GUARD_H_
+#define TEXTIO_GUARD_H_
+
+#include <array>
+#include <cfenv>
+#include <cstdint>
+
+#include "textio/failure.h"
+
+namespace textio {
+
+constexpr int kFpFailFlags = FE_INVALID | FE_DIVBYZERO | FE_OVERFLOW;
+
+void fpcheck(Where where = Where::current());
+
+// Clears the floating-point status flags (of both the x87 and SSE units).
+inline void fpclear() { std::feclearexcept(FE_ALL_EXCEPT); }
+
+int32_t add(int32_t a, int32_t b, Where where = Where::current());
+int32_t sub(int32_t a, int32_t b, Where where = Where::current());
+int32_t mul(int32_t a, int32_t b, Where where = Where::current());
+// Narrows to 8 bits: a value outside -128..127 raises F6099.
+int8_t narrow8(int32_t v, Where where = Where::current());
+// Truncates toward zero; a value that is not within the 32-bit range (or NaN)
+// is an invalid operation, M6101.
+int32_t trunc32(long double v, Where where = Where::current());
+// The same conversion as a question: false when v has no 32-bit truncation.
+bool fits32(long double v);
+
+double power(double x, double k, Where where = Where::current());
+
+// Checks an index: beyond -32768..32767 -> F6099, outside lo..hi -> F6096.
+void check_index(int64_t i, int64_t lo, int64_t hi, Where where);
+
+template <class F>
+bool math_ok(F&& f) {
+  try {
+    f();
+    fpcheck();
+    return true;
+  } catch (const Failure& e) {
+    if (e.kind() != Failure::Kind::kMath && e.kind() != Failure::Kind::kPower) throw;
+    fpclear();
+    return false;
+  }
+}
+
+// A one-dimensional array with declared bounds Lo..Hi.
+template <class T, int Lo, int Hi>
+class Array {
+ public:
+  static constexpr int kLo = Lo, kHi = Hi;
+  T& operator()(int64_t i, Where where = Where::current()) {
+    check_index(i, Lo, Hi, where);
+    return v_[static_cast<size_t>(i - Lo)];
+  }
+  const T& operator()(int64_t i, Where where = Where::current()) const {
+    check_index(i, Lo, Hi, where);
+    return v_[static_cast<size_t>(i - Lo)];
+  }
+  void fill(const T& t) { v_.fill(t); }
+  const T* data() const { return v_.data(); }
+
+ private:
+  std::array<T, Hi - Lo + 1> v_{};
+};
+
+// A two-dimensional array indexed (row, column) from 1, stored column by column.
+template <class T, int Rows, int Cols>
+class Matrix {
+ public:
+  static constexpr int kRows = Rows, kCols = Cols;
+  T& operator()(int64_t i, int64_t j, Where where = Where::current()) {
+    check_index(i, 1, Rows, where);
+    check_index(j, 1, Cols, where);
+    return v_[static_cast<size_t>((j - 1) * Rows + (i - 1))];
+  }
+  const T& operator()(int64_t i, int64_t j, Where where = Where::current()) const {
+    check_index(i, 1, Rows, where);
+    check_index(j, 1, Cols, where);
+    return v_[static_cast<size_t>((j - 1) * Rows + (i - 1))];
+  }
+  void fill(const T& t) { v_.fill(t); }
+
+ private:
+  std::array<T, static_cast<size_t>(Rows) * Cols> v_{};
+};
+
+}  // namespace textio
+
+#endif  // TEXTIO_GUARD_H_

@@ -1,0 +1,175 @@
+#include "textio/record.h"
+
+#include <signal.h>
+#include <unistd.h>
+
+#include <cerrno>
+
+namespace textio {
+namespace {
+
+// Writes all of `bytes` to fd; false with *err set when the system refuses.
+bool write_all(int fd, std::string_view bytes, int* err) {
+  while (!bytes.empty()) {
+    ssize_t n = ::write(fd, bytes.data(), bytes.size());
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      *err = errno;
+      return false;
+    }
+    bytes.remove_prefix(static_cast<size_t>(n));
+  }
+  return true;
+}
+
+class StdoutSink : public ByteSink {
+ public:
+  StdoutSink() : terminal_(::isatty(1) == 1) {
+    // A closed pipe must not end the run: writes then fail with EPIPE.
+    ::signal(SIGPIPE, SIG_IGN);
+  }
+  void write(std::string_view bytes) override {
+    buf_.append(bytes);
+    if (buf_.size() >= kFlushAt) flush();
+  }
+  void flush() override {
+    int err;
+    write_all(1, buf_, &err);  // the console has no failure of its own
+    buf_.clear();
+  }
+  bool is_terminal() const override { return terminal_; }
+
+ private:
+  static constexpr size_t kFlushAt = 8192;
+  bool terminal_;
+  std::string buf_;
+};
+
+}  // namespace
+
+void Destination::list(std::string_view text, Where where) {
+  std::string rec;
+  rec.reserve(text.size() + 1);
+  rec += ' ';
+  rec += text;
+  record(rec, where);
+}
+
+void Destination::laid(Layout layout, std::initializer_list<Value> values, Where where) {
+  for (const std::string& rec : compose(layout, values)) record(rec, where);
+}
+
+void Console::record(std::string_view rec, Where where) {
+  at(where);
+  char cc = rec.empty() ? ' ' : rec[0];
+  switch (cc) {
+    case '0': emit(pending_ ? "\r\n\r\n" : "\r\n"); break;
+    case '1': emit("\r\n\f\b \r"); break;
+    case '+': emit("\r"); break;
+    default:
+      if (pending_) emit("\r\n");
+      break;
+  }
+  if (rec.size() > 1) emit(rec.substr(1));
+  pending_ = true;
+}
+
+void Console::end_line() {
+  if (!pending_) return;
+  emit("\r\n");
+  pending_ = false;
+}
+
+void Console::raw(std::string_view bytes) { emit(bytes); }
+
+void Console::control(std::string_view bytes) {
+  if (sink_->is_terminal()) sink_->write(bytes);
+}
+
+void Console::reset(ByteSink& sink) {
+  sink_ = &sink;
+  tap_ = nullptr;
+  pending_ = false;
+}
+
+void Console::emit(std::string_view bytes) {
+  if (tap_ != nullptr && !tap_->console_bytes(bytes)) return;
+  sink_->write(bytes);
+}
+
+ByteSink& stdout_sink() {
+  static StdoutSink sink;
+  return sink;
+}
+
+Console& console() {
+  static Console con(stdout_sink());
+  return con;
+}
+
+ReportFile::~ReportFile() { close_quietly(); }
+
+void ReportFile::open(const char* name, Where where) {
+  at(where);
+  close_quietly();
+  int fd;
+  int code = open_file(name, Create::kWhenMissing, &fd);
+  if (code != 0) fail(code, Stmt::kOpen, name, where);
+  fd_ = fd;
+  cut_ = false;
+  name_ = name;
+  buf_.clear();
+  buf_.reserve(kBufferSize);
+  register_open(this);
+}
+
+void ReportFile::record(std::string_view rec, Where where) {
+  at(where);
+  if (fd_ < 0) fail(kReadOnly, Stmt::kWrite, name_, where);
+  if (!cut_) {
+    // The old content goes at the first record: a run that writes nothing
+    // leaves the file as it was.
+    if (::ftruncate(fd_, 0) != 0) fail(write_error_code(errno), Stmt::kWrite, name_, where);
+    cut_ = true;
+  }
+  buf_.append(rec);
+  buf_.append("\r\n");
+  if (buf_.size() >= kBufferSize) {
+    int err;
+    if (!flush_buffer(&err)) fail(write_error_code(err), Stmt::kWrite, name_, where);
+  }
+}
+
+bool ReportFile::flush_buffer(int* err) {
+  bool ok = write_all(fd_, buf_, err);
+  buf_.clear();
+  return ok;
+}
+
+void ReportFile::close(Where where) {
+  at(where);
+  if (fd_ < 0) return;
+  int err = 0;
+  bool ok = flush_buffer(&err);
+  int fd = fd_;
+  fd_ = -1;
+  unregister_open(this);
+  if (::close(fd) != 0 && ok) {
+    ok = false;
+    err = errno;
+  }
+  if (!ok) fail(write_error_code(err), Stmt::kClose, name_, where);
+}
+
+bool ReportFile::close_quietly() {
+  if (fd_ < 0) return true;
+  int err;
+  bool ok = flush_buffer(&err);
+  int fd = fd_;
+  fd_ = -1;
+  unregister_open(this);
+  if (::close(fd) != 0) ok = false;
+  return ok;
+}
+
+}  // namespace textio

@@ -1,0 +1,122 @@
+// Record destinations: the console and the report file.
+//
+// A Destination takes whole records. List-directed records are one blank and
+// the text (or the blank alone); laid-out records come from a layout (fields.h).
+//
+// The console treats the first character of a record as carriage control and
+// never shows it; the line end of a record is written late (the pending line),
+// by the next record, the next keyboard read or the end of the run:
+//   carriage control   line pending         no line pending
+//   blank, other       CR LF                nothing
+//   "0"                CR LF CR LF          CR LF
+//   "1"                CR LF FF BS " " CR   the same
+//   "+"                CR                   CR
+// The report file writes every record whole followed by CR LF, through a
+// buffer; the file is cut at its first record, so a report file that is never
+// written keeps its old content.
+#ifndef TEXTIO_RECORD_H_
+#define TEXTIO_RECORD_H_
+
+#include <string>
+#include <string_view>
+
+#include "textio/failure.h"
+#include "textio/fields.h"
+#include "textio/files.h"
+
+namespace textio {
+
+class Destination {
+ public:
+  virtual ~Destination() = default;
+  virtual void record(std::string_view rec, Where where = Where::current()) = 0;
+
+  // A list-directed record: " " + text.
+  void list(std::string_view text = {}, Where where = Where::current());
+  // The records of one write of a layout.
+  void laid(Layout layout, std::initializer_list<Value> values = {},
+            Where where = Where::current());
+};
+
+// Where console bytes go. The real one writes the standard output.
+class ByteSink {
+ public:
+  virtual ~ByteSink() = default;
+  virtual void write(std::string_view bytes) = 0;
+  virtual void flush() {}
+  virtual bool is_terminal() const { return false; }
+};
+
+// Sees console bytes while the display is in graphics mode (the text that the
+// graphics screen shows). Returns whether the bytes also go to the sink.
+class ConsoleTap {
+ public:
+  virtual ~ConsoleTap() = default;
+  virtual bool console_bytes(std::string_view bytes) = 0;
+};
+
+class Console : public Destination {
+ public:
+  explicit Console(ByteSink& sink) : sink_(&sink) {}
+  using Destination::record;
+  void record(std::string_view rec, Where where = Where::current()) override;
+  // Ends a pending line with CR LF. Before every keyboard read, at the end.
+  void end_line();
+  bool pending() const { return pending_; }
+  // Bytes that are not records (the stop notice, a line end of the typed echo).
+  void raw(std::string_view bytes);
+  // Terminal control (a screen clear): written only when the sink is a
+  // terminal, never seen by the tap, so a redirected transcript holds exactly
+  // the bytes of the records.
+  void control(std::string_view bytes);
+  bool is_terminal() const { return sink_->is_terminal(); }
+  void flush() { sink_->flush(); }
+  void set_tap(ConsoleTap* tap) { tap_ = tap; }
+  // Back to the state at the start of a run (tests, in-process runs).
+  void reset(ByteSink& sink);
+
+ private:
+  void emit(std::string_view bytes);
+  ByteSink* sink_;
+  ConsoleTap* tap_ = nullptr;
+  bool pending_ = false;
+};
+
+// The console of the run, on the standard output.
+Console& console();
+// The standard output as a sink: buffered, write errors ignored (the console
+// has no failure of its own; a closed or broken pipe must not end the run).
+ByteSink& stdout_sink();
+
+class ReportFile : public Destination, public OpenFile {
+ public:
+  static constexpr size_t kBufferSize = 4096;
+  ReportFile() = default;
+  ReportFile(const ReportFile&) = delete;
+  ReportFile& operator=(const ReportFile&) = delete;
+  ~ReportFile() override;
+
+  // Opens `name` by the three tries (read-write, read-only, write-only),
+  // creating it when missing, positioned at its start. Failure: F64nn OPEN(name).
+  void open(const char* name, Where where = Where::current());
+  using Destination::record;
+  // Cuts the file at the first record (a read-only file fails here: F6421);
+  // a failed buffer write is F6422 (full disk) or F6421, named WRITE(name).
+  void record(std::string_view rec, Where where = Where::current()) override;
+  // Flushes and closes; checks both. Failure: F6421/F6422 CLOSE(name).
+  void close(Where where = Where::current());
+  // Closes without raising (the end of a failed run): true when nothing failed.
+  bool close_quietly() override;
+  bool is_open() const { return fd_ >= 0; }
+
+ private:
+  bool flush_buffer(int* err);
+  int fd_ = -1;
+  bool cut_ = false;
+  std::string name_;
+  std::string buf_;
+};
+
+}  // namespace textio
+
+#endif  // TEXTIO_RECORD_H_

@@ -1,0 +1,46 @@
+#include "textio/run.h"
+
+#include <unistd.h>
+
+#include <cerrno>
+#include <new>
+
+#include "textio/failure.h"
+#include "textio/files.h"
+#include "textio/guard.h"
+#include "textio/record.h"
+
+namespace textio {
+
+void write_stderr(std::string_view bytes) {
+  while (!bytes.empty()) {
+    ssize_t n = ::write(2, bytes.data(), bytes.size());
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return;
+    bytes.remove_prefix(static_cast<size_t>(n));
+  }
+}
+
+int run(const std::function<void()>& body) {
+  fpclear();
+  int status = 0;
+  try {
+    body();
+  } catch (const Failure& f) {
+    // The console text so far comes before the report, as on a terminal.
+    console().flush();
+    write_stderr(f.report());
+    status = f.status();
+  } catch (const std::bad_alloc&) {
+    console().flush();
+    write_stderr("\r\nrun-time error R6000\r\n- stack overflow\r\n");
+    status = 255;
+  }
+  // Once a report has begun, a failure while ending writes nothing more.
+  close_all_quietly();
+  console().end_line();
+  console().flush();
+  return status;
+}
+
+}  // namespace textio

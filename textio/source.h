@@ -1,0 +1,85 @@
+// Line sources for reading: the keyboard (standard input) and the point file.
+//
+// A source yields lines without their line ends. The keyboard takes LF or
+// CR LF; a line whose last character is Ctrl-Z (byte 26), or the end of the
+// stream (Ctrl-D at a terminal), is the end of the input. A file line's data
+// ends at its first CR or LF (what stands between a CR and the next LF is
+// ignored); a last line without its line end is a line; bytes 26 and 0 at the
+// very end of the file are not data. Lines of any length are held whole.
+// A read error of the system raises F6500 READ(name).
+#ifndef TEXTIO_SOURCE_H_
+#define TEXTIO_SOURCE_H_
+
+#include <functional>
+#include <string>
+
+#include "textio/failure.h"
+#include "textio/files.h"
+
+namespace textio {
+
+class LineSource {
+ public:
+  virtual ~LineSource() = default;
+  // The name that reports give: "CON" for the keyboard, the file's name.
+  virtual const std::string& name() const = 0;
+  // Called once at the start of every read statement (the keyboard ends the
+  // pending console line and flushes the console).
+  virtual void begin_read() {}
+  // The next line; false at the end of the input.
+  virtual bool next_line(std::string& line, Where where = Where::current()) = 0;
+};
+
+class Keyboard : public LineSource {
+ public:
+  // Reads the given descriptor (the standard input for the run's keyboard).
+  explicit Keyboard(int fd = 0);
+  const std::string& name() const override { return name_; }
+  void begin_read() override;
+  bool next_line(std::string& line, Where where = Where::current()) override;
+
+  // While the program waits for a line, a plot window must stay responsive.
+  // When set, the waiter is called whenever no buffered line is at hand and
+  // before blocking; it returns kReadable once the descriptor has data (or its
+  // end), or kContinue when the user continued in the window, in which case
+  // the read yields an empty line and takes nothing from the descriptor.
+  enum class Wait { kReadable, kContinue };
+  using Waiter = std::function<Wait(int fd)>;
+  void set_waiter(Waiter w) { waiter_ = std::move(w); }
+  // Back to the start state on another descriptor (tests, in-process runs).
+  void reset(int fd);
+
+ private:
+  int fd_;
+  std::string name_ = "CON";
+  std::string buf_;   // bytes read and not yet taken
+  bool eof_ = false;
+  Waiter waiter_;
+};
+
+// The run's keyboard, on the standard input.
+Keyboard& keyboard();
+
+class FileSource : public LineSource, public OpenFile {
+ public:
+  static constexpr size_t kBufferSize = 1024;
+  // Takes over an open descriptor (from open_file) and its name.
+  FileSource(int fd, std::string name);
+  ~FileSource() override;
+  const std::string& name() const override { return name_; }
+  bool next_line(std::string& line, Where where = Where::current()) override;
+  void close();
+  bool close_quietly() override;
+
+ private:
+  bool fill(Where where);
+  int fd_;
+  std::string name_;
+  std::string buf_;
+  size_t pos_ = 0;
+  bool eof_ = false;
+};
+
+}  // namespace textio
+
+#endif  // TEXTIO_SOURCE_H_

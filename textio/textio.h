@@ -1,0 +1,23 @@
+// textio: records, number fields, reading and failure reports.
+//
+//   fields.h   exponent and integer fields, layouts
+//   record.h   the console and the report file
+//   source.h   the keyboard and the point file as line sources
+//   reader.h   one-character answers and list-directed number input
+//   failure.h  failure reports, statement positions, the plain stop
+//   guard.h    guarded integers, arrays and floating-point checks
+//   files.h    opening files, closing them at the end of a run
+//   run.h      the top of a run
+#ifndef TEXTIO_TEXTIO_H_
+#define TEXTIO_TEXTIO_H_
+
+#include "textio/failure.h"
+#include "textio/fields.h"
+#include "textio/files.h"
+#include "textio/guard.h"
+#include "textio/reader.h"
+#include "textio/record.h"
+#include "textio/run.h"
+#include "textio/source.h"
+
+#endif  // TEXTIO_TEXTIO_H_

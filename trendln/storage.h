@@ -1,0 +1,66 @@
+// The shared storage of a run: the point set, the power sums, the fitting
+// storage and the open report file. It is fixed for the whole run; the point
+// set and the power sums are written once by the loader, the fitting storage by
+// every fit pass.
+#ifndef TRENDLN_STORAGE_H_
+#define TRENDLN_STORAGE_H_
+
+#include <cstdint>
+
+#include "textio/guard.h"
+#include "textio/record.h"
+
+namespace trendln {
+
+constexpr int kMaxPoints = 1000;
+constexpr int kMaxOrder = 15;
+constexpr int kPowSums = 100;      // power-sum tables are indexed 0..100
+constexpr int kMaxPower = 30;      // of which 0..30 are filled
+constexpr int kMatrixSize = 25;
+constexpr int kCoefficients = 100;
+constexpr int kSamples = 500;
+
+using PointTable = textio::Array<double, 1, kMaxPoints>;
+using PowSumTable = textio::Array<double, 0, kPowSums>;
+using Matrix = textio::Matrix<double, kMatrixSize, kMatrixSize>;
+using CoefficientTable = textio::Array<double, 1, kCoefficients>;
+using CurveTable = textio::Array<double, 1, kSamples>;
+
+struct Points {
+  PointTable x, y;
+  int32_t n = 0;
+  double ysum = 0;
+};
+
+struct PowerSums {
+  PowSumTable xpowsum, xypowsum;
+  // Power sums whose arithmetic overflowed: an order that needs one of them
+  // cannot be fitted, lower orders still can.
+  textio::Array<bool, 0, kPowSums> xpow_overflow, xypow_overflow;
+};
+
+struct Fit {
+  int32_t m = 0;                 // the order
+  Matrix normal, work;
+  CoefficientTable coef;
+  double det_normal = 0, det = 0;
+  double xmin = 0, xmax = 0, ymin = 0, ymax = 0;
+  double step = 0, running_x = 0, calc_y = 0;
+  CurveTable curvex, curvey;
+};
+
+struct Storage {
+  Points points;
+  PowerSums sums;
+  Fit fit;
+  textio::ReportFile report;
+};
+
+// The run's storage. reset_storage() returns it to the start state (all zero,
+// report file closed), for in-process runs.
+Storage& storage();
+void reset_storage();
+
+}  // namespace trendln
+
+#endif  // TRENDLN_STORAGE_H_
