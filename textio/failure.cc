@@ -9,6 +9,8 @@ namespace textio {
 namespace {
 
 Position g_position;
+// After the run control's end no statement of ours runs: reports show no position.
+bool g_ended = false;
 
 // The module of a source file is the folder it lies in.
 std::string module_of(const char* file) {
@@ -73,11 +75,20 @@ std::string_view message(int code) {
 }
 
 void at(Where where) {
+  if (g_ended) return;
   g_position.module = module_of(where.file_name());
   g_position.line = static_cast<int>(where.line());
 }
 
-void clear_position() { g_position.line = 0; }
+void clear_position() {
+  g_position.line = 0;
+  g_ended = true;
+}
+
+void reset_position() {
+  g_position = Position{};
+  g_ended = false;
+}
 
 Position position() { return g_position; }
 

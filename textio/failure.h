@@ -85,8 +85,11 @@ struct Position {
 
 // Records the statement position of `where`. Every guarded operation does this.
 void at(Where where = Where::current());
-// Sets the line number to 0: reports after this show no position.
+// Sets the line number to 0 at the end of the run control: reports after this
+// show no position, and at() no longer records one.
 void clear_position();
+// Back to the start of a run (textio::run does this).
+void reset_position();
 Position position();
 
 // Raise the F-code report of `code` for a file statement (open, close, read,

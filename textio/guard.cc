@@ -43,21 +43,32 @@ bool fits32(long double v) {
   return v > -2147483649.0L && v < 2147483648.0L;
 }
 
+// The x87 register stack must be empty when a failure is raised: a call that
+// never returns does not get its live long double values popped, and the
+// leaked registers would spoil later arithmetic. So the long double values
+// below are dead before any raise.
 int32_t trunc32(long double v, Where where) {
-  if (!fits32(v)) fail_math(kInvalid, where);
-  return static_cast<int32_t>(v);
+  const bool fits = fits32(v);
+  const int32_t r = fits ? static_cast<int32_t>(v) : 0;
+  if (!fits) fail_math(kInvalid, where);
+  return r;
 }
 
 double power(double x, double k, Where where) {
   fpcheck(where);
   if (x == 0 && k < 0) fail_power(kSing, where);
-  long double r = std::pow(static_cast<long double>(x), static_cast<long double>(k));
-  if (std::isinf(r) && !std::isinf(x)) fail_power(kPowerOverflow, where);
-  if (std::isnan(r) && !std::isnan(x) && !std::isnan(k)) fail_power(kDomain, where);
+  // volatile keeps the compiler from moving the arithmetic across the flag
+  // calls, which it would otherwise treat as unrelated.
+  volatile long double r = std::pow(static_cast<long double>(x), static_cast<long double>(k));
+  const bool overflow = std::isinf(r) && !std::isinf(x);
+  const bool domain = std::isnan(r) && !std::isnan(x) && !std::isnan(k);
   // Underflow and inexact of the power function itself are no failure; an
   // overflow in the store to double is, and is raised with the statement.
   std::feclearexcept(FE_ALL_EXCEPT);
-  double d = static_cast<double>(r);
+  volatile double d = 0;
+  if (!overflow && !domain) d = static_cast<double>(r);
+  if (overflow) fail_power(kPowerOverflow, where);
+  if (domain) fail_power(kDomain, where);
   fpcheck(where);
   return d;
 }

@@ -1,6 +1,7 @@
 #include "textio/record.h"
 
 #include <signal.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -129,7 +130,11 @@ void ReportFile::record(std::string_view rec, Where where) {
   if (!cut_) {
     // The old content goes at the first record: a run that writes nothing
     // leaves the file as it was.
-    if (::ftruncate(fd_, 0) != 0) fail(write_error_code(errno), Stmt::kWrite, name_, where);
+    // Only a regular file can be cut; a device such as /dev/null is written on.
+    struct stat st;
+    if (::fstat(fd_, &st) == 0 && S_ISREG(st.st_mode) && ::ftruncate(fd_, 0) != 0) {
+      fail(write_error_code(errno), Stmt::kWrite, name_, where);
+    }
     cut_ = true;
   }
   buf_.append(rec);

@@ -23,6 +23,7 @@ void write_stderr(std::string_view bytes) {
 
 int run(const std::function<void()>& body) {
   fpclear();
+  reset_position();
   int status = 0;
   try {
     body();

@@ -1,0 +1,111 @@
+#include "tests/e2e/e2e.h"
+
+#include <fcntl.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <regex>
+#include <sstream>
+#include <thread>
+#include <vector>
+
+namespace e2e {
+namespace fs = std::filesystem;
+namespace {
+
+void write_file(const fs::path& p, const std::string& bytes) {
+  std::ofstream f(p, std::ios::binary);
+  f << bytes;
+}
+
+std::optional<std::string> read_file(const fs::path& p) {
+  std::ifstream f(p, std::ios::binary);
+  if (!f) return std::nullopt;
+  std::ostringstream s;
+  s << f.rdbuf();
+  return s.str();
+}
+
+}  // namespace
+
+Outputs run(const Inputs& in) {
+  std::string tmpl = (fs::temp_directory_path() / "trendln-e2e-XXXXXX").string();
+  std::vector<char> buf(tmpl.begin(), tmpl.end());
+  buf.push_back('\0');
+  fs::path dir = ::mkdtemp(buf.data());
+  if (in.point_file) write_file(dir / "TRENDLN.INP", *in.point_file);
+  if (in.old_report) write_file(dir / "TRENDLN.OUT", *in.old_report);
+  write_file(dir / ".stdin", in.stdin_bytes);
+
+  posix_spawn_file_actions_t fa;
+  posix_spawn_file_actions_init(&fa);
+  posix_spawn_file_actions_addopen(&fa, 0, (dir / ".stdin").c_str(), O_RDONLY, 0);
+  posix_spawn_file_actions_addopen(&fa, 1, (dir / ".stdout").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  posix_spawn_file_actions_addopen(&fa, 2, (dir / ".stderr").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  posix_spawn_file_actions_addchdir_np(&fa, dir.c_str());
+
+  std::map<std::string, std::string> env = {{"PATH", "/usr/bin:/bin"},
+                                            {"TRENDLN_DISPLAY", "none"}};
+  for (const auto& [k, v] : in.env) env[k] = v;
+  std::vector<std::string> env_strings;
+  for (const auto& [k, v] : env) env_strings.push_back(k + "=" + v);
+  std::vector<char*> envp;
+  for (std::string& s : env_strings) envp.push_back(s.data());
+  envp.push_back(nullptr);
+  std::string prog = TRENDLN_BINARY;
+  char* argv[] = {prog.data(), nullptr};
+
+  Outputs out;
+  pid_t pid;
+  if (posix_spawn(&pid, prog.c_str(), &fa, nullptr, argv, envp.data()) != 0) {
+    posix_spawn_file_actions_destroy(&fa);
+    fs::remove_all(dir);
+    return out;
+  }
+  posix_spawn_file_actions_destroy(&fa);
+
+  auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(in.timeout_seconds);
+  int wstatus = 0;
+  while (::waitpid(pid, &wstatus, WNOHANG) == 0) {
+    if (std::chrono::steady_clock::now() > deadline) {
+      ::kill(pid, SIGKILL);
+      ::waitpid(pid, &wstatus, 0);
+      out.timed_out = true;
+      break;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+  }
+  out.status = WIFEXITED(wstatus) ? WEXITSTATUS(wstatus) : 128 + WTERMSIG(wstatus);
+  out.stdout_bytes = read_file(dir / ".stdout").value_or("");
+  out.stderr_bytes = read_file(dir / ".stderr").value_or("");
+  out.report = read_file(dir / "TRENDLN.OUT");
+  fs::remove_all(dir);
+  return out;
+}
+
+bool crlf_to_lf(const std::string& bytes, std::string* out) {
+  out->clear();
+  bool ok = true;
+  for (size_t i = 0; i < bytes.size(); ++i) {
+    if (bytes[i] == '\r' && i + 1 < bytes.size() && bytes[i + 1] == '\n') {
+      *out += '\n';
+      ++i;
+    } else {
+      if (bytes[i] == '\r' || bytes[i] == '\n') ok = false;
+      *out += bytes[i];
+    }
+  }
+  return ok;
+}
+
+std::string loosen_positions(const std::string& report) {
+  static const std::regex pos(R"(\((\d+)\) : )");
+  return std::regex_replace(report, pos, "(*) : ");
+}
+
+}  // namespace e2e

@@ -1,0 +1,40 @@
+// Running the built program end to end: a temporary folder with a point file
+// (and perhaps an old report file), a scripted standard input, and what came
+// out: console bytes, report file bytes, standard error and the exit status.
+#ifndef TESTS_E2E_E2E_H_
+#define TESTS_E2E_E2E_H_
+
+#include <map>
+#include <optional>
+#include <string>
+
+namespace e2e {
+
+struct Inputs {
+  std::optional<std::string> point_file;      // TRENDLN.INP; none when absent
+  std::optional<std::string> old_report;      // TRENDLN.OUT before the run
+  std::string stdin_bytes;
+  std::map<std::string, std::string> env;     // added to a small clean environment
+  int timeout_seconds = 30;
+};
+
+struct Outputs {
+  std::string stdout_bytes;
+  std::string stderr_bytes;
+  std::optional<std::string> report;          // TRENDLN.OUT after the run
+  int status = -1;                            // exit status; 128 + signal when killed
+  bool timed_out = false;
+};
+
+// Runs the program in a fresh temporary folder, removed afterwards.
+Outputs run(const Inputs& in);
+
+// CR LF -> LF; false when the bytes hold a CR or LF that is not part of a CR LF.
+bool crlf_to_lf(const std::string& bytes, std::string* out);
+
+// Statement positions such as "trendln(137) : " become "trendln(*) : ".
+std::string loosen_positions(const std::string& report);
+
+}  // namespace e2e
+
+#endif  // TESTS_E2E_E2E_H_

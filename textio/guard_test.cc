@@ -1,0 +1,137 @@
+#include "textio/guard.h"
+
+#include <cfloat>
+#include <cmath>
+#include <limits>
+
+#include <gtest/gtest.h>
+
+namespace textio {
+namespace {
+
+// The code of the failure f raises, 0 when it raises none.
+template <class F>
+int code_of(F&& f) {
+  try {
+    f();
+  } catch (const Failure& e) {
+    fpclear();
+    return e.code();
+  }
+  return 0;
+}
+
+TEST(GuardTest, IntegerOperations) {
+  struct Case {
+    const char* name;
+    int code;
+    int (*op)();
+  } cases[] = {
+      {"add fits", 0, [] { return add(2147483646, 1); }},
+      {"add overflows", kIntegerOverflow, [] { return add(2147483647, 1); }},
+      {"sub overflows", kIntegerOverflow, [] { return sub(-2147483647 - 1, 1); }},
+      {"mul overflows", kIntegerOverflow, [] { return mul(65536, 32768); }},
+      {"narrow -128", 0, [] { return static_cast<int>(narrow8(-128)); }},
+      {"narrow 127", 0, [] { return static_cast<int>(narrow8(127)); }},
+      {"narrow -129", kIntegerOverflow, [] { return static_cast<int>(narrow8(-129)); }},
+      {"narrow 128", kIntegerOverflow, [] { return static_cast<int>(narrow8(128)); }},
+  };
+  for (const Case& c : cases) EXPECT_EQ(code_of(c.op), c.code) << "case " << c.name;
+}
+
+TEST(GuardTest, ArrayBounds) {
+  static Array<double, 1, 1000> x;
+  static Matrix<double, 25, 25> m;
+  struct Case {
+    const char* name;
+    int code;
+    void (*op)();
+  } cases[] = {
+      {"first", 0, [] { x(1) = 1; }},
+      {"last", 0, [] { x(1000) = 1; }},
+      {"0", kSubscriptRange, [] { x(0) = 1; }},
+      {"1001", kSubscriptRange, [] { x(1001) = 1; }},
+      {"70000 is beyond 16 bits", kIntegerOverflow, [] { x(70000) = 1; }},
+      {"matrix column 26", kSubscriptRange, [] { m(1, 26) = 1; }},
+      {"matrix row 0", kSubscriptRange, [] { m(0, 1) = 1; }},
+  };
+  for (const Case& c : cases) EXPECT_EQ(code_of(c.op), c.code) << "case " << c.name;
+}
+
+TEST(GuardTest, MatrixIsStoredColumnByColumn) {
+  Matrix<int, 3, 2> m;
+  m(2, 1) = 21;
+  m(1, 2) = 12;
+  // Element (i, j) follows element (i - 1, j).
+  const int* base = &m(1, 1);
+  EXPECT_EQ(base[1], 21);
+  EXPECT_EQ(base[3], 12);
+}
+
+TEST(GuardTest, FloatingPointFailuresAreFoundByTheFlags) {
+  struct Case {
+    const char* name;
+    int code;
+    void (*op)();
+  } cases[] = {
+      {"0/0", 6101, [] { volatile double z = 0; volatile double r = z / z; (void)r; fpcheck(); }},
+      {"1/0", 6103, [] { volatile double z = 0; volatile double r = 1 / z; (void)r; fpcheck(); }},
+      {"store overflows", 6104,
+       [] { volatile long double big = 1e300L; volatile double r = static_cast<double>(big * big); (void)r; fpcheck(); }},
+      {"extended keeps what double cannot", 0,
+       [] { volatile double a = 1e300; volatile double r = static_cast<double>((static_cast<long double>(a) * a) / a); (void)r; fpcheck(); }},
+      {"underflow passes", 0,
+       [] { volatile double a = 1e-300; volatile double r = a * a; (void)r; fpcheck(); }},
+      {"truncation of 3e9", 6101, [] { trunc32(3e9L); }},
+      {"truncation of NaN", 6101, [] { trunc32(std::nanl("")); }},
+  };
+  for (const Case& c : cases) {
+    fpclear();
+    EXPECT_EQ(code_of(c.op), c.code) << "case " << c.name;
+  }
+}
+
+TEST(GuardTest, TruncationIsTowardZero) {
+  EXPECT_EQ(trunc32(-1.5L), -1);
+  EXPECT_EQ(trunc32(349.9L), 349);
+  EXPECT_EQ(trunc32(-2147483648.9L), -2147483647 - 1);
+  EXPECT_TRUE(fits32(2147483647.5L));
+  EXPECT_FALSE(fits32(2147483648.0L));
+}
+
+TEST(GuardTest, PowerIsTheRealPowerFunction) {
+  EXPECT_EQ(power(-2, 3), -8);
+  EXPECT_EQ(power(-2, 2), 4);
+  EXPECT_EQ(power(0, 1), 0);
+  EXPECT_EQ(power(0, 0), 1);
+  EXPECT_EQ(power(2, 30), 1073741824.0);
+  EXPECT_EQ(code_of([] { power(1e20, 30); }), 6104);   // beyond double, within extended
+  EXPECT_EQ(code_of([] { power(1e300, 30); }), 6203);  // beyond extended
+  EXPECT_EQ(code_of([] { power(0, -1); }), 6202);
+  EXPECT_EQ(code_of([] { power(1e-300, 30); }), 0);    // underflow to 0 passes
+}
+
+TEST(GuardTest, RaisingLeavesTheArithmeticSound) {
+  // More raises than the x87 unit has registers: none may leak one.
+  for (int i = 0; i < 20; ++i) {
+    EXPECT_EQ(code_of([] { power(1e300, 30); }), 6203) << "round " << i;
+    EXPECT_EQ(code_of([] { power(1e20, 30); }), 6104) << "round " << i;
+    EXPECT_EQ(code_of([] { trunc32(1e30L); }), 6101) << "round " << i;
+  }
+  EXPECT_EQ(power(-2, 3), -8);
+  volatile long double a = 1.5L;
+  EXPECT_EQ(static_cast<double>(a * 2), 3.0);
+  EXPECT_EQ(std::fetestexcept(kFpFailFlags), 0);
+}
+
+TEST(GuardTest, MathRegionsTurnFailuresIntoAnswers) {
+  EXPECT_TRUE(math_ok([] { power(2, 3); }));
+  EXPECT_FALSE(math_ok([] { power(1e20, 30); }));
+  EXPECT_FALSE(math_ok([] { volatile double z = 0; volatile double r = z / z; (void)r; }));
+  EXPECT_EQ(std::fetestexcept(kFpFailFlags), 0);
+  // Failures that are not arithmetic pass through.
+  EXPECT_EQ(code_of([] { math_ok([] { add(2147483647, 1); }); }), kIntegerOverflow);
+}
+
+}  // namespace
+}  // namespace textio

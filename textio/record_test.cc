@@ -1,0 +1,212 @@
+#include "textio/record.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include <gtest/gtest.h>
+
+namespace textio {
+namespace {
+namespace fs = std::filesystem;
+
+class StringSink : public ByteSink {
+ public:
+  void write(std::string_view b) override { bytes += b; }
+  bool is_terminal() const override { return terminal; }
+  std::string bytes;
+  bool terminal = false;
+};
+
+TEST(ConsoleTest, CarriageControlAndThePendingLine) {
+  struct Case {
+    const char* name;
+    bool pending_before;
+    const char* record;
+    const char* bytes;
+  } cases[] = {
+      {"blank, pending", true, " A", "\r\nA"},
+      {"blank, none pending", false, " A", "A"},
+      {"other, pending", true, "xA", "\r\nA"},
+      {"0, pending", true, "0A", "\r\n\r\nA"},
+      {"0, none pending", false, "0A", "\r\nA"},
+      {"1, pending", true, "1A", "\r\n\f\b \rA"},
+      {"1, none pending", false, "1A", "\r\n\f\b \rA"},
+      {"+, pending", true, "+A", "\rA"},
+      {"empty list-directed", true, " ", "\r\n"},
+  };
+  for (const Case& c : cases) {
+    StringSink sink;
+    Console con(sink);
+    if (c.pending_before) {
+      con.record(" ");
+      sink.bytes.clear();
+    }
+    con.record(c.record);
+    EXPECT_EQ(sink.bytes, c.bytes) << "case " << c.name;
+    EXPECT_TRUE(con.pending()) << "case " << c.name;
+  }
+}
+
+TEST(ConsoleTest, ReadsAndTheEndEndThePendingLine) {
+  StringSink sink;
+  Console con(sink);
+  con.list("DO YOU WANT TO TRY ANOTHER ORDER EQN (Y OR N):");
+  con.end_line();
+  con.end_line();  // nothing more: the line is no longer pending
+  con.list();
+  con.list("X");
+  EXPECT_EQ(sink.bytes, "DO YOU WANT TO TRY ANOTHER ORDER EQN (Y OR N):\r\n\r\nX");
+}
+
+TEST(ConsoleTest, LaidOutRecordsShowAllButTheirFirstCharacter) {
+  StringSink sink;
+  Console con(sink);
+  con.laid({Skip{10}, Lit{"----"}, Break{}});
+  EXPECT_EQ(sink.bytes, "         ----\r\n");
+}
+
+TEST(ConsoleTest, ControlReachesOnlyATerminal) {
+  StringSink file, tty;
+  tty.terminal = true;
+  Console a(file), b(tty);
+  a.control("\x1b[2J");
+  b.control("\x1b[2J");
+  EXPECT_EQ(file.bytes, "");
+  EXPECT_EQ(tty.bytes, "\x1b[2J");
+}
+
+TEST(ConsoleTest, TapSeesTheBytesAndMayKeepThem) {
+  struct Keep : ConsoleTap {
+    bool console_bytes(std::string_view b) override {
+      seen += b;
+      return false;
+    }
+    std::string seen;
+  } tap;
+  StringSink sink;
+  Console con(sink);
+  con.list("A");
+  con.set_tap(&tap);
+  con.list("HIT <CR> TO CONTINUE");
+  con.set_tap(nullptr);
+  EXPECT_EQ(tap.seen, "\r\nHIT <CR> TO CONTINUE");
+  EXPECT_EQ(sink.bytes, "A");
+}
+
+class ReportFileTest : public testing::Test {
+ protected:
+  void SetUp() override {
+    dir_ = fs::temp_directory_path() / ("trendln-report-" + std::to_string(::getpid()));
+    fs::create_directories(dir_);
+    path_ = (dir_ / "TRENDLN.OUT").string();
+  }
+  void TearDown() override { fs::remove_all(dir_); }
+  std::string contents() {
+    std::ifstream f(path_, std::ios::binary);
+    std::ostringstream s;
+    s << f.rdbuf();
+    return s.str();
+  }
+  void put(const std::string& bytes) { std::ofstream(path_, std::ios::binary) << bytes; }
+
+  fs::path dir_;
+  std::string path_;
+};
+
+TEST_F(ReportFileTest, RecordsEndInCrLfAndKeepTheirFirstCharacter) {
+  ReportFile r;
+  r.open(path_.c_str());
+  r.list("THE INPUT DATA IS: ");
+  r.list();
+  r.laid({Skip{10}, Lit{"--"}, Break{}});
+  r.close();
+  EXPECT_EQ(contents(), " THE INPUT DATA IS: \r\n \r\n          --\r\n\r\n");
+}
+
+TEST_F(ReportFileTest, OldContentGoesOnlyAtTheFirstRecord) {
+  put("an old report that is longer than the new one\r\n");
+  {
+    ReportFile r;
+    r.open(path_.c_str());
+    r.close();
+  }
+  EXPECT_EQ(contents(), "an old report that is longer than the new one\r\n");
+  ReportFile r;
+  r.open(path_.c_str());
+  r.list("NEW");
+  r.close();
+  EXPECT_EQ(contents(), " NEW\r\n");
+}
+
+TEST_F(ReportFileTest, CreatedWhenMissing) {
+  ReportFile r;
+  r.open(path_.c_str());
+  r.close();
+  EXPECT_TRUE(fs::exists(path_));
+  EXPECT_EQ(contents(), "");
+}
+
+TEST_F(ReportFileTest, BufferReachesTheDiskWhenFullAndAtClose) {
+  ReportFile r;
+  r.open(path_.c_str());
+  std::string rec(66, 'x');
+  size_t n = ReportFile::kBufferSize / 68 + 1;
+  for (size_t i = 0; i < n; ++i) r.record(rec);
+  EXPECT_GE(contents().size(), ReportFile::kBufferSize);
+  r.record("last");
+  r.close();
+  EXPECT_EQ(contents().size(), n * 68 + 6);
+}
+
+int code_of(const std::function<void()>& f) {
+  try {
+    f();
+  } catch (const Failure& e) {
+    return e.code();
+  }
+  return 0;
+}
+
+TEST_F(ReportFileTest, FullDiskIsReportedAtTheWriteThatFlushes) {
+  ReportFile r;
+  r.open("/dev/full");
+  EXPECT_EQ(code_of([&] {
+              for (int i = 0; i < 100; ++i) r.record(std::string(60, 'x'));
+            }),
+            kNoSpace);
+  r.close_quietly();
+}
+
+TEST_F(ReportFileTest, FullDiskAtTheCloseIsAFailureOfTheClose) {
+  ReportFile r;
+  r.open("/dev/full");
+  r.list("one record, still in the buffer");
+  try {
+    r.close();
+    ADD_FAILURE() << "the close succeeded";
+  } catch (const Failure& e) {
+    EXPECT_EQ(e.code(), kNoSpace);
+    EXPECT_NE(e.report().find("CLOSE(/dev/full)"), std::string::npos) << e.report();
+  }
+  EXPECT_FALSE(r.is_open());
+}
+
+TEST_F(ReportFileTest, OpenFailureNamesTheFile) {
+  ReportFile r;
+  std::string missing_dir = (dir_ / "no" / "TRENDLN.OUT").string();
+  try {
+    r.open(missing_dir.c_str());
+    ADD_FAILURE() << "the open succeeded";
+  } catch (const Failure& e) {
+    EXPECT_EQ(e.code(), kFileNotFound);
+    EXPECT_NE(e.report().find(": OPEN(" + missing_dir + ")"), std::string::npos);
+  }
+}
+
+}  // namespace
+}  // namespace textio
