@@ -1,0 +1,84 @@
+// The determinant routine: Gaussian elimination with partial pivoting.
+#include "inverse/inverse.h"
+
+#include <cmath>
+
+#include "textio/record.h"
+
+namespace inverse {
+namespace {
+
+// Stores a result computed in extended precision as a double. An overflow in
+// the store is raised at the statement that computed the value.
+void store(double& to, long double value, textio::Where where = textio::Where::current()) {
+  to = static_cast<double>(value);
+  textio::fpcheck(where);
+}
+
+bool singular(std::string_view line1, std::string_view line2, Notice notice) {
+  if (notice == Notice::kShow) {
+    textio::Console& con = textio::console();
+    con.list();
+    con.list(line1);
+    con.list(line2);
+    con.list();
+  }
+  return false;
+}
+
+}  // namespace
+
+bool inverse(Matrix& a, const int32_t& n, double& det, Notice notice) {
+  det = 1.0;
+  float sign = 1.0f;
+  const int8_t size = textio::narrow8(n);
+
+  // The counters are 8 bits wide; they never get past 26, because the guarded
+  // matrix stops the run at the first row or column beyond 25.
+  for (int8_t i = 1; i < size; ++i) {
+    int8_t pivot = i;
+    double largest = std::fabs(a(i, i));
+    for (int8_t k = i + 1; k <= size; ++k) {
+      const double candidate = std::fabs(a(k, i));
+      // Strictly greater: among equal magnitudes the lowest row stays.
+      if (candidate > largest) {
+        pivot = k;
+        largest = candidate;
+      }
+    }
+    if (largest < kThreshold) return singular(kNoticeA1, kNoticeA2, notice);
+
+    if (pivot != i) {
+      for (int8_t k = 1; k <= size + 1; ++k) {
+        const double held = a(i, k);
+        a(i, k) = a(pivot, k);
+        a(pivot, k) = held;
+      }
+      sign = -sign;
+    }
+
+    for (int8_t j = i + 1; j <= size; ++j) {
+      if (a(j, i) == 0.0) continue;
+      double r;
+      store(r, -(static_cast<long double>(a(j, i)) / a(i, i)));
+      // From column 1, not i; r is fixed first, so the update of A(j,i) itself
+      // does not change what the later columns receive.
+      for (int8_t k = 1; k <= size + 1; ++k) {
+        store(a(j, k), static_cast<long double>(a(i, k)) * r + a(j, k));
+      }
+    }
+  }
+
+  // Only the last pivot has not been tested yet (and A(1,1) when n is 1).
+  for (int8_t i = 1; i <= size; ++i) {
+    if (std::fabs(a(i, i)) < kThreshold) return singular(kNoticeB1, kNoticeB2, notice);
+  }
+
+  det = sign;
+  for (int8_t i = 1; i <= size; ++i) {
+    store(det, static_cast<long double>(a(i, i)) * det);
+  }
+  return true;
+}
+
+}  // namespace inverse

@@ -1,0 +1,61 @@
+// The determinant routine: reduces a system of n equations in place to upper
+// triangular form by Gaussian elimination with partial pivoting and returns
+// the determinant of its n x n coefficient part.
+//
+// The array holds n rows of n coefficients and the right-hand side in column
+// n + 1; that column is carried through every exchange and update but never
+// changes the determinant. No inverse is built and there is no back
+// substitution: afterwards the array holds the reduced system (rows possibly
+// exchanged, residues of the arithmetic below the diagonal).
+//
+//   rows (2 0 0) (0 3 0) (0 0 4), n 3       -> true, det 24
+//   rows (0 1 | 5) (1 0 | 7), n 2           -> true, det -1, rhs (7, 5)
+//   rows (2 1) (-2 1), n 2                  -> true, det 4 (a tie: no exchange)
+//   rows (1 2) (2 4), n 2                   -> false, det 1, notice B shown
+//   first column all zero, n 3              -> false, det 1, notice A shown
+//   n from -128 to 0                        -> true, det 1, array untouched
+#ifndef INVERSE_INVERSE_H_
+#define INVERSE_INVERSE_H_
+
+#include <cstdint>
+#include <string_view>
+
+#include "textio/guard.h"
+
+namespace inverse {
+
+constexpr int kMatrixSize = 25;
+using Matrix = textio::Matrix<double, kMatrixSize, kMatrixSize>;
+
+// A pivot whose magnitude is below this counts as zero. It is the single
+// precision 1.0e-30 widened, 1.0000000031710769e-30, so a pivot that is the
+// double nearest to 1.0e-30 is still too small.
+constexpr double kThreshold = 1.0e-30f;
+
+// The console notices of a singular system, each shown as four list-directed
+// records: an empty one, the two lines, an empty one. Notice A: a pivot
+// column without a usable entry; notice B: the last diagonal entry too small.
+constexpr std::string_view kNoticeA1 = "The matrix is singular... the solution cannot ";
+constexpr std::string_view kNoticeA2 = "               be found.";
+constexpr std::string_view kNoticeB1 = "The matrix is singular... The solution cannot be";
+constexpr std::string_view kNoticeB2 = "                found.";
+
+enum class Notice { kShow, kQuiet };
+
+// Reduces rows 1..n, columns 1..n+1 of `a` and sets `det` to the determinant.
+// Returns true on a normal return; false when the system is singular, which
+// shows its notice on the console (unless `notice` is kQuiet) and leaves det
+// at 1.0 and the array as far as the elimination had come.
+// Contract:
+// - n below 1 is an empty system: det 1.0, nothing shown, array untouched.
+// - n outside -128..127 raises F6099 before any element is read.
+// - Every element is reached through the guarded matrix: a row or column past
+//   25 raises F6096 at the first such element, so n must not exceed 24 for a
+//   system that needs an exchange or an update (column n + 1).
+// - A result beyond the double range (an overflowing determinant or
+//   multiplier) raises the floating-point failure M6104; it is not caught here.
+bool inverse(Matrix& a, const int32_t& n, double& det, Notice notice = Notice::kShow);
+
+}  // namespace inverse
+
+#endif  // INVERSE_INVERSE_H_

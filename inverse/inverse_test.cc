@@ -1,0 +1,231 @@
+// Tests of the determinant routine: pivoting, the reduced array, the singular
+// exits and their console notices, the guards on n, the bounds and overflow.
+#include "inverse/inverse.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include "textio/failure.h"
+#include "textio/record.h"
+
+namespace inverse {
+namespace {
+
+using Rows = std::vector<std::vector<double>>;
+
+class CaptureSink : public textio::ByteSink {
+ public:
+  void write(std::string_view bytes) override { bytes_.append(bytes); }
+  const std::string& bytes() const { return bytes_; }
+  void clear() { bytes_.clear(); }
+
+ private:
+  std::string bytes_;
+};
+
+// The console goes to a capture for every test and back to stdout afterwards.
+class InverseTest : public ::testing::Test {
+ protected:
+  void SetUp() override { fresh(); }
+  // A console at the start of a run, nothing captured yet.
+  void fresh() {
+    textio::fpclear();
+    sink_.clear();
+    textio::console().reset(sink_);
+  }
+  void TearDown() override { textio::console().reset(textio::stdout_sink()); }
+  const std::string& shown() const { return sink_.bytes(); }
+
+ private:
+  CaptureSink sink_;
+};
+
+void load(Matrix& a, const Rows& rows) {
+  for (size_t i = 0; i < rows.size(); ++i) {
+    for (size_t j = 0; j < rows[i].size(); ++j) a(int64_t(i) + 1, int64_t(j) + 1) = rows[i][j];
+  }
+}
+
+Rows unload(const Matrix& a, const Rows& shape) {
+  Rows out = shape;
+  for (size_t i = 0; i < out.size(); ++i) {
+    for (size_t j = 0; j < out[i].size(); ++j) out[i][j] = a(int64_t(i) + 1, int64_t(j) + 1);
+  }
+  return out;
+}
+
+const std::string kShownA =
+    "\r\nThe matrix is singular... the solution cannot \r\n               be found.\r\n";
+const std::string kShownB =
+    "\r\nThe matrix is singular... The solution cannot be\r\n                found.\r\n";
+
+struct Case {
+  const char* name;
+  int32_t n;
+  Rows rows;     // as passed, including the right-hand side where it matters
+  bool regular;
+  double det;
+  Rows after;    // the array after the call, same shape as rows
+  std::string shown;
+};
+
+std::ostream& operator<<(std::ostream& os, const Case& c) {
+  return os << c.name << " (n " << c.n << ")";
+}
+
+TEST_F(InverseTest, ReducesAndTakesTheDeterminant) {
+  const Case cases[] = {
+      {"diagonal, nothing to do", 3, {{2, 0, 0}, {0, 3, 0}, {0, 0, 4}}, true, 24,
+       {{2, 0, 0}, {0, 3, 0}, {0, 0, 4}}, ""},
+      {"one exchange negates", 2, {{0, 1}, {1, 0}}, true, -1, {{1, 0}, {0, 1}}, ""},
+      {"equal magnitudes keep the upper row", 2, {{2, 1}, {-2, 1}}, true, 4,
+       {{2, 1}, {0, 2}}, ""},
+      {"right-hand side is exchanged", 2, {{0, 1, 5}, {1, 0, 7}}, true, -1,
+       {{1, 0, 7}, {0, 1, 5}}, ""},
+      // The multiplier -0.5 must be taken before column 1 of the row is zeroed.
+      {"right-hand side is updated", 2, {{2, 1, 3}, {4, 1, 5}}, true, -2,
+       {{4, 1, 5}, {0, 0.5, 0.5}}, ""},
+      {"exchange in the second step", 3, {{1, 1, 1}, {1, 1, 2}, {1, 2, 3}}, true, -1,
+       {{1, 1, 1}, {0, 1, 2}, {0, 0, 1}}, ""},
+      // b*r needs 60 bits: rounded to double the last pivot would be 0.
+      {"products carried in extended precision", 2,
+       {{1, 1 + 0x1p-30}, {0.5 + 0x1p-30, 0.5 + 0x1p-30 + 0x1p-31}}, true, -0x1p-60,
+       {{1, 1 + 0x1p-30}, {0, -0x1p-60}}, ""},
+      // Step 1 leaves 3 * -(1/3) + 1 = 2^-54 in column 1; step 2 updates from
+      // column 1 too and cancels it in row 3.
+      {"updates start at column 1", 3, {{3, 0, 0}, {1, 1, 0}, {1, 1, 1}}, true, 3,
+       {{3, 0, 0}, {0x1p-54, 1, 0}, {0, 0, 1}}, ""},
+      {"one equation", 1, {{-5}}, true, -5, {{-5}}, ""},
+      {"one equation, 1e-29 passes", 1, {{1e-29}}, true, 1e-29, {{1e-29}}, ""},
+      {"pivot 1e-29 passes", 2, {{1e-29, 1}, {0, 1}}, true, 1e-29, {{1e-29, 1}, {0, 1}}, ""},
+      // Exit A comes before any exchange of its step.
+      {"first column zero", 3, {{0, 1, 2}, {0, 3, 4}, {0, 5, 6}}, false, 1,
+       {{0, 1, 2}, {0, 3, 4}, {0, 5, 6}}, kShownA},
+      {"pivot 1e-30 is below the threshold", 2, {{1e-30, 1}, {0, 1}}, false, 1,
+       {{1e-30, 1}, {0, 1}}, kShownA},
+      {"dependent rows", 2, {{1, 2}, {2, 4}}, false, 1, {{2, 4}, {0, 0}}, kShownB},
+      {"one equation, zero", 1, {{0}}, false, 1, {{0}}, kShownB},
+      {"one equation, 1e-30", 1, {{1e-30}}, false, 1, {{1e-30}}, kShownB},
+  };
+  for (const Case& c : cases) {
+    fresh();
+    Matrix a;
+    load(a, c.rows);
+    double det = 99;
+    EXPECT_EQ(inverse(a, c.n, det), c.regular) << c;
+    EXPECT_EQ(det, c.det) << c;
+    EXPECT_EQ(unload(a, c.rows), c.after) << c;
+    EXPECT_EQ(shown(), c.shown) << c;
+  }
+}
+
+TEST_F(InverseTest, ThresholdIsTheWidenedSinglePrecisionValue) {
+  EXPECT_EQ(kThreshold, 1.0000000031710769e-30);
+  EXPECT_GT(kThreshold, 1.0e-30);
+}
+
+TEST_F(InverseTest, QuietModeShowsNoNotice) {
+  const Rows cases[] = {{{0, 1}, {0, 1}}, {{1, 2}, {2, 4}}};
+  for (const Rows& rows : cases) {
+    fresh();
+    Matrix a;
+    load(a, rows);
+    double det = 99;
+    EXPECT_FALSE(inverse(a, 2, det, Notice::kQuiet)) << rows[0][0];
+    EXPECT_EQ(det, 1.0) << rows[0][0];
+    EXPECT_EQ(shown(), "") << rows[0][0];
+  }
+}
+
+TEST_F(InverseTest, EmptySystemTouchesNothing) {
+  const int32_t cases[] = {-128, -1, 0};
+  for (int32_t n : cases) {
+    Matrix a, before;
+    for (int i = 1; i <= kMatrixSize; ++i) {
+      for (int j = 1; j <= kMatrixSize; ++j) a(i, j) = before(i, j) = i * 100 + j;
+    }
+    double det = 99;
+    EXPECT_TRUE(inverse(a, n, det)) << n;
+    EXPECT_EQ(det, 1.0) << n;
+    for (int i = 1; i <= kMatrixSize; ++i) {
+      for (int j = 1; j <= kMatrixSize; ++j) ASSERT_EQ(a(i, j), before(i, j)) << n;
+    }
+    EXPECT_EQ(shown(), "") << n;
+  }
+}
+
+TEST_F(InverseTest, CountBeyondEightBitsIsAnOverflow) {
+  const int32_t cases[] = {-129, 128, 100000};
+  for (int32_t n : cases) {
+    Matrix a;
+    double det = 99;
+    try {
+      inverse(a, n, det);
+      ADD_FAILURE() << n << ": no failure";
+    } catch (const textio::Failure& e) {
+      EXPECT_EQ(e.kind(), textio::Failure::Kind::kCheck) << n;
+      EXPECT_EQ(e.code(), textio::kIntegerOverflow) << n;
+      EXPECT_THAT(e.report(), ::testing::StartsWith("\r\ninverse(")) << n;
+    }
+    EXPECT_EQ(det, 1.0) << n << ": the initial settings come first";
+  }
+}
+
+// Column n + 1 is 26 for n = 25: reached by an exchange or an update, and by
+// nothing else, since rows with a zero in the pivot column are skipped.
+TEST_F(InverseTest, ColumnPastTheArrayIsASubscriptFailure) {
+  struct Bounds {
+    const char* name;
+    int32_t n;
+    double a11, a21;
+    bool fails;
+  };
+  const Bounds cases[] = {
+      {"n 25, update", 25, 2, 1, true},
+      {"n 25, exchange", 25, 0, 1, true},
+      {"n 25, nothing to eliminate", 25, 2, 0, false},
+      {"n 24 still fits", 24, 2, 1, false},
+  };
+  for (const Bounds& c : cases) {
+    Matrix a;
+    for (int i = 1; i <= kMatrixSize; ++i) a(i, i) = 1;
+    a(1, 1) = c.a11;
+    a(2, 1) = c.a21;
+    double det = 99;
+    try {
+      EXPECT_TRUE(inverse(a, c.n, det)) << c.name;
+      EXPECT_EQ(det, 2.0) << c.name;
+      EXPECT_FALSE(c.fails) << c.name << ": no failure";
+    } catch (const textio::Failure& e) {
+      EXPECT_TRUE(c.fails) << c.name << ": " << e.report();
+      EXPECT_EQ(e.code(), textio::kSubscriptRange) << c.name;
+    }
+  }
+}
+
+TEST_F(InverseTest, OverflowIsAMathFailure) {
+  const Case cases[] = {
+      {"determinant", 2, {{1e300, 0}, {0, 1e300}}, false, 0, {}, ""},
+      {"row update", 2, {{1, 1e308}, {1, -1e308}}, false, 0, {}, ""},
+  };
+  for (const Case& c : cases) {
+    Matrix a;
+    load(a, c.rows);
+    double det = 99;
+    try {
+      inverse(a, c.n, det);
+      ADD_FAILURE() << c << ": no failure";
+    } catch (const textio::Failure& e) {
+      EXPECT_EQ(e.kind(), textio::Failure::Kind::kMath) << c;
+      EXPECT_EQ(e.code(), 6104) << c;
+      EXPECT_THAT(e.report(), ::testing::StartsWith("\r\ninverse(")) << c;
+    }
+  }
+}
+
+}  // namespace
+}  // namespace inverse
