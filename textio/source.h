@@ -6,7 +6,11 @@
 // ends at its first CR or LF (what stands between a CR and the next LF is
 // ignored); a last line without its line end is a line; bytes 26 and 0 at the
 // very end of the file are not data. Lines of any length are held whole.
-// A read error of the system raises F6500 READ(name).
+// A read error of the system raises F6500 READ(name). Once the end is met,
+// every later next_line is false.
+//   keyboard "5\r\n7"                 -> "5", "7", end
+//   keyboard "y\n\x1a\r\nz\n"          -> "y", end
+//   file     "1 2\r\n3 4\rxx\n5 6\x1a" -> "1 2", "3 4", "5 6", end
 #ifndef TEXTIO_SOURCE_H_
 #define TEXTIO_SOURCE_H_
 
@@ -46,13 +50,15 @@ class Keyboard : public LineSource {
   enum class Wait { kReadable, kContinue };
   using Waiter = std::function<Wait(int fd)>;
   void set_waiter(Waiter w) { waiter_ = std::move(w); }
-  // Back to the start state on another descriptor (tests, in-process runs).
+  // Back to the start state on another descriptor (tests, in-process runs):
+  // nothing buffered, the end not met, no waiter.
   void reset(int fd);
 
  private:
   int fd_;
   std::string name_ = "CON";
-  std::string buf_;   // bytes read and not yet taken
+  std::string buf_;     // bytes read and not yet taken
+  size_t scanned_ = 0;  // the first bytes of buf_ that hold no LF
   bool eof_ = false;
   Waiter waiter_;
 };
@@ -65,9 +71,13 @@ class FileSource : public LineSource, public OpenFile {
   static constexpr size_t kBufferSize = 1024;
   // Takes over an open descriptor (from open_file) and its name.
   FileSource(int fd, std::string name);
+  FileSource(const FileSource&) = delete;
+  FileSource& operator=(const FileSource&) = delete;
   ~FileSource() override;
   const std::string& name() const override { return name_; }
   bool next_line(std::string& line, Where where = Where::current()) override;
+  // Closes the descriptor (once; later calls do nothing). A failed close of a
+  // file that is only read loses nothing, so it raises nothing.
   void close();
   bool close_quietly() override;
 

@@ -1,0 +1,268 @@
+// One-character answers and list-directed number input.
+#include "textio/reader.h"
+
+#include <cfenv>
+#include <clocale>
+#include <cmath>
+#include <cstdlib>
+#include <string>
+#include <string_view>
+
+namespace textio {
+namespace {
+
+constexpr int64_t kInt32Max = 2147483647;
+constexpr int kMinBase = 2;
+constexpr int kMaxBase = 36;
+constexpr int kDefaultBase = 16;  // the base of [#1F], whose base is left out
+
+bool is_digit(char c) { return c >= '0' && c <= '9'; }
+bool is_sign(char c) { return c == '+' || c == '-'; }
+bool ends_token(char c) { return c == ' ' || c == '\t' || c == ',' || c == '/'; }
+
+// A quoted text or a complex pair: never a number.
+bool is_text_or_complex(std::string_view t) { return !t.empty() && (t[0] == '\'' || t[0] == '('); }
+
+int digit_value(char c) {
+  if (is_digit(c)) return c - '0';
+  if (c >= 'a' && c <= 'z') return c - 'a' + 10;
+  if (c >= 'A' && c <= 'Z') return c - 'A' + 10;
+  return kMaxBase;  // a digit in no base
+}
+
+// The magnitude of digits in a base: 0 and *v, or the failure code. Leading
+// zeros are fine; the value is held at kInt32Max + 1 once it is too large, so
+// long runs of digits cannot overflow the accumulator.
+int magnitude(std::string_view digits, int base, int64_t* v) {
+  if (digits.empty()) return kInvalidInteger;
+  int64_t m = 0;
+  bool too_large = false;
+  for (char c : digits) {
+    int d = digit_value(c);
+    if (d >= base) return kInvalidInteger;
+    m = m * base + d;
+    if (m > kInt32Max) {
+      too_large = true;
+      m = kInt32Max + 1;
+    }
+  }
+  if (too_large) return kIntegerInput;
+  *v = m;
+  return 0;
+}
+
+// [+-]digits, base#digits or #digits: 0 and *out, or the failure code.
+int to_integer(std::string_view t, int32_t* out) {
+  int64_t m;
+  size_t hash = t.find('#');
+  if (hash != std::string_view::npos) {
+    int base = kDefaultBase;
+    if (hash > 0) {
+      int64_t b;
+      std::string_view bt = t.substr(0, hash);
+      for (char c : bt) {
+        if (!is_digit(c)) return kInvalidInteger;
+      }
+      if (magnitude(bt, 10, &b) != 0 || b < kMinBase || b > kMaxBase) return kInvalidInteger;
+      base = static_cast<int>(b);
+    }
+    int code = magnitude(t.substr(hash + 1), base, &m);
+    if (code != 0) return code;
+    *out = static_cast<int32_t>(m);
+    return 0;
+  }
+  bool negative = !t.empty() && t[0] == '-';
+  if (!t.empty() && is_sign(t[0])) t.remove_prefix(1);
+  for (char c : t) {
+    if (!is_digit(c)) return kInvalidInteger;
+  }
+  int code = magnitude(t, 10, &m);
+  if (code != 0) return code;
+  *out = static_cast<int32_t>(negative ? -m : m);
+  return 0;
+}
+
+// Rewrites a real token in the syntax of strtod: D becomes E, and the
+// exponent that is only a sign and digits ([1.5+3]) gets its E. False when
+// the token is not a real.
+bool c_syntax(std::string_view t, std::string* c) {
+  size_t i = 0;
+  auto digits = [&] {
+    size_t n = 0;
+    while (i < t.size() && is_digit(t[i])) {
+      *c += t[i++];
+      ++n;
+    }
+    return n;
+  };
+  if (i < t.size() && is_sign(t[i])) *c += t[i++];
+  size_t mantissa = digits();
+  if (i < t.size() && t[i] == '.') {
+    *c += t[i++];
+    mantissa += digits();
+  }
+  if (mantissa == 0) return false;
+  if (i == t.size()) return true;
+  char e = t[i];
+  if (e == 'E' || e == 'e' || e == 'D' || e == 'd') {
+    ++i;
+    *c += 'E';
+    if (i < t.size() && is_sign(t[i])) *c += t[i++];
+  } else if (is_sign(e)) {
+    *c += 'E';
+    *c += t[i++];
+  } else {
+    return false;
+  }
+  return digits() > 0 && i == t.size();
+}
+
+locale_t c_locale() {
+  static locale_t loc = newlocale(LC_ALL_MASK, "C", locale_t{});
+  return loc;
+}
+
+// A real token: 0 and *out, or the failure code.
+int to_real(std::string_view t, double* out) {
+  std::string c;
+  if (t.size() > static_cast<size_t>(kRealTokenMax) || !c_syntax(t, &c)) return kInvalidReal;
+  // The conversion may raise overflow, underflow or inexact; those belong to
+  // reading, not to the program's arithmetic, so the flags are put back as
+  // they were before the next guarded statement tests them.
+  std::fexcept_t flags;
+  std::fegetexceptflag(&flags, FE_ALL_EXCEPT);
+  double v = strtod_l(c.c_str(), nullptr, c_locale());
+  std::fesetexceptflag(&flags, FE_ALL_EXCEPT);
+  if (std::isinf(v)) return kRealOverflow;
+  *out = v;
+  return 0;
+}
+
+// Converts a value token into an item: 0, or the failure code.
+int store(std::string_view t, const Item& item) {
+  if (is_text_or_complex(t)) return kListNumber;
+  if (auto* i = std::get_if<int32_t*>(&item)) {
+    int32_t v;
+    int code = to_integer(t, &v);
+    if (code == 0) **i = v;
+    return code;
+  }
+  double v;
+  int code = to_real(t, &v);
+  if (code == 0) *std::get<double*>(item) = v;
+  return code;
+}
+
+int type_code(const Item& item) {
+  return std::holds_alternative<int32_t*>(item) ? kInvalidInteger : kInvalidReal;
+}
+
+// One read statement: its place in the source's current line.
+class Statement {
+ public:
+  Statement(LineSource& src, Where where) : src_(src), where_(where) {}
+
+  [[noreturn]] void reject(int code) { fail(code, Stmt::kRead, src_.name(), where_); }
+
+  // Moves to the next character that is not a blank, a tab or a line end,
+  // reading lines as needed; false at the end of the input.
+  bool skip_blanks() {
+    for (;;) {
+      if (!have_line_ || pos_ == line_.size()) {
+        if (!src_.next_line(line_, where_)) return false;
+        have_line_ = true;
+        pos_ = 0;
+        continue;
+      }
+      if (line_[pos_] != ' ' && line_[pos_] != '\t') return true;
+      ++pos_;
+    }
+  }
+  char peek() const { return line_[pos_]; }
+  void take() { ++pos_; }
+
+  // The token from here to the next separator, slash or line end.
+  std::string_view token() {
+    size_t start = pos_;
+    while (pos_ < line_.size() && !ends_token(line_[pos_])) ++pos_;
+    return std::string_view(line_).substr(start, pos_ - start);
+  }
+
+ private:
+  LineSource& src_;
+  Where where_;
+  std::string line_;
+  size_t pos_ = 0;
+  bool have_line_ = false;
+};
+
+// What came last, for telling a separating comma from a null value.
+enum class After { kStart, kValue, kComma };
+
+}  // namespace
+
+char read_char(LineSource& src, Where where) {
+  at(where);
+  src.begin_read();
+  std::string line;
+  if (!src.next_line(line, where)) fail(kEndOfFile, Stmt::kRead, src.name(), where);
+  return line.empty() ? ' ' : line[0];
+}
+
+ReadEnd read_list(LineSource& src, std::initializer_list<Item> items, EofBranch eof, Where where) {
+  at(where);
+  src.begin_read();
+  Statement st(src, where);
+  After after = After::kStart;
+  int64_t repeats = 0;   // items still to take the repeated value
+  std::string repeated;  // the repeated value; empty for repeated nulls
+
+  for (const Item& item : items) {
+    while (repeats == 0) {
+      if (!st.skip_blanks()) {
+        if (eof == EofBranch::kYes) return ReadEnd::kEnd;
+        st.reject(kEndOfFile);
+      }
+      char c = st.peek();
+      if (c == '/') return ReadEnd::kDone;
+      if (c == ',') {
+        st.take();
+        // The comma that follows a value (after any blanks or line ends) is
+        // that value's separator; any other comma is a null value.
+        bool null = after != After::kValue;
+        after = After::kComma;
+        if (null) {
+          repeats = 1;
+          repeated.clear();
+        }
+        continue;
+      }
+      std::string_view t = st.token();
+      after = After::kValue;
+      if (is_text_or_complex(t)) st.reject(kListNumber);
+      if (t.size() > static_cast<size_t>(kTokenBuffer)) st.reject(type_code(item));
+      size_t star = t.find('*');
+      if (star == std::string_view::npos) {
+        repeats = 1;
+        repeated = t;
+        break;
+      }
+      int32_t r;
+      int code = to_integer(t.substr(0, star), &r);
+      if (code != 0) st.reject(code);
+      if (r <= 0) st.reject(kRepeatCount);
+      std::string_view value = t.substr(star + 1);
+      if (value.find('*') != std::string_view::npos) st.reject(kMultipleRepeat);
+      repeats = r;
+      repeated = value;
+    }
+    --repeats;
+    if (!repeated.empty()) {
+      int code = store(repeated, item);
+      if (code != 0) st.reject(code);
+    }
+  }
+  return ReadEnd::kDone;
+}
+
+}  // namespace textio

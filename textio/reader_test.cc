@@ -1,0 +1,356 @@
+// Tests of one-character answers and list-directed number input, read from an
+// in-memory line source.
+#include "textio/reader.h"
+
+#include <gtest/gtest.h>
+
+#include <cfenv>
+#include <string>
+#include <vector>
+
+#include "textio/guard.h"
+
+namespace textio {
+namespace {
+
+// Lines from memory; the end of the input after the last.
+class Lines : public LineSource {
+ public:
+  Lines(std::vector<std::string> lines, std::string name = "CON")
+      : lines_(std::move(lines)), name_(std::move(name)) {}
+  const std::string& name() const override { return name_; }
+  void begin_read() override { ++begun; }
+  bool next_line(std::string& line, Where) override {
+    if (taken == lines_.size()) return false;
+    line = lines_[taken++];
+    return true;
+  }
+  size_t taken = 0;
+  int begun = 0;
+
+ private:
+  std::vector<std::string> lines_;
+  std::string name_;
+};
+
+// The code of the failure that f raises, or 0.
+template <class F>
+int code_of(F&& f) {
+  try {
+    f();
+  } catch (const Failure& e) {
+    return e.code();
+  }
+  return 0;
+}
+
+constexpr int32_t kOldOrder = 42;
+constexpr double kOldX = -7, kOldY = -8;
+
+// The order prompt: one integer from the keyboard, no end-of-file branch.
+struct OrderCase {
+  std::vector<std::string> lines;
+  int code;       // 0 when the read succeeds
+  int32_t order;  // the order afterwards
+  size_t taken;   // lines taken from the source
+};
+
+std::ostream& operator<<(std::ostream& os, const OrderCase& c) {
+  os << "lines:";
+  for (const auto& l : c.lines) os << " [" << (l.size() > 40 ? l.substr(0, 40) + "..." : l) << "]";
+  return os;
+}
+
+TEST(ReadListTest, Order) {
+  const std::string k300(300, '1');
+  const OrderCase cases[] = {
+      {{"5"}, 0, 5, 1},
+      {{"  +5  "}, 0, 5, 1},
+      {{"-12"}, 0, -12, 1},
+      {{"5 7", "9"}, 0, 5, 1},
+      {{"5,7"}, 0, 5, 1},
+      {{"", "  ", "\t", "3"}, 0, 3, 4},
+      {{","}, 0, kOldOrder, 1},
+      {{"/"}, 0, kOldOrder, 1},
+      {{"  ,5"}, 0, kOldOrder, 1},
+      {{"", ",5"}, 0, kOldOrder, 2},
+      {{"1*7"}, 0, 7, 1},
+      {{"3*"}, 0, kOldOrder, 1},
+      // based integers
+      {{"16#1F"}, 0, 31, 1},
+      {{"#1F"}, 0, 31, 1},
+      {{"#1f"}, 0, 31, 1},
+      {{"2#101"}, 0, 5, 1},
+      {{"36#z"}, 0, 35, 1},
+      {{"016#10"}, 0, 16, 1},
+      {{"16#7FFFFFFF"}, 0, 2147483647, 1},
+      {{"16#80000000"}, kIntegerInput, kOldOrder, 1},
+      {{"1#0"}, kInvalidInteger, kOldOrder, 1},
+      {{"37#1"}, kInvalidInteger, kOldOrder, 1},
+      {{"2#2"}, kInvalidInteger, kOldOrder, 1},
+      {{"16#"}, kInvalidInteger, kOldOrder, 1},
+      {{"#"}, kInvalidInteger, kOldOrder, 1},
+      {{"+16#1"}, kInvalidInteger, kOldOrder, 1},
+      {{"1#6#1"}, kInvalidInteger, kOldOrder, 1},
+      // the 32-bit range, on both sides
+      {{"2147483647"}, 0, 2147483647, 1},
+      {{"-2147483647"}, 0, -2147483647, 1},
+      {{"000000000000000000002147483647"}, 0, 2147483647, 1},
+      {{"2147483648"}, kIntegerInput, kOldOrder, 1},
+      {{"-2147483648"}, kIntegerInput, kOldOrder, 1},
+      {{"99999999999999999999999"}, kIntegerInput, kOldOrder, 1},
+      // not integers
+      {{"5.0"}, kInvalidInteger, kOldOrder, 1},
+      {{"2.5"}, kInvalidInteger, kOldOrder, 1},
+      {{"2E1"}, kInvalidInteger, kOldOrder, 1},
+      {{"x"}, kInvalidInteger, kOldOrder, 1},
+      {{"5a"}, kInvalidInteger, kOldOrder, 1},
+      {{"+"}, kInvalidInteger, kOldOrder, 1},
+      {{"--5"}, kInvalidInteger, kOldOrder, 1},
+      {{"'5'"}, kListNumber, kOldOrder, 1},
+      {{"(5,0)"}, kListNumber, kOldOrder, 1},
+      // the token buffer: 256 characters fit, 257 do not
+      {{std::string(255, '0') + "7"}, 0, 7, 1},
+      {{std::string(256, '0') + "7"}, kInvalidInteger, kOldOrder, 1},
+      {{k300}, kInvalidInteger, kOldOrder, 1},
+      // a long line
+      {{std::string(100000, ' ') + "9"}, 0, 9, 1},
+      // repeat fields
+      {{"0*1"}, kRepeatCount, kOldOrder, 1},
+      {{"-1*1"}, kRepeatCount, kOldOrder, 1},
+      {{"2*3*1"}, kMultipleRepeat, kOldOrder, 1},
+      {{"x*1"}, kInvalidInteger, kOldOrder, 1},
+      {{"*1"}, kInvalidInteger, kOldOrder, 1},
+      {{"1.5*1"}, kInvalidInteger, kOldOrder, 1},
+      {{"2*'a'"}, kListNumber, kOldOrder, 1},
+      // the end of the input is a failure without the end-of-file branch
+      {{}, kEndOfFile, kOldOrder, 0},
+      {{"", " "}, kEndOfFile, kOldOrder, 2},
+  };
+  for (const OrderCase& c : cases) {
+    Lines src(c.lines);
+    int32_t order = kOldOrder;
+    int code = code_of([&] { EXPECT_EQ(read_list(src, {&order}), ReadEnd::kDone) << c; });
+    EXPECT_EQ(code, c.code) << c;
+    EXPECT_EQ(order, c.order) << c;
+    EXPECT_EQ(src.taken, c.taken) << c;
+    EXPECT_EQ(src.begun, 1) << c;
+  }
+}
+
+// A point: two reals from the point file, with the end-of-file branch.
+struct PointCase {
+  std::vector<std::string> lines;
+  int code;
+  ReadEnd end;
+  double x, y;
+  size_t taken;
+};
+
+std::ostream& operator<<(std::ostream& os, const PointCase& c) {
+  os << "lines:";
+  for (const auto& l : c.lines) os << " [" << (l.size() > 40 ? l.substr(0, 40) + "..." : l) << "]";
+  return os;
+}
+
+TEST(ReadListTest, Point) {
+  constexpr ReadEnd kDone = ReadEnd::kDone, kEnd = ReadEnd::kEnd;
+  const std::string r100 = "1." + std::string(98, '0');  // 100 characters
+  const std::string blanks(100000, ' ');
+  const PointCase cases[] = {
+      {{"1.5 2.5"}, 0, kDone, 1.5, 2.5, 1},
+      {{"1.5,2.5"}, 0, kDone, 1.5, 2.5, 1},
+      {{"1 , 2"}, 0, kDone, 1, 2, 1},
+      {{"1,2"}, 0, kDone, 1, 2, 1},
+      {{"1 2"}, 0, kDone, 1, 2, 1},
+      {{"\t1\t2\t"}, 0, kDone, 1, 2, 1},
+      {{"1.5", "2.5"}, 0, kDone, 1.5, 2.5, 2},
+      {{"1.5", "", "   ", "2.5"}, 0, kDone, 1.5, 2.5, 4},
+      {{"1.5 2.5 3.5", "4 5"}, 0, kDone, 1.5, 2.5, 1},
+      {{"1,5 2,5"}, 0, kDone, 1, 5, 1},
+      {{"1.5" + blanks + "2.5"}, 0, kDone, 1.5, 2.5, 1},
+      // commas across lines: the comma after a value that ended its line
+      // separates; a comma after a comma is a null
+      {{"1.5", ",2.5"}, 0, kDone, 1.5, 2.5, 2},
+      {{"1.5", "  ,  2.5"}, 0, kDone, 1.5, 2.5, 2},
+      {{"1.5,", ",2.5"}, 0, kDone, 1.5, kOldY, 2},
+      {{"1.5 ,", "2.5"}, 0, kDone, 1.5, 2.5, 2},
+      // nulls and the slash
+      {{",2.5"}, 0, kDone, kOldX, 2.5, 1},
+      {{",,"}, 0, kDone, kOldX, kOldY, 1},
+      {{", ,"}, 0, kDone, kOldX, kOldY, 1},
+      {{"1.5,,2"}, 0, kDone, 1.5, kOldY, 1},
+      {{"1.5, ,2"}, 0, kDone, 1.5, kOldY, 1},
+      {{"1.5 /"}, 0, kDone, 1.5, kOldY, 1},
+      {{"1.5/2.5"}, 0, kDone, 1.5, kOldY, 1},
+      {{"/ 1 2"}, 0, kDone, kOldX, kOldY, 1},
+      {{"1.5", "/"}, 0, kDone, 1.5, kOldY, 2},
+      // repeats
+      {{"2*4"}, 0, kDone, 4, 4, 1},
+      {{"3*1.5"}, 0, kDone, 1.5, 1.5, 1},
+      {{"1*3 4"}, 0, kDone, 3, 4, 1},
+      {{"2*"}, 0, kDone, kOldX, kOldY, 1},
+      {{"1* 4"}, 0, kDone, kOldX, 4, 1},
+      {{"1*,4"}, 0, kDone, kOldX, 4, 1},
+      {{"16#2*4"}, 0, kDone, 4, 4, 1},
+      {{"0*4"}, kRepeatCount, kDone, kOldX, kOldY, 1},
+      {{"1*2*4"}, kMultipleRepeat, kDone, kOldX, kOldY, 1},
+      {{"a*4"}, kInvalidInteger, kDone, kOldX, kOldY, 1},
+      {{"99999999999*4"}, kIntegerInput, kDone, kOldX, kOldY, 1},
+      {{"2*(1,2)"}, kListNumber, kDone, kOldX, kOldY, 1},
+      // real syntax
+      {{"1D2 -3.5E-1"}, 0, kDone, 100, -0.35, 1},
+      {{".5 5."}, 0, kDone, 0.5, 5, 1},
+      {{"+.5 -5"}, 0, kDone, 0.5, -5, 1},
+      {{"1.5+3 1.5-3"}, 0, kDone, 1500, 0.0015, 1},
+      {{"2.75e2 1d-2"}, 0, kDone, 275, 0.01, 1},
+      {{"1E+2 1e2"}, 0, kDone, 100, 100, 1},
+      {{r100 + " 0"}, 0, kDone, 1, 0, 1},
+      {{"1e-320 1e-400"}, 0, kDone, 1e-320, 0, 1},
+      {{"abc"}, kInvalidReal, kDone, kOldX, kOldY, 1},
+      {{"1.5 abc"}, kInvalidReal, kDone, 1.5, kOldY, 1},
+      {{"."}, kInvalidReal, kDone, kOldX, kOldY, 1},
+      {{"-"}, kInvalidReal, kDone, kOldX, kOldY, 1},
+      {{"1E"}, kInvalidReal, kDone, kOldX, kOldY, 1},
+      {{"1.5e+"}, kInvalidReal, kDone, kOldX, kOldY, 1},
+      {{"E5"}, kInvalidReal, kDone, kOldX, kOldY, 1},
+      {{"1.2.3"}, kInvalidReal, kDone, kOldX, kOldY, 1},
+      {{"1e5+3"}, kInvalidReal, kDone, kOldX, kOldY, 1},
+      {{"--1"}, kInvalidReal, kDone, kOldX, kOldY, 1},
+      {{"1 2x"}, kInvalidReal, kDone, 1, kOldY, 1},
+      {{"inf"}, kInvalidReal, kDone, kOldX, kOldY, 1},
+      {{"nan"}, kInvalidReal, kDone, kOldX, kOldY, 1},
+      {{"0x10"}, kInvalidReal, kDone, kOldX, kOldY, 1},
+      {{"16#1F"}, kInvalidReal, kDone, kOldX, kOldY, 1},
+      {{"'1.5'"}, kListNumber, kDone, kOldX, kOldY, 1},
+      {{"(1.5,2)"}, kListNumber, kDone, kOldX, kOldY, 1},
+      {{"1e309"}, kRealOverflow, kDone, kOldX, kOldY, 1},
+      {{"-1D400"}, kRealOverflow, kDone, kOldX, kOldY, 1},
+      {{"1.5+99999999999999"}, kRealOverflow, kDone, kOldX, kOldY, 1},
+      // long tokens: a real converts from at most 100 characters
+      {{r100 + "0"}, kInvalidReal, kDone, kOldX, kOldY, 1},
+      {{std::string(300, '1')}, kInvalidReal, kDone, kOldX, kOldY, 1},
+      // the end of the file takes the end-of-file branch at once
+      {{}, 0, kEnd, kOldX, kOldY, 0},
+      {{"", ""}, 0, kEnd, kOldX, kOldY, 2},
+      {{"1.5"}, 0, kEnd, 1.5, kOldY, 1},
+      {{"1.5,"}, 0, kEnd, 1.5, kOldY, 1},
+  };
+  for (const PointCase& c : cases) {
+    Lines src(c.lines, "TRENDLN.INP");
+    double x = kOldX, y = kOldY;
+    int code = code_of([&] { EXPECT_EQ(read_list(src, {&x, &y}, EofBranch::kYes), c.end) << c; });
+    EXPECT_EQ(code, c.code) << c;
+    EXPECT_DOUBLE_EQ(x, c.x) << c;
+    EXPECT_DOUBLE_EQ(y, c.y) << c;
+    EXPECT_EQ(src.taken, c.taken) << c;
+  }
+}
+
+// Each statement starts at a new line: what is left of the last one is gone.
+TEST(ReadListTest, NextReadStartsAtNewLine) {
+  Lines src({"1 2 3", ",4", "5 6"}, "TRENDLN.INP");
+  double x = 0, y = 0;
+  ASSERT_EQ(read_list(src, {&x, &y}, EofBranch::kYes), ReadEnd::kDone);
+  EXPECT_EQ(x, 1);
+  EXPECT_EQ(y, 2);
+  // The comma first in the statement is a null, even though a value ended
+  // the line before it.
+  ASSERT_EQ(read_list(src, {&x, &y}, EofBranch::kYes), ReadEnd::kDone);
+  EXPECT_EQ(x, 1);
+  EXPECT_EQ(y, 4);
+  ASSERT_EQ(read_list(src, {&x, &y}, EofBranch::kYes), ReadEnd::kDone);
+  EXPECT_EQ(x, 5);
+  EXPECT_EQ(y, 6);
+  EXPECT_EQ(read_list(src, {&x, &y}, EofBranch::kYes), ReadEnd::kEnd);
+  EXPECT_EQ(src.begun, 4);
+}
+
+// A repeat lives within one statement.
+TEST(ReadListTest, RepeatEndsWithStatement) {
+  Lines src({"3*1", "2"});
+  int32_t a = 0;
+  read_list(src, {&a});
+  EXPECT_EQ(a, 1);
+  read_list(src, {&a});
+  EXPECT_EQ(a, 2);
+}
+
+TEST(ReadListTest, MixedItems) {
+  Lines src({"2*7 1.5"});
+  int32_t i = 0, j = 0;
+  double r = 0;
+  read_list(src, {&i, &j, &r});
+  EXPECT_EQ(i, 7);
+  EXPECT_EQ(j, 7);
+  EXPECT_EQ(r, 1.5);
+}
+
+// The report names the caller's statement and the source.
+TEST(ReadListTest, ReportNamesCallerAndSource) {
+  Lines src({"5.0"});
+  int32_t order = 0;
+  const Where here = Where::current();
+  try {
+    read_list(src, {&order}, EofBranch::kNo, here);
+    FAIL() << "5.0 read as an integer";
+  } catch (const Failure& e) {
+    EXPECT_EQ(e.report(), "\r\ntextio(" + std::to_string(here.line()) +
+                              ") : run-time error F6101: READ(CON)\r\n- invalid INTEGER\r\n");
+    EXPECT_EQ(e.status(), 1);
+  }
+  Lines empty({}, "TRENDLN.INP");
+  try {
+    read_list(empty, {&order}, EofBranch::kNo, here);
+    FAIL() << "no end of file";
+  } catch (const Failure& e) {
+    EXPECT_NE(e.report().find("F6501: READ(TRENDLN.INP)\r\n- end of file encountered"),
+              std::string::npos)
+        << e.report();
+  }
+}
+
+// Reading sets no floating-point flag that a later check could take for a
+// failure of the program, and keeps those that were set before.
+TEST(ReadListTest, FloatingPointFlags) {
+  const char* lines[] = {"0.1 1e-320", "1e-400 1.7976931348623157e308", "1e309"};
+  for (const char* line : lines) {
+    fpclear();
+    Lines src({line});
+    double x = 0, y = 0;
+    code_of([&] { read_list(src, {&x, &y}); });
+    EXPECT_EQ(std::fetestexcept(FE_ALL_EXCEPT), 0) << line;
+  }
+  std::feraiseexcept(FE_DIVBYZERO);
+  Lines src({"1e-400 0.1"});
+  double x = 0, y = 0;
+  read_list(src, {&x, &y});
+  EXPECT_EQ(std::fetestexcept(FE_ALL_EXCEPT), FE_DIVBYZERO);
+  fpclear();
+}
+
+struct CharCase {
+  std::vector<std::string> lines;
+  char answer;
+};
+
+TEST(ReadCharTest, FirstCharacterAsTyped) {
+  const CharCase cases[] = {
+      {{"yes", "no"}, 'y'}, {{" N"}, ' '},  {{""}, ' '},   {{"n"}, 'n'},
+      {{"Y"}, 'Y'},         {{"\t"}, '\t'}, {{",5"}, ','},
+  };
+  for (const CharCase& c : cases) {
+    Lines src(c.lines);
+    EXPECT_EQ(read_char(src), c.answer) << "[" << c.lines[0] << "]";
+    EXPECT_EQ(src.taken, 1u) << "[" << c.lines[0] << "]";
+    EXPECT_EQ(src.begun, 1) << "[" << c.lines[0] << "]";
+  }
+}
+
+TEST(ReadCharTest, EndOfInputFails) {
+  Lines src({});
+  EXPECT_EQ(code_of([&] { read_char(src); }), kEndOfFile);
+}
+
+}  // namespace
+}  // namespace textio

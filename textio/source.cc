@@ -1,0 +1,137 @@
+// The keyboard and the point file as line sources: how bytes become lines.
+#include "textio/source.h"
+
+#include <unistd.h>
+
+#include <cerrno>
+
+#include "textio/record.h"
+
+namespace textio {
+namespace {
+
+constexpr char kCtrlZ = 26;
+// How much the keyboard asks for at once; a longer line takes several reads.
+constexpr size_t kKeyboardChunk = 4096;
+
+// read(2) that retries when a signal interrupts it; -1 with errno on failure.
+ssize_t read_some(int fd, char* data, size_t size) {
+  ssize_t n;
+  do {
+    n = ::read(fd, data, size);
+  } while (n < 0 && errno == EINTR);
+  return n;
+}
+
+}  // namespace
+
+Keyboard::Keyboard(int fd) : fd_(fd) {}
+
+void Keyboard::reset(int fd) {
+  fd_ = fd;
+  buf_.clear();
+  scanned_ = 0;
+  eof_ = false;
+  waiter_ = nullptr;
+}
+
+void Keyboard::begin_read() {
+  // The question stands on its own line and is on the screen before the wait.
+  console().end_line();
+  console().flush();
+}
+
+bool Keyboard::next_line(std::string& line, Where where) {
+  if (eof_) return false;
+  size_t lf;
+  // Only the bytes added since the last search are searched, so a long line
+  // that comes in many reads costs no more than its length.
+  while ((lf = buf_.find('\n', scanned_)) == std::string::npos) {
+    scanned_ = buf_.size();
+    if (waiter_ && waiter_(fd_) == Wait::kContinue) {
+      line.clear();
+      return true;
+    }
+    char chunk[kKeyboardChunk];
+    ssize_t n = read_some(fd_, chunk, sizeof chunk);
+    if (n < 0) fail(kNotReadable, Stmt::kRead, name_, where);
+    if (n == 0) {
+      eof_ = true;
+      // A last line without its line end is still a line.
+      if (buf_.empty() || buf_.back() == kCtrlZ) return false;
+      line = std::move(buf_);
+      buf_.clear();
+      scanned_ = 0;
+      return true;
+    }
+    buf_.append(chunk, static_cast<size_t>(n));
+  }
+  size_t end = lf;
+  if (end > 0 && buf_[end - 1] == '\r') --end;
+  line.assign(buf_, 0, end);
+  buf_.erase(0, lf + 1);
+  scanned_ = 0;
+  if (!line.empty() && line.back() == kCtrlZ) {
+    eof_ = true;
+    return false;
+  }
+  return true;
+}
+
+Keyboard& keyboard() {
+  static Keyboard kb(0);
+  return kb;
+}
+
+FileSource::FileSource(int fd, std::string name) : fd_(fd), name_(std::move(name)) {
+  register_open(this);
+}
+
+FileSource::~FileSource() { close(); }
+
+void FileSource::close() { close_quietly(); }
+
+bool FileSource::close_quietly() {
+  if (fd_ < 0) return true;
+  // A file that is only read loses nothing when its close fails.
+  bool ok = ::close(fd_) == 0;
+  fd_ = -1;
+  unregister_open(this);
+  return ok;
+}
+
+bool FileSource::fill(Where where) {
+  buf_.resize(kBufferSize);
+  pos_ = 0;
+  ssize_t n = read_some(fd_, buf_.data(), kBufferSize);
+  if (n < 0) {
+    buf_.clear();
+    fail(kNotReadable, Stmt::kRead, name_, where);
+  }
+  buf_.resize(static_cast<size_t>(n));
+  return n > 0;
+}
+
+bool FileSource::next_line(std::string& line, Where where) {
+  if (eof_) return false;
+  line.clear();
+  bool after_cr = false;  // the line's data has ended; wait for its LF
+  for (;;) {
+    if (pos_ == buf_.size() && !fill(where)) break;
+    char c = buf_[pos_++];
+    if (c == '\n') return true;
+    if (after_cr) continue;
+    if (c == '\r') {
+      after_cr = true;
+    } else {
+      line += c;
+    }
+  }
+  eof_ = true;
+  if (after_cr) return true;
+  // An editor's end-of-file mark and padding are not data.
+  while (!line.empty() && (line.back() == kCtrlZ || line.back() == '\0')) line.pop_back();
+  return !line.empty();
+}
+
+}  // namespace textio
