@@ -1,0 +1,35 @@
+#include "grfxdrvr/aspect.h"
+
+#include <algorithm>
+
+namespace grfxdrvr {
+
+Rect letterbox(int w, int h) {
+  if (w < 1 || h < 1) return {0, 0, 0, 0};
+  // Whichever side limits the picture keeps its full length; the other is
+  // cut to the shape, rounded down so that the picture never spills over.
+  int pw = w, ph = w * kAspectHeight / kAspectWidth;
+  if (ph > h) {
+    ph = h;
+    pw = h * kAspectWidth / kAspectHeight;
+  }
+  return {(w - pw) / 2, (h - ph) / 2, pw, ph};
+}
+
+int sharp_factor(int dest, int source) {
+  return std::max(1, (dest + source - 1) / source);
+}
+
+Rect initial_window(int usable_w, int usable_h, double fill) {
+  constexpr int kBaseW = 640, kBaseH = 480;
+  const int k = std::max(1, std::min(static_cast<int>(usable_w * fill) / kBaseW,
+                                     static_cast<int>(usable_h * fill) / kBaseH));
+  return {0, 0, kBaseW * k, kBaseH * k};
+}
+
+Rect terminal_picture(int cols, int rows, int cell_w, int cell_h) {
+  const Rect px = letterbox(cols * cell_w, rows * cell_h);
+  return {0, 0, std::max(1, px.w / cell_w), std::max(1, px.h / cell_h)};
+}
+
+}  // namespace grfxdrvr
