@@ -1,0 +1,317 @@
+// Number fields and layouts. Fields are rendered straight into the record,
+// with no stream or printf in the way, and the 16-digit expansion of an
+// exponent field is computed in integers where 128 bits suffice: tables of
+// many rows are written field by field.
+#include "textio/fields.h"
+
+#include <charconv>
+#include <cmath>
+#include <cstddef>
+#include <cstring>
+
+namespace textio {
+namespace {
+
+// Room for "-d.ddddddddddddddde-324" from std::to_chars.
+constexpr std::size_t kScientificBuffer = 32;
+// Room for "-2147483648".
+constexpr std::size_t kIntBuffer = 16;
+// Characters of an exponent field around its digits: the point and the
+// exponent part (E, sign, two digits; or sign and three digits).
+constexpr int kPointAndExponent = 5;
+// From this magnitude on an exponent has three digits and no letter.
+constexpr int kThreeDigitExponent = 100;
+
+// The 16-digit expansion is an integer n, 10^15 <= n < 10^16, with the
+// magnitude n x 10^(e - 16) (that is 0.D1...D16 x 10^e), correctly rounded,
+// ties to even, as std::to_chars rounds.
+struct Expansion {
+  uint64_t n;
+  int e;
+};
+
+constexpr uint64_t pow10(int k) {
+  uint64_t p = 1;
+  while (k-- > 0) p *= 10;
+  return p;
+}
+constexpr uint64_t kLowest16 = pow10(kExpansionDigits - 1);
+constexpr uint64_t kBeyond16 = pow10(kExpansionDigits);
+
+// The general conversion, exact for every finite value but slower.
+Expansion expand_by_to_chars(double mag) {
+  char sci[kScientificBuffer];
+  // "D.DDDDDDDDDDDDDDDe+XX"
+  const auto res = std::to_chars(sci, sci + sizeof sci, mag, std::chars_format::scientific,
+                                 kExpansionDigits - 1);
+  Expansion x{static_cast<uint64_t>(sci[0] - '0'), 0};
+  const char* p = sci + 2;
+  for (int i = 1; i < kExpansionDigits; ++i) x.n = x.n * 10 + static_cast<uint64_t>(*p++ - '0');
+  ++p;  // the 'e'
+  const bool negative = *p++ == '-';
+  int magnitude = 0;
+  for (; p < res.ptr; ++p) magnitude = magnitude * 10 + (*p - '0');
+  x.e = (negative ? -magnitude : magnitude) + 1;
+  return x;
+}
+
+// The fast conversion: the exact product or quotient in 128-bit integers for
+// magnitudes from about 10^-12 to 10^43, which covers the program's data;
+// false where 128 bits do not suffice.
+__extension__ using Wide = unsigned __int128;
+constexpr int kMaxPow5 = 27;  // 5^27 < 2^64
+constexpr int kWideBits = 128;
+constexpr int kMantissaBits = 52;      // stored bits; the significand has 53
+constexpr int kProductBits = 53 + 64;  // significand x 5^27 is below 2^117
+constexpr int kExponentBias = 1023;
+// Binary exponents k (the magnitude lies in [2^k, 2^(k+1))) worth trying in
+// the fast conversion; scale() checks the exact limits.
+constexpr int kFastLowest = -41;
+constexpr int kFastHighest = 142;
+// floor(k log10 2) = (k * kLog10Of2) >> kLog10Of2Shift for these k, give or
+// take one.
+constexpr int kLog10Of2 = 78913;
+constexpr int kLog10Of2Shift = 18;
+// A first guess of the decimal exponent is off by at most one.
+constexpr int kExponentTries = 3;
+
+constexpr uint64_t pow5(int k) {
+  uint64_t p = 1;
+  while (k-- > 0) p *= 5;
+  return p;
+}
+
+// n / d rounded to nearest, ties to even.
+Wide divide_rounded(Wide n, Wide d) {
+  Wide q = n / d;
+  const Wide twice_rem = (n - q * d) * 2;  // d < 2^127, so no overflow
+  if (twice_rem > d || (twice_rem == d && (q & 1))) ++q;
+  return q;
+}
+
+// m x 2^q x 10^p rounded to an integer; false when out of reach.
+bool scale(uint64_t m, int q, int p, Wide& out) {
+  if (p >= 0) {
+    if (p > kMaxPow5) return false;
+    const Wide prod = static_cast<Wide>(m) * pow5(p);
+    const int s = q + p;
+    if (s >= 0) {
+      if (s > kWideBits - 1 - kProductBits) return false;
+      out = prod << s;
+      return true;
+    }
+    const int k = -s;
+    if (k >= kWideBits - 1) return false;
+    Wide n = prod >> k;
+    const Wide rem = prod - (n << k);
+    const Wide half = static_cast<Wide>(1) << (k - 1);
+    if (rem > half || (rem == half && (n & 1))) ++n;
+    out = n;
+    return true;
+  }
+  const int r = -p;
+  const int s = q - r;  // m x 2^s / 5^r
+  if (r > kMaxPow5 || s < 0 || s > kWideBits - 1 - (kMantissaBits + 1)) return false;
+  out = divide_rounded(static_cast<Wide>(m) << s, pow5(r));
+  return true;
+}
+
+bool expand_fast(double mag, Expansion& x) {
+  uint64_t bits;
+  std::memcpy(&bits, &mag, sizeof bits);
+  const int k = static_cast<int>(bits >> kMantissaBits) - kExponentBias;
+  if (k < kFastLowest || k > kFastHighest) return false;
+  const uint64_t m = (bits & ((uint64_t{1} << kMantissaBits) - 1)) | (uint64_t{1} << kMantissaBits);
+  const int q = k - kMantissaBits;
+  // floor(k log10 2) is the decimal exponent of the leading digit or one
+  // less; a wrong guess shows in the size of the result and is corrected.
+  int e = ((k * kLog10Of2) >> kLog10Of2Shift) + 1;
+  for (int tries = 0; tries < kExponentTries; ++tries) {
+    Wide n;
+    if (!scale(m, q, kExpansionDigits - e, n)) return false;
+    if (n >= kBeyond16) {
+      ++e;
+    } else if (n < kLowest16) {
+      --e;
+    } else {
+      x = {static_cast<uint64_t>(n), e};
+      return true;
+    }
+  }
+  return false;
+}
+
+Expansion expand(double mag) {
+  Expansion x;
+  if (!expand_fast(mag, x)) x = expand_by_to_chars(mag);
+  return x;
+}
+
+void append_asterisks(std::string& out, int w) {
+  if (w > 0) out.append(static_cast<std::size_t>(w), '*');
+}
+
+// Appends w characters: blanks, then `text`, which is at most w long.
+void append_right(std::string& out, const char* text, int len, int w) {
+  out.append(static_cast<std::size_t>(w - len), ' ');
+  out.append(text, static_cast<std::size_t>(len));
+}
+
+// Writes the `count` decimal digits of n ending just before `end`.
+void put_digits(char* end, uint64_t n, int count) {
+  while (count-- > 0) {
+    *--end = static_cast<char>('0' + n % 10);
+    n /= 10;
+  }
+}
+
+}  // namespace
+
+void append_expfield(std::string& out, double v, int w, int d) {
+  if (w <= 0) return;
+  const bool negative = v < 0;  // false for -0, which is written unsigned
+  const int room = w - kPointAndExponent - (negative ? 1 : 0);  // digits that fit
+  if (d < 1 || d > room || !std::isfinite(v)) {
+    append_asterisks(out, w);
+    return;
+  }
+  const int len = (negative ? 1 : 0) + d + kPointAndExponent;
+
+  // The text is composed in place, at the right end of the field.
+  const std::size_t start = out.size();
+  out.resize(start + static_cast<std::size_t>(w), ' ');
+  char* p = out.data() + start + (w - len);
+  if (negative) *p++ = '-';
+  *p++ = '.';
+  int e = 0;
+  if (v == 0) {
+    std::memset(p, '0', static_cast<std::size_t>(d));
+  } else {
+    const Expansion x = expand(std::fabs(v));
+    e = x.e;
+    if (d >= kExpansionDigits) {
+      put_digits(p + kExpansionDigits, x.n, kExpansionDigits);
+      std::memset(p + kExpansionDigits, '0', static_cast<std::size_t>(d - kExpansionDigits));
+    } else {
+      // Half up at the d-th digit; a carry out of the first digit gives
+      // 10^d, which is written as 1 and zeros one place up.
+      const uint64_t unit = pow10(kExpansionDigits - d);
+      uint64_t r = (x.n + unit / 2) / unit;
+      if (r == pow10(d)) {
+        r /= 10;
+        ++e;
+      }
+      put_digits(p + d, r, d);
+    }
+  }
+  p += d;
+
+  const int ae = e < 0 ? -e : e;
+  if (ae < kThreeDigitExponent) {
+    *p++ = 'E';
+    *p++ = e < 0 ? '-' : '+';
+  } else {
+    *p++ = e < 0 ? '-' : '+';
+    *p++ = static_cast<char>('0' + ae / 100);
+  }
+  *p++ = static_cast<char>('0' + ae / 10 % 10);
+  *p = static_cast<char>('0' + ae % 10);
+}
+
+std::string expfield(double v, int w, int d) {
+  std::string out;
+  append_expfield(out, v, w, d);
+  return out;
+}
+
+void append_intfield(std::string& out, int32_t v, int w) {
+  if (w <= 0) return;
+  char text[kIntBuffer];
+  const auto res = std::to_chars(text, text + sizeof text, v);
+  const int len = static_cast<int>(res.ptr - text);
+  if (len > w) {
+    append_asterisks(out, w);
+    return;
+  }
+  append_right(out, text, len, w);
+}
+
+std::string intfield(int32_t v, int w) {
+  std::string out;
+  append_intfield(out, v, w);
+  return out;
+}
+
+namespace {
+
+// One record being built, with the blanks that column skips have asked for.
+class Composer {
+ public:
+  explicit Composer(std::vector<std::string>& records) : records_(records) {
+    records_.emplace_back();
+  }
+
+  // The current record with the pending blanks written, ready for `n` more
+  // characters; n = 0 adds nothing, so the blanks stay pending.
+  std::string& place(std::size_t n) {
+    std::string& rec = records_.back();
+    if (n > 0 && pending_ > 0) {
+      rec.append(pending_, ' ');
+      pending_ = 0;
+    }
+    return rec;
+  }
+
+  void skip(int n) {
+    if (n > 0) pending_ += static_cast<std::size_t>(n);
+  }
+
+  void next_record() {
+    records_.emplace_back();
+    pending_ = 0;
+  }
+
+ private:
+  std::vector<std::string>& records_;
+  std::size_t pending_ = 0;
+};
+
+std::size_t width(int w) { return w > 0 ? static_cast<std::size_t>(w) : 0; }
+
+}  // namespace
+
+std::vector<std::string> compose(Layout layout, std::initializer_list<Value> values) {
+  std::vector<std::string> records;
+  Composer rec(records);
+  const Value* next = values.begin();
+  for (const Element& el : layout) {
+    if (const auto* lit = std::get_if<Lit>(&el)) {
+      rec.place(lit->text.size()).append(lit->text);
+    } else if (const auto* skip = std::get_if<Skip>(&el)) {
+      rec.skip(skip->n);
+    } else if (std::holds_alternative<Break>(el)) {
+      rec.next_record();
+    } else if (next == values.end()) {
+      break;  // a field with no value left to place ends the write
+    } else if (const auto* exp = std::get_if<Exp>(&el)) {
+      std::string& out = rec.place(width(exp->w));
+      if (const auto* v = std::get_if<double>(next)) {
+        append_expfield(out, *v, exp->w, exp->d);
+      } else {
+        append_asterisks(out, exp->w);
+      }
+      ++next;
+    } else if (const auto* in = std::get_if<Int>(&el)) {
+      std::string& out = rec.place(width(in->w));
+      if (const auto* v = std::get_if<int32_t>(next)) {
+        append_intfield(out, *v, in->w);
+      } else {
+        append_asterisks(out, in->w);
+      }
+      ++next;
+    }
+  }
+  return records;
+}
+
+}  // namespace textio
