@@ -8,20 +8,35 @@
 //
 // The report names the statement position: the module (the folder of the source
 // file: trendln, inverse, grfxdrvr, ...) and the line in that file. Guarded
-// operations take the caller's std::source_location as a default argument, so
+// operations take the caller's textio::Where as a default argument, so
 // the position is that of the statement in our own source that was running.
 #ifndef TEXTIO_FAILURE_H_
 #define TEXTIO_FAILURE_H_
 
 #include <cstdint>
 #include <exception>
-#include <source_location>
 #include <string>
 #include <string_view>
 
 namespace textio {
 
-using Where = std::source_location;
+// Where a statement stands in our source: like std::source_location, which
+// not every compiler's library has. As a default argument, current() gives the
+// position of the call.
+class Where {
+ public:
+  static constexpr Where current(const char* file = __builtin_FILE(),
+                                 int line = __builtin_LINE()) {
+    return Where(file, line);
+  }
+  constexpr const char* file_name() const { return file_; }
+  constexpr unsigned line() const { return static_cast<unsigned>(line_); }
+
+ private:
+  constexpr Where(const char* file, int line) : file_(file), line_(line) {}
+  const char* file_;
+  int line_;
+};
 
 // Failure codes (6000 plus a failure number), shown with an F in front.
 enum Code : int {
