@@ -1,0 +1,108 @@
+#include "trendln/readpts.h"
+
+#include <cstdint>
+
+#include "textio/failure.h"
+#include "textio/fields.h"
+#include "textio/files.h"
+#include "textio/guard.h"
+#include "textio/reader.h"
+#include "textio/record.h"
+#include "textio/source.h"
+#include "trendln/powsums.h"
+#include "trendln/storage.h"
+#include "trendln/store.h"
+
+namespace trendln {
+namespace {
+
+using textio::Exp;
+using textio::Lit;
+using textio::Skip;
+
+const textio::Layout kHeading = {Skip{9}, Lit{"X"}, Skip{20}, Lit{"Y"}};
+const textio::Layout kPoint = {Skip{9}, Exp{13, 7}, Skip{8}, Exp{13, 7}};
+
+[[noreturn]] void cannot_open(int status) {
+  textio::Console& con = textio::console();
+  con.list();
+  con.list("ERROR OPENING FILE: TRENDLN.INP");
+  con.list();
+  con.list();
+  if (status == textio::kFileNotFound) con.list("TRENDLN.INP DOESN'T EXIST!");
+  con.list();
+  textio::stop();
+}
+
+void heading(textio::Destination& d) {
+  d.list("THE INPUT DATA IS: ");
+  d.list();
+  d.laid(kHeading);
+}
+
+void limit_notice() {
+  textio::Console& con = textio::console();
+  con.list();
+  con.list("THIS PROGRAM WAS WRITTEN TO ALLOW 1000 POINTS");
+  con.list("TO BE FIT... YOUR DATA FILE IS LARGER.  IF");
+  con.list("YOU NEED MORE THAN 1000, IT ISN'T A DIFFICULT");
+  con.list("CHANGE.  ASK THE TRENDLN PROJECT FOR IT BY");
+  con.list("AN ISSUE IN ITS ISSUE TRACKER, AS THE README");
+  con.list("OF THE TRENDLN SOURCES TELLS.");
+  con.list();
+  con.list("I AM CONTINUING WITH THE FIRST 1000 POINTS");
+  con.list("READ IN");
+  con.list();
+}
+
+}  // namespace
+
+void readpts() {
+  Points& p = storage().points;
+  textio::ReportFile& report = storage().report;
+  textio::Console& con = textio::console();
+
+  p.ysum = 0;
+  con.list("OPENING FILE: TRENDLN.INP");
+  int fd = -1;
+  const int status = textio::open_file(kPointFile, textio::Create::kNo, &fd);
+  if (status != 0) cannot_open(status);
+  textio::FileSource file(fd, kPointFile);
+
+  heading(report);
+  heading(con);
+
+  p.n = 0;
+  bool ended = false;
+  for (int32_t i = 1; i <= kMaxPoints; ++i) {
+    if (textio::read_list(file, {&p.x(i), &p.y(i)}, textio::EofBranch::kYes) ==
+        textio::ReadEnd::kEnd) {
+      ended = true;
+      break;
+    }
+    p.n = textio::add(p.n, 1);
+    report.laid(kPoint, {p.x(i), p.y(i)});
+    con.laid(kPoint, {p.x(i), p.y(i)});
+    store(p.ysum, Ext{p.ysum} + p.y(i));
+  }
+  // A full point set: one more point is read into scratch and dropped, only to
+  // learn whether the file holds more than the program takes.
+  if (!ended) {
+    double extra_x = 0, extra_y = 0;
+    if (textio::read_list(file, {&extra_x, &extra_y}, textio::EofBranch::kYes) ==
+        textio::ReadEnd::kDone) {
+      limit_notice();
+    }
+  }
+  file.close();
+
+  powsums();
+
+  report.list();
+  report.list();
+  report.list(kRule);
+  report.list();
+  report.list();
+}
+
+}  // namespace trendln

@@ -1,0 +1,23 @@
+// The point loader: reads TRENDLN.INP into the point set once per run, echoes
+// every point to the report file and the console, and has the power sums
+// computed.
+#ifndef TRENDLN_READPTS_H_
+#define TRENDLN_READPTS_H_
+
+namespace trendln {
+
+constexpr const char* kPointFile = "TRENDLN.INP";
+// The rule of 49 hyphens that separates the parts of the report.
+constexpr const char* kRule = "-------------------------------------------------";
+
+// Loads at most kMaxPoints points (a longer file gets a notice on the console
+// and the rest is never loaded), each echoed report record first, then console
+// record; calls powsums() and writes the report separator.
+// Requires: storage().report open; the point set in its start state.
+// A point file that cannot be opened: console notice and the plain stop.
+// A point that is not two numbers: the read's failure report.
+void readpts();
+
+}  // namespace trendln
+
+#endif  // TRENDLN_READPTS_H_
