@@ -1,0 +1,123 @@
+#include "grfxdrvr/video.h"
+
+#include <memory>
+#include <string_view>
+
+#include "grfxdrvr/textlayer.h"
+#include "textio/record.h"
+#include "textio/source.h"
+
+namespace grfxdrvr {
+namespace {
+
+// Cursor home and erase: the cleared 80 x 25 text display on a terminal.
+constexpr std::string_view kClearScreen = "\x1b[H\x1b[2J";
+
+std::unique_ptr<Screen> blank_screen() {
+  auto s = std::make_unique<Screen>();
+  clear_text(*s);
+  return s;
+}
+
+struct Video {
+  std::unique_ptr<Screen> screen = blank_screen();
+  int32_t order = 0;
+  Presenter* forced = nullptr;        // from use_presenter()
+  std::unique_ptr<Presenter> chosen;  // from choose_presenter(), for one graphics period
+  Presenter* active = nullptr;        // the one showing graphics mode now
+};
+
+Video& video() {
+  static Video v;
+  return v;
+}
+
+class ScreenTap : public textio::ConsoleTap {
+ public:
+  bool console_bytes(std::string_view bytes) override {
+    put_text(*video().screen, bytes);
+    return video().active->pass_console_text();
+  }
+};
+
+ScreenTap& tap() {
+  static ScreenTap t;
+  return t;
+}
+
+void set_pixel(int32_t col, int32_t row, uint8_t colour) {
+  if (col < 0 || col >= kWidth || row < 0 || row >= kHeight) return;
+  video().screen->pixels[static_cast<size_t>(row) * kWidth + static_cast<size_t>(col)] = colour;
+}
+
+void take_down_hooks() {
+  textio::console().set_tap(nullptr);
+  textio::keyboard().set_waiter(nullptr);
+}
+
+}  // namespace
+
+Screen& screen() { return *video().screen; }
+
+void set_plot_order(int32_t order) { video().order = order; }
+
+void use_presenter(Presenter* p) { video().forced = p; }
+
+void reset_video() {
+  Video& v = video();
+  if (v.active != nullptr) take_down_hooks();
+  v.active = nullptr;
+  v.chosen.reset();
+  v.forced = nullptr;
+  v.order = 0;
+  *v.screen = Screen{};
+  clear_text(*v.screen);
+}
+
+void textmode() {
+  Video& v = video();
+  if (v.screen->mode == Mode::kGraphics) {
+    v.active->end();
+    take_down_hooks();
+    v.active = nullptr;
+    v.chosen.reset();
+    v.screen->mode = Mode::kText;
+  }
+  clear_text(*v.screen);
+  textio::console().control(kClearScreen);
+}
+
+void egamode() {
+  Video& v = video();
+  v.screen->pixels.fill(kBlack);
+  clear_text(*v.screen);
+  if (v.screen->mode == Mode::kGraphics) return;
+  v.screen->mode = Mode::kGraphics;
+  if (v.forced != nullptr) {
+    v.active = v.forced;
+  } else {
+    v.chosen = choose_presenter();
+    v.active = v.chosen.get();
+  }
+  v.active->begin(*v.screen, v.order);
+  textio::console().set_tap(&tap());
+  textio::keyboard().set_waiter([](int fd) {
+    Video& w = video();
+    return w.active->wait(*w.screen, fd) ? textio::Keyboard::Wait::kReadable
+                                         : textio::Keyboard::Wait::kContinue;
+  });
+}
+
+void hline(const int32_t& row) {
+  for (int32_t col = 1; col < kWidth; ++col) set_pixel(col, row, kYellow);
+}
+
+void vline(const int32_t& col) {
+  for (int32_t row = 1; row < kHeight; ++row) set_pixel(col, row, kYellow);
+}
+
+void dot12(const int32_t& col, const int32_t& row) { set_pixel(col, row, kLightRed); }
+
+void dot13(const int32_t& col, const int32_t& row) { set_pixel(col, row, kLightMagenta); }
+
+}  // namespace grfxdrvr

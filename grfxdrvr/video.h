@@ -1,0 +1,66 @@
+// The video primitives: the two mode switches and the four ways to set pixels,
+// acting on the run's Screen. Pixel requests outside the 640 x 350 raster are
+// ignored, so a caller may pass any position.
+//
+// While the display is in graphics mode the console's bytes also land on the
+// screen as text (textlayer.h), and a keyboard read keeps the presenter
+// responsive; both hooks are taken down again by textmode().
+#ifndef GRFXDRVR_VIDEO_H_
+#define GRFXDRVR_VIDEO_H_
+
+#include <cstdint>
+
+#include "grfxdrvr/presenter.h"
+#include "grfxdrvr/screen.h"
+
+namespace grfxdrvr {
+
+// The run's screen. It starts in text mode, raster black, text layer blank.
+Screen& screen();
+
+// The order of the fit being plotted, handed to the presenter at the next
+// egamode() (a window names it in its title). Starts at 0.
+void set_plot_order(int32_t order);
+
+// Shows the graphics screen through `p` instead of choose_presenter(), until
+// called again; nullptr goes back to choosing. The caller keeps ownership.
+void use_presenter(Presenter* p);
+
+// Back to the start of a run (tests, in-process runs): leaves graphics mode
+// without a presenter end(), takes down the console and keyboard hooks,
+// forgets the presenter of use_presenter() and the plot order, and clears
+// the screen.
+void reset_video();
+
+// Switch to the 80 x 25 text display. From graphics mode: the presenter's
+// end(), the console tap and the keyboard waiter removed. Always: the text
+// layer blank, cursor top-left, and the terminal screen cleared (the clear is
+// console control, written only when the console is a terminal). The raster
+// keeps the last picture; nothing shows it in text mode.
+void textmode();
+
+// Switch to the 640 x 350 graphics display: raster 0 (black), text layer
+// blank, cursor top-left. From text mode it also chooses the presenter and
+// calls its begin(screen(), order), routes console bytes to the text layer
+// (and on to the standard output when the presenter passes them), and makes
+// keyboard reads wait through the presenter. Called in graphics mode it only
+// clears.
+void egamode();
+
+// Row `row`, columns 1..639, to yellow (14); column 0 is left alone.
+//   hline(349) -> (1,349)..(639,349) yellow, (0,349) unchanged
+void hline(const int32_t& row);
+
+// Column `col`, rows 1..349, to yellow (14); row 0 is left alone.
+//   vline(0) -> (0,1)..(0,349) yellow, (0,0) unchanged
+void vline(const int32_t& col);
+
+// The one pixel (col, row) to light red (12).   dot12(5, 7) -> pixels[7 * 640 + 5]
+void dot12(const int32_t& col, const int32_t& row);
+
+// The one pixel (col, row) to light magenta (13).
+void dot13(const int32_t& col, const int32_t& row);
+
+}  // namespace grfxdrvr
+
+#endif  // GRFXDRVR_VIDEO_H_
