@@ -65,6 +65,7 @@ class DisplayTest : public ::testing::Test {
     textio::console().reset(textio::stdout_sink());
     textio::keyboard().reset(0);
     if (read_fd_ >= 0) ::close(read_fd_);
+    read_fd_ = -1;
   }
   // The keyboard reads `input` and then meets the end of its input.
   void type(std::string_view input) {

@@ -1,0 +1,115 @@
+#include "grfxdrvr/plot.h"
+
+#include <cmath>
+
+#include "grfxdrvr/screen.h"
+#include "grfxdrvr/video.h"
+#include "textio/reader.h"
+#include "textio/record.h"
+#include "textio/source.h"
+
+namespace grfxdrvr {
+namespace {
+
+// Half the side of a marker block.
+constexpr int kMarkerReach = 2;
+
+// The span of a range: from the origin to the far end when the range lies on
+// one side of it, the whole range when it holds the origin. A span of 0 (every
+// value 0, or all of them too near 0 for single precision) would give a zero
+// scale and a 0/0 at the axis; a unit span draws the plot instead.
+float span(double lo, double hi) {
+  float s;
+  if (lo > 0) {
+    s = static_cast<float>(hi);
+  } else if (hi >= 0) {
+    s = static_cast<float>(static_cast<long double>(hi) - lo);
+  } else {
+    s = static_cast<float>(-lo);
+  }
+  return s == 0 ? 1.0f : s;
+}
+
+// Shifts the range so that its lower end, or the origin below it, is at 0.
+double offset(double lo) {
+  double o = -lo;
+  return o < 0 ? 0 : o;
+}
+
+// Whether a position has a 32-bit truncation. NaN is tested apart, since a
+// comparison with it would raise the invalid flag.
+bool drawable(long double v) { return !std::isnan(v) && textio::fits32(v); }
+
+struct Mapping {
+  float xscale, yscale;  // user units per pixel; yscale < 0
+  double xoff, yoff;
+
+  long double column(double x) const { return (static_cast<long double>(x) + xoff) / xscale; }
+  long double row(double y) const {
+    return (static_cast<long double>(y) + yoff) / yscale + kHeight;
+  }
+};
+
+void draw_marker(const Mapping& m, double x, double y) {
+  long double p = m.column(x), q = m.row(y);
+  if (!drawable(p - kMarkerReach) || !drawable(p + kMarkerReach) || !drawable(q - kMarkerReach) ||
+      !drawable(q + kMarkerReach)) {
+    return;
+  }
+  // Loop in 64 bits: a block that ends at the top of the 32-bit range must
+  // not step past it.
+  int64_t k0 = textio::trunc32(p - kMarkerReach), k1 = textio::trunc32(p + kMarkerReach);
+  int64_t l0 = textio::trunc32(q - kMarkerReach), l1 = textio::trunc32(q + kMarkerReach);
+  for (int64_t k = k0; k <= k1; ++k) {
+    for (int64_t l = l0; l <= l1; ++l) {
+      if (k < 0 || l < 0) continue;
+      int32_t col = static_cast<int32_t>(k), row = static_cast<int32_t>(l);
+      dot12(col, row);
+    }
+  }
+}
+
+void draw_sample(const Mapping& m, double x, double y) {
+  long double p = m.column(x), q = m.row(y);
+  if (!drawable(p) || !drawable(q)) return;
+  int32_t col = textio::trunc32(p), row = textio::trunc32(q);
+  dot13(col, row);
+}
+
+}  // namespace
+
+void grfxdrvr(const double& xmin, const double& xmax, const double& ymin, const double& ymax,
+              const int32_t& n, const PlotTable& x, const PlotTable& y, const CurveTable& curvex,
+              const CurveTable& curvey) {
+  Mapping m;
+  float xspan = span(xmin, xmax);
+  m.xscale = static_cast<float>(static_cast<long double>(xspan) / kWidth);
+  m.xoff = offset(xmin);
+  textio::fpcheck();
+  float yspan = span(ymin, ymax);
+  m.yscale = static_cast<float>(-(static_cast<long double>(yspan) / kHeight));
+  m.yoff = offset(ymin);
+  textio::fpcheck();
+
+  float axis_row = static_cast<float>(static_cast<long double>(m.yoff) / m.yscale + kHeight);
+  textio::fpcheck();
+  float axis_col = static_cast<float>(static_cast<long double>(m.xoff) / m.xscale);
+  textio::fpcheck();
+  if (axis_row >= kHeight) axis_row = kHeight - 1;
+  if (axis_col >= kWidth) axis_col = kWidth - 1;
+  int32_t row = textio::trunc32(axis_row);
+  int32_t col = textio::trunc32(axis_col);
+
+  egamode();
+  hline(row);
+  vline(col);
+  for (int32_t i = 1; i <= n; ++i) draw_marker(m, x(i), y(i));
+  for (int32_t i = 1; i <= kCurveSamples; ++i) draw_sample(m, curvex(i), curvey(i));
+  textio::fpcheck();
+
+  textio::console().list(kContinuePrompt);
+  textio::read_char(textio::keyboard());
+  textmode();
+}
+
+}  // namespace grfxdrvr
