@@ -1,0 +1,71 @@
+// The plot on the terminal the user sits at (over SSH, in tmux, in a console).
+//
+// The picture goes on the terminal's alternate screen, so the text session
+// comes back as it was when the plot ends. At the first plot of a run the
+// terminal is asked what it can show (probe.h): the kitty graphics protocol
+// or sixel give the exact raster as an image; any other terminal gets Unicode
+// half blocks in its 16 colours with the text layer as real characters. The
+// typed answer to the plot's prompt is echoed by the terminal where the
+// prompt's line end put the text cursor.
+//
+// The terminal is put back (main screen, cursor shown, colours and line mode
+// as found) by end(), which may be called again, and also at exit, at
+// std::terminate and on SIGINT or SIGTERM while the picture is up.
+#ifndef GRFXDRVR_TERMINAL_H_
+#define GRFXDRVR_TERMINAL_H_
+
+#include <string>
+
+#include "grfxdrvr/presenter.h"
+#include "grfxdrvr/screen.h"
+
+namespace grfxdrvr {
+
+// Whether in_fd and out_fd are the same terminal device.
+//   a terminal on both -> true;  out redirected to a file -> false
+bool same_terminal(int in_fd, int out_fd);
+
+class Terminal : public Presenter {
+ public:
+  enum class Picture { kKitty, kSixel, kHalfBlocks };
+  // Cell rows and columns taken when the terminal does not tell its size.
+  static constexpr int kDefaultCols = 80, kDefaultRows = 24;
+  // How often wait() looks for a changed terminal size.
+  static constexpr int kResizePollMs = 200;
+
+  // in_fd and out_fd: the terminal's input and output (the standard streams).
+  explicit Terminal(int in_fd = 0, int out_fd = 1);
+  ~Terminal() override;
+
+  // Switches to the alternate screen, asking the terminal first when no
+  // Terminal of this run has; false, with nothing written, when in_fd and
+  // out_fd are not one terminal.
+  bool open();
+  void begin(const Screen&, int) override { open(); }
+  // The picture shows the console text itself.
+  bool pass_console_text() const override { return false; }
+  // Draws the screen (again when it or the terminal's size changed), puts the
+  // cursor where the typed answer goes and waits until `fd` is readable.
+  // False at once when the user's keys typed during the probe hold a line end
+  // that cannot be handed back to the terminal's input.
+  bool wait(const Screen& screen, int fd) override;
+  void end() override;
+
+  // How this run's terminal shows pictures; known after the first open().
+  static Picture picture();
+  // Forgets what was learnt of the terminal, so the next open() asks again
+  // (tests, in-process runs).
+  static void reset();
+
+ private:
+  void draw(const Screen& screen);
+  int in_fd_, out_fd_;
+  bool open_ = false;
+  bool drawn_ = false;
+  Screen last_;          // what was drawn
+  int cols_ = 0, rows_ = 0;   // the terminal's size then
+};
+
+}  // namespace grfxdrvr
+
+#endif  // GRFXDRVR_TERMINAL_H_

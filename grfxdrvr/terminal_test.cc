@@ -1,0 +1,158 @@
+#include "grfxdrvr/terminal.h"
+
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <string>
+
+#include "grfxdrvr/pty_testing.h"
+#include "grfxdrvr/termimage.h"
+
+namespace grfxdrvr {
+namespace {
+
+constexpr const char* kEnterAlternate = "\x1b[?1049h";
+constexpr const char* kLeaveAlternate = "\x1b[?1049l";
+constexpr const char* kPlainReply = "\x1b[?62;22c";
+constexpr const char* kKittyReply = "\x1b_Gi=31;OK\x1b\\\x1b[?62;4c";
+
+// The screen as the plot leaves it for the read: axes, the prompt, and the
+// cursor on the row after it.
+Screen plot_screen() {
+  Screen s;
+  s.text.fill(' ');
+  for (int col = 1; col < kWidth; ++col) s.pixels[175 * kWidth + col] = kYellow;
+  const std::string prompt = "HIT <CR> TO CONTINUE";
+  for (size_t i = 0; i < prompt.size(); ++i) s.text[kTextCols + i] = prompt[i];
+  s.cursor_col = 0, s.cursor_row = 2;
+  return s;
+}
+
+class TerminalTest : public ::testing::Test {
+ protected:
+  void SetUp() override { Terminal::reset(); }
+  void TearDown() override { Terminal::reset(); }
+};
+
+TEST_F(TerminalTest, RefusesWhatIsNotOneTerminal) {
+  int fds[2];
+  ASSERT_EQ(pipe(fds), 0);
+  FakeTerminal term(kPlainReply);
+  struct Case { const char* name; int in, out; };
+  const Case cases[] = {
+      {"pipe in, terminal out", fds[0], term.slave()},
+      {"terminal in, pipe out", term.slave(), fds[1]},
+  };
+  for (const Case& c : cases) {
+    Terminal t(c.in, c.out);
+    EXPECT_FALSE(t.open()) << c.name;
+    EXPECT_TRUE(t.wait(Screen{}, c.in)) << c.name;
+    t.end();
+  }
+  FakeTerminal other(kPlainReply);
+  EXPECT_FALSE(same_terminal(term.slave(), other.slave()));
+  EXPECT_TRUE(same_terminal(term.slave(), term.slave()));
+  close(fds[0]);
+  close(fds[1]);
+  EXPECT_EQ(term.output(), "") << "wrote to a terminal it did not open";
+}
+
+TEST_F(TerminalTest, HalfBlocksOnTheAlternateScreenAndTheTerminalRestored) {
+  FakeTerminal term(kPlainReply, 80, 24);
+  ASSERT_TRUE(term.ok());
+  termios before{};
+  tcgetattr(term.slave(), &before);
+  Terminal t(term.slave(), term.slave());
+  ASSERT_TRUE(t.open());
+  EXPECT_FALSE(t.pass_console_text());
+  EXPECT_EQ(Terminal::picture(), Terminal::Picture::kHalfBlocks);
+  EXPECT_EQ(term.output().find(kEnterAlternate), 0u);
+
+  const Screen s = plot_screen();
+  term.type("\n");   // the user's Enter: the wait ends
+  EXPECT_TRUE(t.wait(s, term.slave()));
+  // The picture, then the cursor where the typed answer is echoed: the row
+  // after the prompt, at its left.
+  const std::string picture = half_blocks(s, 64, 24);
+  ASSERT_TRUE(term.wait_for(picture + "\x1b[3;1H\x1b[?25h"));
+
+  t.end();
+  ASSERT_TRUE(term.wait_for(kLeaveAlternate));
+  const std::string out = term.output();
+  EXPECT_EQ(out.substr(out.size() - 8), kLeaveAlternate);
+  t.end();   // a second end writes nothing more
+  std::this_thread::sleep_for(std::chrono::milliseconds(30));
+  EXPECT_EQ(term.output(), out);
+  termios after{};
+  tcgetattr(term.slave(), &after);
+  EXPECT_EQ(after.c_lflag, before.c_lflag);
+}
+
+TEST_F(TerminalTest, KittyGetsTheImageAndRemovesItBeforeLeaving) {
+  FakeTerminal term(kKittyReply, 100, 30);
+  ASSERT_TRUE(term.ok());
+  Terminal t(term.slave(), term.slave());
+  ASSERT_TRUE(t.open());
+  EXPECT_EQ(Terminal::picture(), Terminal::Picture::kKitty);
+  term.type("\n");
+  const Screen s = plot_screen();
+  EXPECT_TRUE(t.wait(s, term.slave()));
+  ASSERT_TRUE(term.wait_for(kitty_image(s, 80, 30)));
+  t.end();
+  ASSERT_TRUE(term.wait_for(std::string(kKittyDelete) + "\x1b[0m\x1b[?25h" + kLeaveAlternate));
+}
+
+TEST_F(TerminalTest, TheProbeIsMadeOncePerRun) {
+  FakeTerminal term(kPlainReply);
+  for (int plot = 0; plot < 2; ++plot) {
+    Terminal t(term.slave(), term.slave());
+    ASSERT_TRUE(t.open());
+    t.end();
+  }
+  ASSERT_TRUE(term.wait_for(std::string(kLeaveAlternate) + kEnterAlternate));
+  const std::string out = term.output();
+  EXPECT_EQ(out.find("\x1b[c"), out.rfind("\x1b[c"));
+}
+
+TEST_F(TerminalTest, KeysTypedDuringTheProbeReachTheLineReader) {
+  // The user answered the prompt before the terminal's reply came in.
+  FakeTerminal term(std::string("y\n") + kPlainReply);
+  Terminal t(term.slave(), term.slave());
+  ASSERT_TRUE(t.open());
+  EXPECT_TRUE(t.wait(plot_screen(), term.slave()));
+  char line[16] = {};
+  EXPECT_EQ(read(term.slave(), line, sizeof line), 2);
+  EXPECT_STREQ(line, "y\n");
+  t.end();
+}
+
+TEST_F(TerminalTest, ExitAndCtrlCLeaveTheAlternateScreen) {
+  struct Case { const char* name; bool signal; };
+  const Case cases[] = {{"exit", false}, {"SIGINT", true}};
+  for (const Case& c : cases) {
+    FakeTerminal term(kPlainReply);
+    ASSERT_TRUE(term.ok());
+    const pid_t pid = fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+      Terminal t(term.slave(), term.slave());
+      if (!t.open()) _exit(2);
+      if (c.signal) raise(SIGINT);
+      std::exit(3);   // a run ended by a failure, the terminal left open
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(pid, &status, 0), pid);
+    if (c.signal) {
+      EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGINT) << c.name << " " << status;
+    } else {
+      EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 3) << c.name << " " << status;
+    }
+    EXPECT_TRUE(term.wait_for(kLeaveAlternate)) << c.name;
+  }
+}
+
+}  // namespace
+}  // namespace grfxdrvr
