@@ -1,0 +1,35 @@
+// The test of function: the fitted polynomial set against every point, on the
+// console and in the report file, the x and y ranges found on the way, and the
+// plot question with the 500-sample curve handed to the plot.
+#ifndef TRENDLN_TABLE_H_
+#define TRENDLN_TABLE_H_
+
+namespace trendln {
+
+// The largest and the smallest calculated y start from these, so that the
+// first point replaces both.
+constexpr double kCalcYStart = 9.99999033865149E+24;
+
+// The fitted polynomial of storage().fit at x: a plain sum of the terms,
+// highest power first, each power by the real power function, then the
+// constant. Requires: coefficients 1..m+1 computed.
+double evaluate(double x);
+
+// The table heading, then per point its row of X, Y and the calculated y,
+// console row first, then report row; sets xmin, xmax (of the X values), ymin,
+// ymax (of the calculated y), the running x (xmin) and the step (a 500th of
+// the x range). Requires: at least one point, coefficients computed.
+void test_table();
+
+// Fills curvex and curvey with the 500 samples from the running x on, each x
+// reached from the last by adding the step.
+void sample_curve();
+
+// Asks "Do you want a plot - EGA required (Y or N): "; on an answer beginning
+// with Y or y warns of the wait, samples the curve and calls the plot.
+// Requires: test_table() done.
+void plot_question();
+
+}  // namespace trendln
+
+#endif  // TRENDLN_TABLE_H_

@@ -1,0 +1,109 @@
+#include "trendln/table.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "trendln/coefficients.h"
+#include "trendln/fit_testing.h"
+#include "trendln/normal.h"
+#include "trendln/storage.h"
+
+namespace trendln {
+namespace {
+
+using TableTest = FitTest;
+
+void fit(int m) {
+  storage().fit.m = m;
+  build_normal();
+  ASSERT_TRUE(solve_coefficients());
+}
+
+TEST_F(TableTest, EvaluatesThePolynomial) {
+  struct Case {
+    const char* name;
+    std::vector<double> coef;  // highest power first
+    double x, y;
+  } cases[] = {
+      {"order 0 is the constant", {3}, 1e300, 3},
+      {"order 2", {1.5, -0.25, 3}, 2, 8.5},
+      {"negative x, odd and even powers", {1, 1, 1, 1}, -2, -5},
+      {"x = 0 leaves the constant", {7, 5, -1}, 0, -1},
+  };
+  for (const Case& c : cases) {
+    restart();
+    Fit& f = storage().fit;
+    f.m = static_cast<int32_t>(c.coef.size()) - 1;
+    for (size_t j = 0; j < c.coef.size(); ++j) f.coef(j + 1) = c.coef[j];
+    EXPECT_DOUBLE_EQ(evaluate(c.x), c.y) << c.name;
+  }
+}
+
+TEST_F(TableTest, RangesStepAndSamples) {
+  struct Case {
+    const char* name;
+    std::vector<std::pair<double, double>> points;
+    int m;
+    double xmin, xmax, ymin, ymax, step;
+    double first_y, last_x, last_y;  // samples 1 and 500
+  } cases[] = {
+      {"a line", {{0, 1}, {1, 3}, {2, 5}}, 1, 0, 2, 1, 5, 0.004, 1, 1.996, 4.992},
+      {"the same points in another order",
+       {{2, 5}, {0, 1}, {1, 3}},
+       1,
+       0,
+       2,
+       1,
+       5,
+       0.004,
+       1,
+       1.996,
+       4.992},
+      {"one point", {{2, 7}}, 0, 2, 2, 7, 7, 0, 7, 2, 7},
+      // The y range is that of the calculated values, not of the points.
+      {"a point above the fit", {{0, 0}, {1, 9}, {2, 0}}, 0, 0, 2, 3, 3, 0.004, 3, 1.996, 3},
+  };
+  for (const Case& c : cases) {
+    restart();
+    load(c.points);
+    fit(c.m);
+    test_table();
+    const Fit& f = storage().fit;
+    EXPECT_EQ(f.xmin, c.xmin) << c.name;
+    EXPECT_EQ(f.xmax, c.xmax) << c.name;
+    EXPECT_NEAR(f.ymin, c.ymin, 1e-12) << c.name;
+    EXPECT_NEAR(f.ymax, c.ymax, 1e-12) << c.name;
+    EXPECT_DOUBLE_EQ(f.step, c.step) << c.name;
+    EXPECT_EQ(f.running_x, c.xmin) << c.name;
+    sample_curve();
+    EXPECT_EQ(f.curvex(1), c.xmin) << c.name;
+    EXPECT_NEAR(f.curvey(1), c.first_y, 1e-12) << c.name;
+    EXPECT_NEAR(f.curvex(500), c.last_x, 1e-12) << c.name;
+    EXPECT_NEAR(f.curvey(500), c.last_y, 1e-12) << c.name;
+  }
+}
+
+TEST_F(TableTest, TableRecords) {
+  load({{1.5, -0.25}});
+  Fit& f = storage().fit;
+  f.m = 0;
+  f.coef(1) = 0;
+  test_table();
+  const std::string skip10(10, ' '), skip5(5, ' '), rule(16, '-');
+  const std::string heading =
+      skip10 + "   ORIGINAL X   " + skip5 + "   ORIGINAL Y   " + skip5 + "  CALCULATED Y  ";
+  const std::string rules = skip10 + rule + skip5 + rule + skip5 + rule;
+  const std::string row =
+      skip10 + "   .15000000E+01" + skip5 + "  -.25000000E+00" + skip5 + "   .00000000E+00";
+  EXPECT_EQ(report_bytes(), " \r\n \r\n \r\n TEST OF FUNCTION...\r\n" + heading + "\r\n" + rules +
+                                "\r\n\r\n" + row + "\r\n");
+  // The line of the wait message was pending, so the first empty record ends it.
+  EXPECT_EQ(console_bytes(), "\r\n\r\n\r\n\r\nTEST OF FUNCTION...\r\n" + heading.substr(1) +
+                                 "\r\n" + rules.substr(1) + "\r\n\r\n" + row.substr(1));
+}
+
+}  // namespace
+}  // namespace trendln
