@@ -1,5 +1,12 @@
 #include "grfxdrvr/presenter.h"
 
+#include <cstdlib>
+#include <vector>
+
+#include "grfxdrvr/choice.h"
+#include "grfxdrvr/terminal.h"
+#include "grfxdrvr/window.h"
+
 namespace grfxdrvr {
 namespace {
 
@@ -10,10 +17,49 @@ class NullPresenter : public Presenter {
   void end() override {}
 };
 
+// Tries the kinds in order at begin() and shows the screen through the first
+// that can be had.
+class Chosen : public Presenter {
+ public:
+  explicit Chosen(std::vector<Kind> kinds) : kinds_(std::move(kinds)) {}
+
+  void begin(const Screen& screen, int order) override {
+    for (Kind kind : kinds_) {
+      if (kind == Kind::kWindow && window_.open(screen, order)) {
+        active_ = &window_;
+        return;
+      }
+      if (kind == Kind::kTerminal && terminal_.open()) {
+        active_ = &terminal_;
+        return;
+      }
+      if (kind == Kind::kNone) break;
+    }
+    active_ = &none_;
+  }
+  bool pass_console_text() const override { return active_->pass_console_text(); }
+  bool wait(const Screen& screen, int fd) override { return active_->wait(screen, fd); }
+  void end() override {
+    active_->end();
+    active_ = &none_;
+  }
+
+ private:
+  std::vector<Kind> kinds_;
+  Window window_;
+  Terminal terminal_;
+  NullPresenter none_;
+  Presenter* active_ = &none_;
+};
+
 }  // namespace
 
 std::unique_ptr<Presenter> make_null_presenter() { return std::make_unique<NullPresenter>(); }
 
-std::unique_ptr<Presenter> choose_presenter() { return make_null_presenter(); }
+std::unique_ptr<Presenter> choose_presenter() {
+  const bool desktop = has_desktop(std::getenv("DISPLAY"), std::getenv("WAYLAND_DISPLAY"));
+  return std::make_unique<Chosen>(
+      presenter_kinds(std::getenv("TRENDLN_DISPLAY"), desktop, std::getenv("TERM")));
+}
 
 }  // namespace grfxdrvr
