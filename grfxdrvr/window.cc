@@ -5,6 +5,8 @@
 #include <poll.h>
 
 #include <cerrno>
+#include <cfenv>
+#include <cstdlib>
 #include <cstring>
 
 #include "grfxdrvr/aspect.h"
@@ -29,6 +31,38 @@ struct Window::Sdl {
 namespace {
 
 constexpr const char* kProgram = "trendln";
+
+// The program reads the floating-point status flags after its statements and
+// relies on the precision it set; SDL2 and the display libraries under it may
+// raise flags (an invalid comparison in a driver) or change modes. Everything
+// they do runs inside one of these, which puts the environment back.
+class KeepFloatingPoint {
+ public:
+  KeepFloatingPoint() { std::fegetenv(&env_); }
+  ~KeepFloatingPoint() { std::fesetenv(&env_); }
+  KeepFloatingPoint(const KeepFloatingPoint&) = delete;
+  KeepFloatingPoint& operator=(const KeepFloatingPoint&) = delete;
+
+ private:
+  std::fenv_t env_;
+};
+
+// SDL2's video drivers for the desktops that are there. Left to itself SDL2
+// would fall back to drivers that show nothing (offscreen), and trying
+// Wayland without a compositor has its library complain on the standard
+// error; SDL_VIDEODRIVER in the environment still overrides this.
+std::string desktop_drivers() {
+  std::string drivers;
+  auto add = [&](const char* variable, const char* driver) {
+    const char* value = std::getenv(variable);
+    if (value == nullptr || *value == '\0') return;
+    if (!drivers.empty()) drivers += ',';
+    drivers += driver;
+  };
+  add("DISPLAY", "x11");
+  add("WAYLAND_DISPLAY", "wayland");
+  return drivers;
+}
 
 }  // namespace
 
@@ -76,8 +110,12 @@ Window::~Window() { end(); }
 
 bool Window::open(const Screen& screen, int order) {
   if (window_ != nullptr) return true;
+  const KeepFloatingPoint keep;
+  const std::string drivers = desktop_drivers();
+  if (drivers.empty()) return false;
   sdl_ = load_sdl();
   if (sdl_ == nullptr) return false;
+  sdl_->SDL_SetHint(SDL_HINT_VIDEODRIVER, drivers.c_str());
   // Ctrl-C in the terminal stays an interrupt of the program, not a close
   // of the window.
   sdl_->SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
@@ -135,6 +173,7 @@ void Window::save(const Screen& screen) {
 
 bool Window::wait(const Screen& screen, int fd) {
   if (window_ == nullptr) return true;
+  const KeepFloatingPoint keep;
   render(screen);
   while (true) {
     SDL_Event e;
@@ -172,6 +211,7 @@ bool Window::wait(const Screen& screen, int fd) {
 
 void Window::end() {
   if (sdl_ == nullptr) return;
+  const KeepFloatingPoint keep;
   if (texture_ != nullptr) sdl_->SDL_DestroyTexture(texture_);
   if (renderer_ != nullptr) sdl_->SDL_DestroyRenderer(renderer_);
   if (window_ != nullptr) sdl_->SDL_DestroyWindow(window_);

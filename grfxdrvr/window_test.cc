@@ -5,6 +5,9 @@
 #include <stdlib.h>
 #include <unistd.h>
 
+#include <cstdlib>
+#include <string>
+
 namespace grfxdrvr {
 namespace {
 
@@ -44,13 +47,16 @@ TEST(SharpPixels, RepeatsEachPixelAsABlock) {
   }
 }
 
-// SDL2's own display-less driver: the window code runs its whole course
-// without a desktop.
+// SDL2's own display-less driver (its SDL_VIDEODRIVER outranks the desktop's
+// drivers): the window code runs its whole course without a desktop.
 TEST(Window, OpensWaitsForTheDescriptorAndCloses) {
   void* probe = dlopen(kSdlLibrary, RTLD_NOW | RTLD_LOCAL);
   if (probe == nullptr) GTEST_SKIP() << kSdlLibrary << " is not installed";
   dlclose(probe);
+  const char* display = std::getenv("DISPLAY");
+  const std::string saved_display = display != nullptr ? display : "";
   setenv("SDL_VIDEODRIVER", "dummy", 1);
+  setenv("DISPLAY", ":4242", 1);
   Screen s;
   s.pixels[175 * kWidth + 320] = kYellow;
   for (int plot = 0; plot < 2; ++plot) {
@@ -67,6 +73,11 @@ TEST(Window, OpensWaitsForTheDescriptorAndCloses) {
     w.end();
   }
   unsetenv("SDL_VIDEODRIVER");
+  if (display != nullptr) {
+    setenv("DISPLAY", saved_display.c_str(), 1);
+  } else {
+    unsetenv("DISPLAY");
+  }
 }
 
 }  // namespace
