@@ -1,0 +1,341 @@
+// Checks pictures of the display tests' plot: the fit of order 1 through the
+// eleven points (x, 7x), x = -5..5, whose x and calculated y ranges are -5..5
+// and -35..35. The axes then cross at the centre of the raster (row 175,
+// column 320), a point (x, y) lies at column (x + 5) * 64, row
+// 350 - (y + 35) * 5, and the curve runs through all the markers.
+//
+//   display_check picture TRENDLN.PNG   the saved raster, pixel for pixel
+//   display_check window SHOT.xwd       a screenshot of the window (xwd -id):
+//                                       the picture letterboxed and scaled
+//   display_check terminal PANE COLS ROWS
+//                                       a terminal of COLS x ROWS cells as
+//                                       `tmux capture-pane -p -e` shows it:
+//                                       half blocks in the ANSI colours
+// Exit status 0 when the picture is right; what is wrong goes to stderr.
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <cstdio>
+#include <fstream>
+#include <iostream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "grfxdrvr/aspect.h"
+#include "grfxdrvr/png.h"
+#include "grfxdrvr/screen.h"
+#include "grfxdrvr/termimage.h"
+
+namespace {
+
+using grfxdrvr::kHeight;
+using grfxdrvr::kPalette;
+using grfxdrvr::kWidth;
+using grfxdrvr::Rgb;
+
+constexpr int kFirstX = -5, kLastX = 5, kSlope = 7;
+
+int column_of(double x) { return static_cast<int>((x + 5) * 64); }
+int row_of(double y) { return static_cast<int>(350 - (y + 35) * 5); }
+
+struct Image {
+  int w = 0, h = 0;
+  std::vector<Rgb> px;
+  const Rgb& at(int x, int y) const { return px[static_cast<size_t>(y) * w + x]; }
+};
+
+int failures = 0;
+
+void fail(const std::string& what) {
+  std::cerr << "wrong: " << what << "\n";
+  ++failures;
+}
+
+std::string read_file(const char* path) {
+  std::ifstream in(path, std::ios::binary);
+  std::stringstream bytes;
+  bytes << in.rdbuf();
+  return bytes.str();
+}
+
+// The colours of the picture, and the palette index whose colour this is
+// when it is exactly one of them.
+enum Colour { kBlack = 0, kGrey = 7, kRed = 12, kMagenta = 13, kYellow = 14, kOther = -1 };
+const Colour kColours[] = {kGrey, kRed, kMagenta, kYellow};
+
+bool same(const Rgb& a, const Rgb& b) { return a.r == b.r && a.g == b.g && a.b == b.b; }
+
+Colour exact(const Rgb& c) {
+  if (same(c, kPalette[0])) return kBlack;
+  for (Colour k : kColours)
+    if (same(c, kPalette[k])) return k;
+  return kOther;
+}
+
+// A scaled picture blends a thin line with the black around it: the colour
+// whose darkened shade is nearest, or black when the pixel is dark.
+Colour shade(const Rgb& c) {
+  if (std::max({c.r, c.g, c.b}) < 40) return kBlack;
+  Colour best = kOther;
+  double best_distance = 1e9;
+  for (Colour k : kColours) {
+    const Rgb& p = kPalette[k];
+    const double dot = c.r * p.r + c.g * p.g + c.b * p.b;
+    const double norm = p.r * p.r + p.g * p.g + p.b * p.b;
+    const double a = std::min(1.0, dot / norm);
+    const double d = std::hypot(c.r - a * p.r, c.g - a * p.g, c.b - a * p.b);
+    if (a >= 0.3 && d < best_distance) best = k, best_distance = d;
+  }
+  return best_distance < 60 ? best : kOther;
+}
+
+bool check_picture(const char* path) {
+  Image img;
+  if (!grfxdrvr::decode_png(read_file(path), &img.px, &img.w, &img.h)) {
+    fail(std::string(path) + " is no PNG image");
+    return false;
+  }
+  if (img.w != kWidth || img.h != kHeight) {
+    fail("size " + std::to_string(img.w) + " x " + std::to_string(img.h));
+    return false;
+  }
+  int yellow_row = 0, yellow_column = 0, magenta = 0, grey = 0;
+  for (int y = 0; y < kHeight; ++y) {
+    for (int x = 0; x < kWidth; ++x) {
+      const Colour c = exact(img.at(x, y));
+      if (c == kOther) {
+        fail("a colour outside the plot's at " + std::to_string(x) + "," + std::to_string(y));
+        return false;
+      }
+      if (c == kYellow && y == 175) ++yellow_row;
+      if (c == kYellow && x == 320) ++yellow_column;
+      if (c == kGrey) {
+        ++grey;
+        if (y < 14 || y >= 28 || x >= 160) fail("text outside the prompt's cells");
+      }
+      if (c == kMagenta) {
+        ++magenta;
+        const double line = 350 - (kSlope * (x / 64.0 - 5) + 35) * 5;
+        if (std::abs(y - line) > 2) {
+          fail("a curve pixel off the line at " + std::to_string(x) + "," + std::to_string(y));
+        }
+      }
+      if (c == kYellow && y != 175 && x != 320) fail("yellow off the axes");
+    }
+  }
+  if (yellow_row < 600) fail("x axis: " + std::to_string(yellow_row) + " yellow pixels in row 175");
+  if (yellow_column < 320) fail("y axis: " + std::to_string(yellow_column) + " in column 320");
+  if (magenta < 450) fail("curve: only " + std::to_string(magenta) + " pixels");
+  if (grey < 100) fail("the prompt is missing");
+  if (exact(img.at(0, 175)) != kBlack) fail("the x axis starts at column 0");
+  // The markers inside the raster: 5 x 5 blocks of light red under the curve.
+  for (int x = kFirstX + 1; x < kLastX; ++x) {
+    const int col = column_of(x), row = row_of(kSlope * x);
+    int red = 0;
+    for (int dy = -2; dy <= 2; ++dy) {
+      for (int dx = -2; dx <= 2; ++dx) {
+        const Colour c = exact(img.at(col + dx, row + dy));
+        red += c == kRed;
+        if (c != kRed && c != kMagenta) fail("marker of x = " + std::to_string(x));
+      }
+    }
+    if (red < 15) fail("marker of x = " + std::to_string(x) + " mostly missing");
+  }
+  return failures == 0;
+}
+
+// An XWD file of a true-colour window, as xwd writes it.
+bool read_xwd(const std::string& bytes, Image* img) {
+  auto card32 = [&](size_t at) -> uint32_t {
+    const auto* p = reinterpret_cast<const uint8_t*>(bytes.data()) + at;
+    return uint32_t{p[0]} << 24 | uint32_t{p[1]} << 16 | uint32_t{p[2]} << 8 | p[3];
+  };
+  constexpr size_t kFields = 25, kColourSize = 12;
+  if (bytes.size() < kFields * 4) return false;
+  const uint32_t header = card32(0), format = card32(8), width = card32(16), height = card32(20),
+                 byte_order = card32(28), bits = card32(44), line = card32(48),
+                 red_mask = card32(56), green_mask = card32(60), blue_mask = card32(64),
+                 colours = card32(76);
+  if (format != 2 || (bits != 32 && bits != 24)) return false;   // ZPixmap, true colour
+  const size_t data = header + colours * kColourSize;
+  if (bytes.size() < data + static_cast<size_t>(line) * height) return false;
+  auto channel = [](uint32_t v, uint32_t mask) {
+    int shift = 0;
+    while (mask != 0 && (mask & 1) == 0) mask >>= 1, ++shift;
+    return static_cast<uint8_t>((v >> shift) & mask);
+  };
+  img->w = static_cast<int>(width), img->h = static_cast<int>(height);
+  img->px.resize(static_cast<size_t>(width) * height);
+  const size_t step = bits / 8;
+  for (uint32_t y = 0; y < height; ++y) {
+    for (uint32_t x = 0; x < width; ++x) {
+      const auto* p = reinterpret_cast<const uint8_t*>(bytes.data()) + data + y * line + x * step;
+      uint32_t v = 0;
+      for (size_t k = 0; k < step; ++k) {
+        v |= byte_order == 0 ? uint32_t{p[k]} << (8 * k) : uint32_t{p[k]} << (8 * (step - 1 - k));
+      }
+      img->px[static_cast<size_t>(y) * width + x] = {channel(v, red_mask), channel(v, green_mask),
+                                                     channel(v, blue_mask)};
+    }
+  }
+  return true;
+}
+
+bool check_window(const char* path) {
+  Image img;
+  if (!read_xwd(read_file(path), &img)) {
+    fail(std::string(path) + " is no true-colour XWD image");
+    return false;
+  }
+  const grfxdrvr::Rect pic = grfxdrvr::letterbox(img.w, img.h);
+  if (pic.w < 640 || pic.h < 480) fail("the picture is smaller than 640 x 480");
+  // Where a raster position shows in the window.
+  auto wx = [&](double col) { return pic.x + static_cast<int>((col + 0.5) * pic.w / kWidth); };
+  auto wy = [&](double row) { return pic.y + static_cast<int>((row + 0.5) * pic.h / kHeight); };
+  // Whether `want` shows within `reach` window pixels of raster (col, row).
+  auto near = [&](double col, double row, int reach, Colour want) {
+    for (int y = wy(row) - reach; y <= wy(row) + reach; ++y)
+      for (int x = wx(col) - reach; x <= wx(col) + reach; ++x)
+        if (x >= 0 && y >= 0 && x < img.w && y < img.h && shade(img.at(x, y)) == want) return true;
+    return false;
+  };
+  auto where = [](double col, double row) {
+    return " near raster " + std::to_string(static_cast<int>(col)) + "," +
+           std::to_string(static_cast<int>(row));
+  };
+  for (int col : {100, 200, 420, 500, 600})
+    if (!near(col, 175, 2, kYellow)) fail("x axis" + where(col, 175));
+  for (int row : {30, 100, 250, 330})
+    if (!near(320, row, 2, kYellow)) fail("y axis" + where(320, row));
+  for (int x = kFirstX + 1; x < kLastX; ++x)
+    if (!near(column_of(x), row_of(kSlope * x), 2, kRed)) fail("marker of x = " + std::to_string(x));
+  for (int col : {40, 150, 350, 550}) {
+    const int row = static_cast<int>(350 - (kSlope * (col / 64.0 - 5) + 35) * 5);
+    if (!near(col, row, 3, kMagenta)) fail("curve" + where(col, row));
+  }
+  if (!near(40, 20, 3, kGrey)) fail("the prompt" + where(40, 20));
+  for (auto [col, row] : {std::pair{600, 300}, {100, 60}, {500, 250}})
+    if (shade(img.at(wx(col), wy(row))) != kBlack) fail("not black" + where(col, row));
+  // The bars beside or above the picture.
+  for (int y = 0; y < img.h; y += 7) {
+    for (int x = 0; x < img.w; x += 7) {
+      const bool inside = x >= pic.x && x < pic.x + pic.w && y >= pic.y && y < pic.y + pic.h;
+      if (!inside && shade(img.at(x, y)) != kBlack) {
+        fail("the letterbox is not black at " + std::to_string(x) + "," + std::to_string(y));
+        return false;
+      }
+    }
+  }
+  return failures == 0;
+}
+
+// A terminal cell: its text and the SGR colour numbers (fg 30..37, 90..97;
+// bg 40..47, 100..107), 39 and 49 for the defaults.
+struct Cell {
+  std::string text = " ";
+  int fg = 39, bg = 49;
+};
+
+std::vector<std::vector<Cell>> read_pane(const std::string& bytes) {
+  std::vector<std::vector<Cell>> rows(1);
+  int fg = 39, bg = 49;
+  for (size_t i = 0; i < bytes.size();) {
+    const char ch = bytes[i];
+    if (ch == '\n') {
+      rows.emplace_back();
+      ++i;
+    } else if (ch == '\x1b' && i + 1 < bytes.size() && bytes[i + 1] == '[') {
+      const size_t end = bytes.find_first_of("ABCDEFGHJKlhmsu", i + 2);
+      if (end == std::string::npos) break;
+      if (bytes[end] == 'm') {
+        std::stringstream params(bytes.substr(i + 2, end - i - 2));
+        std::string item;
+        if (end == i + 2) fg = 39, bg = 49;
+        while (std::getline(params, item, ';')) {
+          const int n = item.empty() ? 0 : std::stoi(item);
+          if (n == 0) fg = 39, bg = 49;
+          if ((n >= 30 && n <= 37) || (n >= 90 && n <= 97) || n == 39) fg = n;
+          if ((n >= 40 && n <= 47) || (n >= 100 && n <= 107) || n == 49) bg = n;
+        }
+      }
+      i = end + 1;
+    } else {
+      const size_t len = (static_cast<uint8_t>(ch) & 0xe0) == 0xc0   ? 2
+                         : (static_cast<uint8_t>(ch) & 0xf0) == 0xe0 ? 3
+                         : (static_cast<uint8_t>(ch) & 0xf8) == 0xf0 ? 4
+                                                                     : 1;
+      rows.back().push_back({bytes.substr(i, len), fg, bg});
+      i += len;
+    }
+  }
+  return rows;
+}
+
+// The SGR foreground of a palette colour (the background is 10 more).
+int sgr(uint8_t index) {
+  const int ansi = grfxdrvr::ansi_colour(index);
+  return ansi < 8 ? 30 + ansi : 90 + ansi - 8;
+}
+
+bool check_terminal(const char* path, int cols, int rows) {
+  const std::string kUpper = "\xe2\x96\x80";
+  const auto pane = read_pane(read_file(path));
+  const grfxdrvr::Rect box = grfxdrvr::terminal_picture(cols, rows, 1, 2);
+  // The half of cell (col, row) that shows raster (x, y): its SGR colour.
+  auto half = [&](double x, double y) {
+    const int col = static_cast<int>(x * box.w / kWidth);
+    const int h = static_cast<int>(y * 2 * box.h / kHeight);
+    if (h / 2 >= static_cast<int>(pane.size()) || col >= static_cast<int>(pane[h / 2].size()))
+      return -1;
+    const Cell& c = pane[h / 2][col];
+    if (c.text != kUpper) return -1;
+    return h % 2 == 0 ? c.fg : c.bg - 10;
+  };
+  auto where = [](double x, double y) {
+    return " at raster " + std::to_string(static_cast<int>(x)) + "," +
+           std::to_string(static_cast<int>(y));
+  };
+  const int yellow = sgr(grfxdrvr::kYellow), red = sgr(grfxdrvr::kLightRed),
+            magenta = sgr(grfxdrvr::kLightMagenta), black = sgr(grfxdrvr::kBlack);
+  auto axis_or_over = [&](int c) { return c == yellow || c == red || c == magenta; };
+  for (int x = 0; x < kWidth; x += 5)
+    if (!axis_or_over(half(x, 175))) fail("x axis" + where(x, 175));
+  for (int y = 30; y < kHeight; y += 5)   // below the prompt's row
+    if (!axis_or_over(half(320, y))) fail("y axis" + where(320, y));
+  for (int x = kFirstX + 1; x < kLastX; ++x) {
+    const int c = half(column_of(x), row_of(kSlope * x));
+    if (c != red && c != magenta) fail("marker of x = " + std::to_string(x));
+  }
+  for (int col : {40, 150, 350, 550}) {
+    const int row = static_cast<int>(350 - (kSlope * (col / 64.0 - 5) + 35) * 5);
+    if (half(col, row) != magenta) fail("curve" + where(col, row));
+  }
+  for (auto [x, y] : {std::pair{600, 300}, {100, 60}, {500, 250}})
+    if (half(x, y) != black) fail("not black" + where(x, y));
+  // The prompt as characters in light grey on the second row.
+  std::string prompt;
+  for (int col = 0; col < 20 && col < static_cast<int>(pane[1].size()); ++col) {
+    prompt += pane[1][col].text;
+    if (pane[1][col].fg != sgr(grfxdrvr::kLightGrey)) fail("the prompt's colour");
+  }
+  if (prompt != "HIT <CR> TO CONTINUE") fail("the prompt reads '" + prompt + "'");
+  // Nothing beside the 4:3 picture.
+  for (int row = 0; row < rows && row < static_cast<int>(pane.size()); ++row)
+    for (int col = box.w; col < static_cast<int>(pane[row].size()); ++col)
+      if (pane[row][col].text != " ") fail("a cell beside the picture at row " + std::to_string(row));
+  return failures == 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  const std::string mode = argc >= 3 ? argv[1] : "";
+  if (mode == "picture" && argc == 3) return check_picture(argv[2]) ? 0 : 1;
+  if (mode == "window" && argc == 3) return check_window(argv[2]) ? 0 : 1;
+  if (argc == 5 && std::string(argv[1]) == "terminal")
+    return check_terminal(argv[2], std::stoi(argv[3]), std::stoi(argv[4])) ? 0 : 1;
+  std::cerr << "usage: display_check picture FILE.png | window FILE.xwd"
+               " | terminal PANE COLS ROWS\n";
+  return 2;
+}

@@ -1,0 +1,36 @@
+# Shared by the display scripts: the plot's point file, a scratch folder that
+# goes away at the end, and waiting with a deadline.
+
+# The points (x, 7x), x = -5..5: the fit of order 1 is exact (display_check).
+write_points() {
+  local x
+  for x in -5 -4 -3 -2 -1 0 1 2 3 4 5; do echo "$x $((7 * x))"; done >"$1/TRENDLN.INP"
+}
+
+# Skips the test (ctest's SKIP_RETURN_CODE) unless every tool is there.
+need() {
+  local tool
+  for tool in "$@"; do
+    if ! command -v "$tool" >/dev/null; then
+      echo "SKIP: $tool is not installed"
+      exit 77
+    fi
+  done
+}
+
+# Runs the command (a string for eval) until it succeeds; fails after $1 seconds.
+wait_until() {
+  local seconds=$1 what=$2 i
+  shift 2
+  for ((i = 0; i < seconds * 20; i++)); do
+    if eval "$*"; then return 0; fi
+    sleep 0.05
+  done
+  echo "FAIL: timed out waiting for $what" >&2
+  return 1
+}
+
+fail() {
+  echo "FAIL: $*" >&2
+  exit 1
+}

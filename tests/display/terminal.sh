@@ -1,0 +1,69 @@
+#!/usr/bin/env bash
+# The plot in a terminal (tmux), reached by the automatic choice after the
+# window fails (DISPLAY names no X server): half blocks on the alternate
+# screen with the prompt as text, the typed answer's cursor after it, the
+# main screen and the terminal's mode back after Enter, and after Ctrl-C.
+# Usage: terminal.sh TRENDLN DISPLAY_CHECK
+set -euo pipefail
+trendln=$1 check=$2
+. "$(dirname "$0")/common.sh"
+need tmux
+
+work=$(mktemp -d)
+sock="trendln-display-$$"
+t() { tmux -L "$sock" -f /dev/null "$@"; }
+cleanup() {
+  t kill-server 2>/dev/null || true
+  rm -rf "$work"
+}
+trap cleanup EXIT
+write_points "$work"
+
+pane() { t capture-pane -p -t "$1"; }
+shows() { pane "$1" | grep -qF -- "$2"; }
+alternate() { [ "$(t display -p -t "$1" '#{alternate_on}')" = "$2" ]; }
+
+# Starts the program in session $1 and answers up to the plot.
+start_plot() {
+  local s=$1
+  # The wrapper keeps its own Ctrl-C trap (reset to the default in the program)
+  # and notes the exit status and whether the terminal's mode came back.
+  t new-session -d -s "$s" -x 80 -y 24 \
+    "cd '$work' && exec bash -c 'trap : INT; mode=\$(stty -g); \
+     env -u WAYLAND_DISPLAY -u TRENDLN_DISPLAY DISPLAY=:4242 \"$trendln\" 2>$s.err; \
+     echo \$? >$s.status; [ \"\$(stty -g)\" = \"\$mode\" ] && echo same >$s.stty; sleep 600'"
+  wait_until 10 "the first page" 'shows "$s" "HIT <CR> TO CONTINUE..."'
+  t send-keys -t "$s" Enter
+  wait_until 10 "the second page" 'shows "$s" "ENTER <CR> TO BEGIN..."'
+  t send-keys -t "$s" Enter
+  wait_until 10 "the order prompt" 'shows "$s" "WHAT ORDER EQUATION TO FIT THE CURVE:"'
+  t send-keys -t "$s" 1 Enter
+  wait_until 10 "the plot question" 'shows "$s" "Do you want a plot"'
+  t send-keys -t "$s" Y Enter
+  wait_until 10 "the picture" 'alternate "$s" 1 && shows "$s" "HIT <CR> TO CONTINUE▀"' ||
+    { pane "$s" >&2; exit 1; }
+}
+
+start_plot plot
+t capture-pane -p -e -t plot >"$work/pane"
+"$check" terminal "$work/pane" 80 24 || fail "the terminal's picture"
+[ "$(t display -p -t plot '#{cursor_x},#{cursor_y}')" = "0,2" ] ||
+  fail "the cursor is not on the row after the prompt"
+
+t send-keys -t plot Enter
+wait_until 10 "the main screen after Enter" \
+  'alternate plot 0 && shows plot "DO YOU WANT TO TRY ANOTHER ORDER EQN (Y OR N):"'
+pane plot | grep -q "▀" && fail "the picture stayed on the main screen"
+t send-keys -t plot N Enter
+wait_until 10 "the program to end" '[ -s "$work/plot.status" ]'
+[ "$(cat "$work/plot.status")" = 0 ] || fail "exit status $(cat "$work/plot.status")"
+[ ! -s "$work/plot.err" ] || fail "standard error: $(cat "$work/plot.err")"
+[ -f "$work/plot.stty" ] || fail "the terminal's mode was not restored"
+
+start_plot ctrlc
+t send-keys -t ctrlc C-c
+wait_until 10 "the program to end on Ctrl-C" '[ -s "$work/ctrlc.status" ]'
+[ "$(cat "$work/ctrlc.status")" = 130 ] || fail "exit status $(cat "$work/ctrlc.status") on Ctrl-C"
+alternate ctrlc 0 || fail "Ctrl-C left the alternate screen on"
+[ -f "$work/ctrlc.stty" ] || fail "Ctrl-C left the terminal's mode changed"
+echo "PASS: terminal"

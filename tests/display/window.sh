@@ -1,0 +1,78 @@
+#!/usr/bin/env bash
+# The plot in a window under Xvfb: the screenshot shows the axes, markers and
+# curve in the 4:3 shape, S saves TRENDLN.PNG (exact raster) and says so in
+# the title, a resize letterboxes, and Enter in the window continues the
+# program without a line of standard input.
+# Usage: window.sh TRENDLN DISPLAY_CHECK
+set -euo pipefail
+trendln=$1 check=$2
+. "$(dirname "$0")/common.sh"
+need Xvfb xdotool xwd
+
+work=$(mktemp -d)
+xvfb_pid="" run_pid=""
+cleanup() {
+  exec 7>&- 2>/dev/null || true
+  [ -n "$run_pid" ] && kill "$run_pid" 2>/dev/null || true
+  [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null || true
+  rm -rf "$work"
+}
+trap cleanup EXIT
+write_points "$work"
+
+# Xvfb picks a free display number and writes it to fd 3.
+Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$work/display" 2>"$work/xvfb.log" &
+xvfb_pid=$!
+wait_until 10 "Xvfb to start" '[ -s "$work/display" ]'
+export DISPLAY=":$(head -n1 "$work/display")"
+unset WAYLAND_DISPLAY TRENDLN_DISPLAY
+
+mkfifo "$work/in"
+(cd "$work" && "$trendln" <in >out 2>err; echo $? >status) &
+run_pid=$!
+exec 7>"$work/in"
+# The two opening pauses, the order, and Y at the plot question.
+printf '\n\n1\nY\n' >&7
+
+# The plot's prompt, a line of its own (the first page's ends in "...").
+prompt_shown() { grep -q $'^HIT <CR> TO CONTINUE\r$' "$work/out"; }
+wait_until 20 "the plot's prompt" prompt_shown
+win=$(timeout 20 xdotool search --sync --name '^trendln - order 1 fit$' | head -n1)
+[ -n "$win" ] || fail "no window titled 'trendln - order 1 fit'"
+
+# Takes screenshot $1 until it shows the plot (the window draws a moment
+# after the prompt, and again after a resize); then says what is wrong.
+shows_plot() {
+  xwd -silent -id "$win" >"$work/$1.xwd" && "$check" window "$work/$1.xwd" 2>"$work/$1.why"
+}
+expect_plot() {
+  wait_until 10 "$2" "shows_plot $1" || { cat "$work/$1.why" >&2; exit 1; }
+}
+expect_plot shot "the window's picture"
+
+xdotool key --window "$win" s
+wait_until 10 "the title to tell of the save" \
+  '[ "$(xdotool getwindowname "$win")" = "trendln - order 1 fit - saved TRENDLN.PNG" ]'
+"$check" picture "$work/TRENDLN.PNG" || fail "TRENDLN.PNG"
+
+# Wider than 4:3: black bars left and right.
+xdotool windowmove "$win" 0 0 windowsize "$win" 1000 480
+wait_until 10 "the new size" '[ "$(xdotool getwindowgeometry "$win" | grep -c "Geometry: 1000x480")" = 1 ]'
+expect_plot wide "the widened window's picture"
+# Twice the size: enlarged by whole factors, then smoothed down to it.
+xdotool windowsize "$win" 1280 960
+wait_until 10 "the new size" '[ "$(xdotool getwindowgeometry "$win" | grep -c "Geometry: 1280x960")" = 1 ]'
+expect_plot large "the enlarged window's picture"
+
+# Enter in the window: the program goes on with no line written to its input.
+xdotool key --window "$win" Return
+wait_until 10 "the next question after Enter in the window" \
+  'grep -q "DO YOU WANT TO TRY ANOTHER ORDER EQN" "$work/out"'
+wait_until 10 "the window to close" '! xdotool search --name "^trendln" >/dev/null'
+
+printf 'N\n' >&7
+exec 7>&-
+wait_until 10 "the program to end" '[ -s "$work/status" ]'
+[ "$(cat "$work/status")" = 0 ] || fail "exit status $(cat "$work/status"): $(cat "$work/err")"
+[ ! -s "$work/err" ] || fail "standard error: $(cat "$work/err")"
+echo "PASS: window"
