@@ -34,6 +34,12 @@ class FakeTerminal {
     ws.ws_col = static_cast<unsigned short>(cols);
     ws.ws_row = static_cast<unsigned short>(rows);
     ioctl(slave_, TIOCSWINSZ, &ws);
+    // What the slave writes arrives as written (no LF to CR LF), so tests can
+    // compare bytes.
+    termios t{};
+    tcgetattr(slave_, &t);
+    t.c_oflag &= ~OPOST;
+    tcsetattr(slave_, TCSANOW, &t);
     reader_ = std::thread([this] { read_loop(); });
   }
   ~FakeTerminal() {

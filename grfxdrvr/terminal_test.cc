@@ -91,18 +91,37 @@ TEST_F(TerminalTest, HalfBlocksOnTheAlternateScreenAndTheTerminalRestored) {
   EXPECT_EQ(after.c_lflag, before.c_lflag);
 }
 
-TEST_F(TerminalTest, KittyGetsTheImageAndRemovesItBeforeLeaving) {
-  FakeTerminal term(kKittyReply, 100, 30);
-  ASSERT_TRUE(term.ok());
-  Terminal t(term.slave(), term.slave());
-  ASSERT_TRUE(t.open());
-  EXPECT_EQ(Terminal::picture(), Terminal::Picture::kKitty);
-  term.type("\n");
+TEST_F(TerminalTest, ImageTerminalsGetTheExactRaster) {
   const Screen s = plot_screen();
-  EXPECT_TRUE(t.wait(s, term.slave()));
-  ASSERT_TRUE(term.wait_for(kitty_image(s, 80, 30)));
-  t.end();
-  ASSERT_TRUE(term.wait_for(std::string(kKittyDelete) + "\x1b[0m\x1b[?25h" + kLeaveAlternate));
+  struct Case {
+    const char* name;
+    std::string reply;
+    Terminal::Picture picture;
+    std::string drawn;   // the picture and the cursor placed for the echo
+    std::string left;    // how the screen is left
+  };
+  const Case cases[] = {
+      {"kitty", kKittyReply, Terminal::Picture::kKitty,
+       // 100 x 30 cells: a 4:3 picture of 80 x 30, where text row 2 is row 3.
+       kitty_image(s, 80, 30) + "\x1b[4;1H",
+       std::string(kKittyDelete) + "\x1b[0m\x1b[?25h" + kLeaveAlternate},
+      {"sixel", "\x1b[?62;4;22c", Terminal::Picture::kSixel,
+       sixel_image(s) + "\r\n",   // cells of unknown size: below the picture
+       std::string("\x1b[0m\x1b[?25h") + kLeaveAlternate},
+  };
+  for (const Case& c : cases) {
+    Terminal::reset();
+    FakeTerminal term(c.reply, 100, 30);
+    ASSERT_TRUE(term.ok()) << c.name;
+    Terminal t(term.slave(), term.slave());
+    ASSERT_TRUE(t.open()) << c.name;
+    EXPECT_EQ(Terminal::picture(), c.picture) << c.name;
+    term.type("\n");
+    EXPECT_TRUE(t.wait(s, term.slave())) << c.name;
+    EXPECT_TRUE(term.wait_for(c.drawn)) << c.name;
+    t.end();
+    EXPECT_TRUE(term.wait_for(c.left)) << c.name;
+  }
 }
 
 TEST_F(TerminalTest, TheProbeIsMadeOncePerRun) {
