@@ -13,14 +13,17 @@ namespace {
 // Cursor home and erase: the cleared 80 x 25 text display on a terminal.
 constexpr std::string_view kClearScreen = "\x1b[H\x1b[2J";
 
-std::unique_ptr<Screen> blank_screen() {
-  auto s = std::make_unique<Screen>();
-  clear_text(*s);
-  return s;
+// The screen is zero-initialised static storage, not a heap block: a run
+// that never plots then never touches (so never pages in) the 224 KB raster,
+// which at start-up cost more than the rest of a short run.
+Screen* blank_screen() {
+  static Screen s;
+  clear_text(s);
+  return &s;
 }
 
 struct Video {
-  std::unique_ptr<Screen> screen = blank_screen();
+  Screen* screen = blank_screen();
   int32_t order = 0;
   Presenter* forced = nullptr;        // from use_presenter()
   std::unique_ptr<Presenter> chosen;  // from choose_presenter(), for one graphics period
