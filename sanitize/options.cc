@@ -1,0 +1,18 @@
+// Sanitizer settings built into every sanitized executable.
+//
+// They hold wherever a test starts a program, also where it is given a clean
+// environment (the end-to-end harness keeps only PATH and TRENDLN_DISPLAY).
+// A sanitizer report exits with a status of its own, 86, which no run of the
+// program gives (it ends with 0, 1, 129 to 139 or 255), so a report can never
+// pass for an expected failure; every report halts at once. ASAN_OPTIONS and
+// UBSAN_OPTIONS in the environment still override these.
+
+// The names are the sanitizers' interface, so they cannot follow our style.
+extern "C" const char* __asan_default_options() {  // NOLINT(bugprone-reserved-identifier)
+  return "exitcode=86:abort_on_error=0:detect_leaks=1:detect_stack_use_after_return=1:"
+         "check_initialization_order=1:strict_init_order=1:strict_string_checks=1";
+}
+
+extern "C" const char* __ubsan_default_options() {  // NOLINT(bugprone-reserved-identifier)
+  return "exitcode=86:halt_on_error=1:print_stacktrace=1";
+}
