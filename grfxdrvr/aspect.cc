@@ -16,9 +16,7 @@ Rect letterbox(int w, int h) {
   return {(w - pw) / 2, (h - ph) / 2, pw, ph};
 }
 
-int sharp_factor(int dest, int source) {
-  return std::max(1, (dest + source - 1) / source);
-}
+int sharp_factor(int dest, int source) { return std::max(1, (dest + source - 1) / source); }
 
 Rect initial_window(int usable_w, int usable_h, double fill) {
   constexpr int kBaseW = 640, kBaseH = 480;

@@ -13,13 +13,16 @@ std::ostream& operator<<(std::ostream& os, const Rect& r) {
 namespace {
 
 TEST(Aspect, LetterboxKeepsFourToThreeCentredInBlackBars) {
-  struct Case { int w, h; Rect want; };
+  struct Case {
+    int w, h;
+    Rect want;
+  };
   const Case cases[] = {
       {640, 480, {0, 0, 640, 480}},
-      {1000, 480, {180, 0, 640, 480}},    // bars left and right
-      {640, 600, {0, 60, 640, 480}},      // bars above and below
+      {1000, 480, {180, 0, 640, 480}},  // bars left and right
+      {640, 600, {0, 60, 640, 480}},    // bars above and below
       {1920, 1080, {240, 0, 1440, 1080}},
-      {641, 481, {0, 0, 641, 480}},       // rounded down, never larger than the area
+      {641, 481, {0, 0, 641, 480}},  // rounded down, never larger than the area
       {3, 3, {0, 0, 3, 2}},
       {1, 1, {0, 0, 1, 0}},
       {0, 480, {0, 0, 0, 0}},
@@ -34,42 +37,47 @@ TEST(Aspect, LetterboxKeepsFourToThreeCentredInBlackBars) {
 }
 
 TEST(Aspect, SharpFactorCoversTheDestination) {
-  struct Case { int dest, source, want; };
+  struct Case {
+    int dest, source, want;
+  };
   const Case cases[] = {
-      {480, 350, 2}, {350, 350, 1}, {351, 350, 2}, {1080, 350, 4},
-      {640, 640, 1}, {1280, 640, 2}, {1281, 640, 3}, {100, 640, 1}, {0, 640, 1},
+      {480, 350, 2},  {350, 350, 1},  {351, 350, 2}, {1080, 350, 4}, {640, 640, 1},
+      {1280, 640, 2}, {1281, 640, 3}, {100, 640, 1}, {0, 640, 1},
   };
   for (const Case& c : cases)
     EXPECT_EQ(sharp_factor(c.dest, c.source), c.want) << c.dest << " from " << c.source;
 }
 
 TEST(Aspect, InitialWindowIsAWholeMultipleOf640x480ThatFits) {
-  struct Case { int w, h; Rect want; };
+  struct Case {
+    int w, h;
+    Rect want;
+  };
   const Case cases[] = {
-      {1920, 1080, {0, 0, 1280, 960}},
-      {1024, 768, {0, 0, 640, 480}},
-      {3840, 2160, {0, 0, 2560, 1920}},
-      {800, 600, {0, 0, 640, 480}},
-      {320, 200, {0, 0, 640, 480}},   // never below 640 x 480
+      {1920, 1080, {0, 0, 1280, 960}},  {1024, 768, {0, 0, 640, 480}},
+      {3840, 2160, {0, 0, 2560, 1920}}, {800, 600, {0, 0, 640, 480}},
+      {320, 200, {0, 0, 640, 480}},  // never below 640 x 480
   };
   for (const Case& c : cases)
     EXPECT_EQ(initial_window(c.w, c.h, 0.9), c.want) << c.w << " x " << c.h;
 }
 
 TEST(Aspect, TerminalPictureIsFourToThreeInCells) {
-  struct Case { int cols, rows, cell_w, cell_h; int want_cols, want_rows; };
+  struct Case {
+    int cols, rows, cell_w, cell_h;
+    int want_cols, want_rows;
+  };
   const Case cases[] = {
-      {80, 24, 1, 2, 64, 24},
-      {80, 50, 1, 2, 80, 30},
-      {200, 50, 1, 2, 133, 50},
-      {80, 24, 10, 20, 64, 24},
-      {80, 24, 8, 14, 56, 24},   // squatter cells take fewer columns
-      {1, 1, 1, 2, 1, 1},        // never empty
+      {80, 24, 1, 2, 64, 24},   {80, 50, 1, 2, 80, 30},  {200, 50, 1, 2, 133, 50},
+      {80, 24, 10, 20, 64, 24}, {80, 24, 8, 14, 56, 24},  // squatter cells take fewer columns
+      {1, 1, 1, 2, 1, 1},                                 // never empty
   };
   for (const Case& c : cases) {
     const Rect r = terminal_picture(c.cols, c.rows, c.cell_w, c.cell_h);
-    EXPECT_EQ(r.w, c.want_cols) << c.cols << " x " << c.rows << " cells " << c.cell_w << "x" << c.cell_h;
-    EXPECT_EQ(r.h, c.want_rows) << c.cols << " x " << c.rows << " cells " << c.cell_w << "x" << c.cell_h;
+    EXPECT_EQ(r.w, c.want_cols) << c.cols << " x " << c.rows << " cells " << c.cell_w << "x"
+                                << c.cell_h;
+    EXPECT_EQ(r.h, c.want_rows) << c.cols << " x " << c.rows << " cells " << c.cell_w << "x"
+                                << c.cell_h;
   }
 }
 

@@ -17,17 +17,22 @@ std::string names(const std::vector<Kind>& kinds) {
 }
 
 TEST(PresenterKinds, TheSettingOverridesTheFacts) {
-  struct Case { const char* setting; bool desktop; const char* term; const char* want; };
+  struct Case {
+    const char* setting;
+    bool desktop;
+    const char* term;
+    const char* want;
+  };
   const Case cases[] = {
       {nullptr, true, "xterm-256color", "window,terminal,none"},
       {nullptr, false, "screen", "terminal,none"},
       {nullptr, false, nullptr, "terminal,none"},
       {nullptr, false, "dumb", "none"},
       {nullptr, true, "dumb", "window,none"},
-      {"", true, "xterm", "window,terminal,none"},          // empty: as if unset
-      {"sixel", false, "xterm", "terminal,none"},           // unknown: as if unset
-      {"Window", false, "xterm", "terminal,none"},          // the values are lowercase
-      {"window", false, "xterm", "window,terminal,none"},   // tried even without a desktop
+      {"", true, "xterm", "window,terminal,none"},         // empty: as if unset
+      {"sixel", false, "xterm", "terminal,none"},          // unknown: as if unset
+      {"Window", false, "xterm", "terminal,none"},         // the values are lowercase
+      {"window", false, "xterm", "window,terminal,none"},  // tried even without a desktop
       {"terminal", true, "xterm", "terminal,none"},
       {"terminal", false, "dumb", "terminal,none"},
       {"none", true, "xterm", "none"},
@@ -40,10 +45,15 @@ TEST(PresenterKinds, TheSettingOverridesTheFacts) {
 }
 
 TEST(HasDesktop, EitherDisplayNotEmpty) {
-  struct Case { const char* display; const char* wayland; bool want; };
+  struct Case {
+    const char* display;
+    const char* wayland;
+    bool want;
+  };
   const Case cases[] = {
-      {":0", nullptr, true}, {nullptr, "wayland-0", true}, {":1", "wayland-0", true},
-      {nullptr, nullptr, false}, {"", "", false}, {"", "wayland-1", true},
+      {":0", nullptr, true},     {nullptr, "wayland-0", true},
+      {":1", "wayland-0", true}, {nullptr, nullptr, false},
+      {"", "", false},           {"", "wayland-1", true},
   };
   for (const Case& c : cases)
     EXPECT_EQ(has_desktop(c.display, c.wayland), c.want)

@@ -58,9 +58,9 @@ void ReplyParser::take(char ch) {
         held_ += ch;
         state_ = ch == '[' ? State::kCsi : State::kApc;
       } else if (ch == kEsc) {
-        typeahead_ += held_;   // a lone Escape key, and another sequence starts
+        typeahead_ += held_;  // a lone Escape key, and another sequence starts
       } else {
-        typeahead_ += held_ + ch;   // Alt+key and the like
+        typeahead_ += held_ + ch;  // Alt+key and the like
         state_ = State::kGround;
       }
       return;

@@ -16,14 +16,13 @@
 namespace grfxdrvr {
 
 // The kitty query, then DA1.
-constexpr std::string_view kProbeQueries =
-    "\x1b_Gi=31,s=1,v=1,a=q,t=d,f=24;AAAA\x1b\\\x1b[c";
+constexpr std::string_view kProbeQueries = "\x1b_Gi=31,s=1,v=1,a=q,t=d,f=24;AAAA\x1b\\\x1b[c";
 // How long the terminal has to answer.
 constexpr int kProbeDeadlineMs = 500;
 
 struct Capabilities {
-  bool kitty = false;   // answered the kitty query with OK
-  bool sixel = false;   // attribute 4 in the DA1 reply
+  bool kitty = false;  // answered the kitty query with OK
+  bool sixel = false;  // attribute 4 in the DA1 reply
 };
 
 // Splits the terminal's input into replies and the user's bytes. Feed it the
@@ -54,7 +53,7 @@ class ReplyParser {
   void end_csi();
   void end_apc();
   State state_ = State::kGround;
-  std::string held_;   // the escape sequence being read
+  std::string held_;  // the escape sequence being read
   std::string typeahead_;
   Capabilities caps_;
   bool done_ = false;

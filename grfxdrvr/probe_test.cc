@@ -16,8 +16,8 @@ struct Case {
   const char* name;
   std::string input;
   bool kitty, sixel, done;
-  std::string typeahead;   // after finish()
-  bool cut;                // finish() found a reply cut off
+  std::string typeahead;  // after finish()
+  bool cut;               // finish() found a reply cut off
 };
 
 const Case cases[] = {

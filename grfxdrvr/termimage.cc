@@ -9,9 +9,9 @@
 namespace grfxdrvr {
 namespace {
 
-constexpr int kSixelBand = 6;       // pixel rows per sixel character
-constexpr int kSixelMinRun = 4;     // shorter runs are cheaper written out
-constexpr char kSixelZero = '?';    // the sixel character with no bit set
+constexpr int kSixelBand = 6;     // pixel rows per sixel character
+constexpr int kSixelMinRun = 4;   // shorter runs are cheaper written out
+constexpr char kSixelZero = '?';  // the sixel character with no bit set
 
 std::string base64(std::string_view bytes) {
   static constexpr char kDigits[] =
@@ -21,10 +21,8 @@ std::string base64(std::string_view bytes) {
   for (size_t i = 0; i < bytes.size(); i += 3) {
     const size_t n = std::min<size_t>(3, bytes.size() - i);
     uint32_t v = 0;
-    for (size_t k = 0; k < 3; ++k)
-      v = v << 8 | (k < n ? static_cast<uint8_t>(bytes[i + k]) : 0);
-    for (size_t k = 0; k < 4; ++k)
-      out += k <= n ? kDigits[(v >> (18 - 6 * k)) & 63] : '=';
+    for (size_t k = 0; k < 3; ++k) v = v << 8 | (k < n ? static_cast<uint8_t>(bytes[i + k]) : 0);
+    for (size_t k = 0; k < 4; ++k) out += k <= n ? kDigits[(v >> (18 - 6 * k)) & 63] : '=';
   }
   return out;
 }
@@ -63,7 +61,10 @@ std::string sgr(int fg_ansi, int bg_ansi) {
 bool printable(char ch) { return ch > ' ' && ch < 0x7f; }
 
 // A row's text with the text-layer position of its first character.
-struct SourceRun { int col, row; std::string text; };
+struct SourceRun {
+  int col, row;
+  std::string text;
+};
 
 std::vector<SourceRun> source_runs(const Screen& screen) {
   std::vector<SourceRun> runs;
@@ -94,7 +95,8 @@ std::string kitty_image(const Screen& screen, int cols, int rows) {
     const bool more = at + kKittyChunk < payload.size();
     out += "\x1b_G";
     if (at == 0) {
-      out += "a=T,f=100,q=2,C=1,z=-1,c=" + std::to_string(cols) + ",r=" + std::to_string(rows) + ',';
+      out +=
+          "a=T,f=100,q=2,C=1,z=-1,c=" + std::to_string(cols) + ",r=" + std::to_string(rows) + ',';
     }
     out += more ? "m=1;" : "m=0;";
     out.append(payload, at, kKittyChunk);
@@ -118,7 +120,7 @@ std::string sixel_image(const Screen& screen) {
     bool first = true;
     for (int colour = 0; colour < 16; ++colour) {
       if (!used[colour]) continue;
-      if (!first) out += '$';   // back to the band's left edge for the next colour
+      if (!first) out += '$';  // back to the band's left edge for the next colour
       first = false;
       out += '#' + std::to_string(colour);
       std::string chars(kWidth, kSixelZero);
@@ -140,19 +142,25 @@ int ansi_colour(uint8_t index) {
   // The SGR colours in their usual rendering are the same 16 colours in
   // another order: ANSI numbers red as bit 0 and blue as bit 2, the palette
   // the other way round.
-  static constexpr std::array<int, 16> kAnsi = {0, 4, 2, 6, 1, 5, 3, 7,
+  static constexpr std::array<int, 16> kAnsi = {0, 4,  2,  6,  1, 5,  3,  7,
                                                 8, 12, 10, 14, 9, 13, 11, 15};
   return kAnsi[index];
 }
 
 int priority(uint8_t index) {
   switch (index) {
-    case kLightMagenta: return 5;
-    case kLightRed: return 4;
-    case kYellow: return 3;
-    case kLightGrey: return 2;
-    case kBlack: return 0;
-    default: return 1;
+    case kLightMagenta:
+      return 5;
+    case kLightRed:
+      return 4;
+    case kYellow:
+      return 3;
+    case kLightGrey:
+      return 2;
+    case kBlack:
+      return 0;
+    default:
+      return 1;
   }
 }
 

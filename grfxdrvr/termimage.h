@@ -52,7 +52,9 @@ int priority(uint8_t index);
 std::vector<uint8_t> downsample(const Screen& screen, int w, int h);
 
 // A terminal cell, counted from 0 at the top-left.
-struct Cell { int col, row; };
+struct Cell {
+  int col, row;
+};
 
 // Where text-layer cell (col, row) lands in a picture of cols x rows terminal
 // cells: the cell holding the centre of its 8 x 14 pixels.
@@ -62,7 +64,10 @@ Cell text_cell(int col, int row, int cols, int rows);
 // The text layer as printed characters: each row's text from its first to its
 // last non-blank character, in order, from the cell where its first character
 // lands (clipped at the picture's right edge, never squeezed, so it reads).
-struct TextRun { Cell at; std::string text; };
+struct TextRun {
+  Cell at;
+  std::string text;
+};
 std::vector<TextRun> text_runs(const Screen& screen, int cols, int rows);
 
 // The cell where the typed echo goes: the text cursor's cell, moved right past

@@ -48,7 +48,10 @@ Screen busy_screen() {
 // A terminal of cells, enough to read back what the half-block renderer wrote:
 // cursor positioning, SGR colours, printable ASCII and U+2580.
 struct Term {
-  struct Cell { std::string glyph = " "; int fg = -1, bg = -1; };
+  struct Cell {
+    std::string glyph = " ";
+    int fg = -1, bg = -1;
+  };
   int cols, rows;
   std::vector<Cell> cells;
   Term(int c, int r) : cols(c), rows(r), cells(c * r) {}
@@ -89,10 +92,12 @@ struct Term {
 };
 
 TEST(AnsiColour, MapsThePaletteOrderToTheAnsiOrder) {
-  struct Case { int index, ansi, priority; };
+  struct Case {
+    int index, ansi, priority;
+  };
   const Case cases[] = {
-      {0, 0, 0},  {1, 4, 1},  {2, 2, 1},  {3, 6, 1},  {4, 1, 1},  {5, 5, 1},
-      {6, 3, 1},  {7, 7, 2},  {8, 8, 1},  {9, 12, 1}, {10, 10, 1}, {11, 14, 1},
+      {0, 0, 0},  {1, 4, 1},   {2, 2, 1},   {3, 6, 1},   {4, 1, 1},   {5, 5, 1},
+      {6, 3, 1},  {7, 7, 2},   {8, 8, 1},   {9, 12, 1},  {10, 10, 1}, {11, 14, 1},
       {12, 9, 4}, {13, 13, 5}, {14, 11, 3}, {15, 15, 1},
   };
   for (const Case& c : cases) {
@@ -107,7 +112,9 @@ TEST(Downsample, OnePixelLinesSurvive) {
   for (int row = 1; row < kHeight; ++row) set(s, 320, row, kYellow);  // the y axis
   set(s, 100, 40, kLightMagenta);                                     // one curve point
   set(s, 639, 349, kLightRed);                                        // a marker's corner
-  struct Case { int w, h; };
+  struct Case {
+    int w, h;
+  };
   const Case cases[] = {{64, 48}, {80, 48}, {160, 100}, {17, 9}, {640, 350}};
   for (const Case& c : cases) {
     const std::vector<uint8_t> px = downsample(s, c.w, c.h);
@@ -131,7 +138,10 @@ TEST(Downsample, OnePixelLinesSurvive) {
 
 TEST(Downsample, ACellTakesItsColourOfHighestPriority) {
   // Pixels in one 10 x 10 block of a 64 x 35 result, and the colour it shows.
-  struct Case { std::vector<uint8_t> colours; uint8_t want; };
+  struct Case {
+    std::vector<uint8_t> colours;
+    uint8_t want;
+  };
   const Case cases[] = {
       {{kBlack, kLightGrey, kYellow, kLightRed, kLightMagenta}, kLightMagenta},
       {{kLightRed, kYellow, kLightGrey}, kLightRed},
@@ -155,33 +165,36 @@ TEST(Downsample, ACellTakesItsColourOfHighestPriority) {
 TEST(Downsample, LeavesOutPixelsUnderTextCharacters) {
   Screen s = blank_screen();
   put_string(s, 0, 1, "H");
-  for (int row = 14; row < 28; ++row) set(s, 3, row, kLightGrey);   // the glyph's pixels
-  set(s, 12, 20, kLightGrey);                                       // beside the character
+  for (int row = 14; row < 28; ++row) set(s, 3, row, kLightGrey);  // the glyph's pixels
+  set(s, 12, 20, kLightGrey);                                      // beside the character
   const std::vector<uint8_t> px = downsample(s, 80, 25);
   EXPECT_EQ(px[1 * 80 + 0], kBlack);
   EXPECT_EQ(px[1 * 80 + 1], kLightGrey);
 }
 
 TEST(TextCell, PlacesTextCellsByTheirCentres) {
-  struct Case { int col, row, cols, rows; Cell want; };
+  struct Case {
+    int col, row, cols, rows;
+    Cell want;
+  };
   const Case cases[] = {
-      {0, 0, 80, 25, {0, 0}},   {0, 1, 80, 25, {0, 1}},   {79, 24, 80, 25, {79, 24}},
-      {79, 24, 40, 12, {39, 11}}, {0, 1, 64, 24, {0, 1}}, {0, 2, 64, 24, {0, 2}},
+      {0, 0, 80, 25, {0, 0}},     {0, 1, 80, 25, {0, 1}},    {79, 24, 80, 25, {79, 24}},
+      {79, 24, 40, 12, {39, 11}}, {0, 1, 64, 24, {0, 1}},    {0, 2, 64, 24, {0, 2}},
       {40, 12, 64, 24, {32, 12}}, {10, 1, 160, 50, {21, 3}},
   };
   for (const Case& c : cases) {
     const Cell got = text_cell(c.col, c.row, c.cols, c.rows);
     EXPECT_TRUE(got.col == c.want.col && got.row == c.want.row)
-        << "(" << c.col << "," << c.row << ") in " << c.cols << "x" << c.rows << " -> ("
-        << got.col << "," << got.row << ")";
+        << "(" << c.col << "," << c.row << ") in " << c.cols << "x" << c.rows << " -> (" << got.col
+        << "," << got.row << ")";
   }
 }
 
 TEST(TextRuns, KeepARowsTextWholeFromWhereItsFirstCharacterLands) {
   Screen s = blank_screen();
   put_string(s, 0, 1, "HIT <CR> TO CONTINUE");
-  put_string(s, 70, 5, "RIGHT EDGE");   // runs past a 40-cell picture's edge
-  s.text[3 * kTextCols + 5] = '\0';      // nothing printable: no run
+  put_string(s, 70, 5, "RIGHT EDGE");  // runs past a 40-cell picture's edge
+  s.text[3 * kTextCols + 5] = '\0';    // nothing printable: no run
   const std::vector<TextRun> runs = text_runs(s, 40, 12);
   ASSERT_EQ(runs.size(), 2u);
   EXPECT_EQ(runs[0].text, "HIT <CR> TO CONTINUE");
@@ -192,12 +205,15 @@ TEST(TextRuns, KeepARowsTextWholeFromWhereItsFirstCharacterLands) {
 }
 
 TEST(CursorCell, FollowsThePrintedTextOnItsRow) {
-  struct Case { int col, row, cols, rows; Cell want; };
+  struct Case {
+    int col, row, cols, rows;
+    Cell want;
+  };
   const Case cases[] = {
-      {0, 2, 64, 24, {0, 2}},     // after the prompt's line end: the next row's start
-      {20, 1, 64, 24, {20, 1}},   // right after the prompt, though 20 text columns span 16 cells
-      {20, 1, 16, 8, {15, 0}},    // kept inside the picture
-      {30, 1, 80, 25, {30, 1}},   // beyond the text
+      {0, 2, 64, 24, {0, 2}},    // after the prompt's line end: the next row's start
+      {20, 1, 64, 24, {20, 1}},  // right after the prompt, though 20 text columns span 16 cells
+      {20, 1, 16, 8, {15, 0}},   // kept inside the picture
+      {30, 1, 80, 25, {30, 1}},  // beyond the text
   };
   for (const Case& c : cases) {
     Screen s = blank_screen();
@@ -212,10 +228,10 @@ TEST(CursorCell, FollowsThePrintedTextOnItsRow) {
 
 TEST(HalfBlocks, DrawsThePictureInAnsiColoursAndTheTextAsCharacters) {
   Screen s = blank_screen();
-  for (int col = 1; col < kWidth; ++col) set(s, col, 349, kYellow);   // bottom row: lower halves
-  for (int row = 1; row < kHeight; ++row) set(s, 0, row, kYellow);    // left column
+  for (int col = 1; col < kWidth; ++col) set(s, col, 349, kYellow);  // bottom row: lower halves
+  for (int row = 1; row < kHeight; ++row) set(s, 0, row, kYellow);   // left column
   for (int col = 600; col < 605; ++col)
-    for (int row = 0; row < 5; ++row) set(s, col, row, kLightRed);    // a marker at the top
+    for (int row = 0; row < 5; ++row) set(s, col, row, kLightRed);  // a marker at the top
   set(s, 320, 175, kLightMagenta);
   put_string(s, 0, 1, "HIT <CR> TO CONTINUE");
   Term term(64, 24);
@@ -230,7 +246,7 @@ TEST(HalfBlocks, DrawsThePictureInAnsiColoursAndTheTextAsCharacters) {
   // The marker in the top half of its cell: light red is SGR 91.
   EXPECT_EQ(term.at(600 * 64 / 640, 0).fg, 91);
   EXPECT_EQ(term.at(600 * 64 / 640, 0).bg, 30 + 10);
-  EXPECT_EQ(term.at(32, 12).fg, 95);   // row 175 of 350 is the top half of cell row 12
+  EXPECT_EQ(term.at(32, 12).fg, 95);  // row 175 of 350 is the top half of cell row 12
   // The prompt as real characters in light grey on black.
   EXPECT_EQ(term.line(1, 0, 20), "HIT <CR> TO CONTINUE");
   EXPECT_EQ(term.at(0, 1).fg, 37);

@@ -1,16 +1,18 @@
 #include "grfxdrvr/terminal.h"
 
+#include <poll.h>
 #include <signal.h>
 #include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <termios.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
 #include <exception>
-#include <poll.h>
+#include <iterator>
 #include <string_view>
 
 #include "grfxdrvr/aspect.h"
@@ -21,10 +23,14 @@
 namespace grfxdrvr {
 namespace {
 
-constexpr std::string_view kEnter = "\x1b[?1049h\x1b[?25l\x1b[H\x1b[2J";   // alternate screen, cursor hidden
-constexpr std::string_view kLeave = "\x1b[0m\x1b[?25h\x1b[?1049l";         // colours, cursor, main screen
+// The alternate screen, cleared, the cursor hidden while the picture is drawn.
+constexpr std::string_view kEnter = "\x1b[?1049h\x1b[?25l\x1b[H\x1b[2J";
+// Default colours, the cursor shown, the main screen as it was.
+constexpr std::string_view kLeave = "\x1b[0m\x1b[?25h\x1b[?1049l";
+// Before each drawing of the picture.
 constexpr std::string_view kClear = "\x1b[?25l\x1b[0m\x1b[H\x1b[2J";
 constexpr std::string_view kShowCursor = "\x1b[?25h";
+// The signals that end the run while the picture is up (Ctrl-C, kill).
 constexpr int kRestoreSignals[] = {SIGINT, SIGTERM};
 
 void write_all(int fd, std::string_view bytes) {
@@ -40,7 +46,7 @@ void write_all(int fd, std::string_view bytes) {
 struct Probed {
   bool done = false;
   Terminal::Picture picture = Terminal::Picture::kHalfBlocks;
-  std::string typeahead;   // the user's keys read with the replies, not yet handed back
+  std::string typeahead;  // the user's keys read with the replies, not yet handed back
 };
 
 Probed& probed() {
@@ -122,7 +128,9 @@ void disarm_restore() {
     sigaction(kRestoreSignals[i], &g_restore.previous[i], nullptr);
 }
 
-struct Size { int cols, rows, cell_w, cell_h; };
+struct Size {
+  int cols, rows, cell_w, cell_h;
+};
 
 // The terminal's cells and, when it tells them, their pixels.
 Size terminal_size(int fd) {
@@ -154,7 +162,8 @@ bool hand_back(int in_fd, std::string& keys) {
 }  // namespace
 
 bool same_terminal(int in_fd, int out_fd) {
-  struct stat in {}, out {};
+  struct stat in {
+  }, out{};
   if (!isatty(in_fd) || !isatty(out_fd)) return false;
   if (fstat(in_fd, &in) != 0 || fstat(out_fd, &out) != 0) return false;
   return in.st_rdev == out.st_rdev;
@@ -179,11 +188,10 @@ bool Terminal::open() {
   if (!p.done) {
     p.done = true;
     const Capabilities caps = probe_terminal(in_fd_, out_fd_, &p.typeahead);
-    p.picture = caps.kitty   ? Picture::kKitty
-                : caps.sixel ? Picture::kSixel
-                             : Picture::kHalfBlocks;
+    p.picture = caps.kitty ? Picture::kKitty : caps.sixel ? Picture::kSixel : Picture::kHalfBlocks;
   }
-  if (p.picture == Picture::kKitty) set_restore_bytes(std::string(kKittyDelete) + std::string(kLeave));
+  if (p.picture == Picture::kKitty)
+    set_restore_bytes(std::string(kKittyDelete) + std::string(kLeave));
   open_ = true;
   drawn_ = false;
   return true;
@@ -211,7 +219,7 @@ void Terminal::draw(const Screen& screen) {
         const int rows = (kHeight + size.cell_h / 2) / size.cell_h;
         out += cup(cursor_cell(screen, cols, rows));
       } else {
-        out += "\r\n";   // where the picture's cells are is unknown: below it
+        out += "\r\n";  // where the picture's cells are is unknown: below it
       }
       break;
     case Picture::kHalfBlocks:
@@ -239,7 +247,7 @@ bool Terminal::wait(const Screen& screen, int fd) {
     pollfd p{fd, POLLIN, 0};
     const int ready = poll(&p, 1, kResizePollMs);
     if (ready > 0) return true;
-    if (ready < 0 && errno != EINTR) return true;   // the read will tell what is wrong
+    if (ready < 0 && errno != EINTR) return true;  // the read will tell what is wrong
     const Size size = terminal_size(out_fd_);
     if (size.cols != cols_ || size.rows != rows_) draw(screen);
   }

@@ -62,8 +62,8 @@ class Terminal : public Presenter {
   int in_fd_, out_fd_;
   bool open_ = false;
   bool drawn_ = false;
-  Screen last_;          // what was drawn
-  int cols_ = 0, rows_ = 0;   // the terminal's size then
+  Screen last_;              // what was drawn
+  int cols_ = 0, rows_ = 0;  // the terminal's size then
 };
 
 }  // namespace grfxdrvr

@@ -41,7 +41,10 @@ TEST_F(TerminalTest, RefusesWhatIsNotOneTerminal) {
   int fds[2];
   ASSERT_EQ(pipe(fds), 0);
   FakeTerminal term(kPlainReply);
-  struct Case { const char* name; int in, out; };
+  struct Case {
+    const char* name;
+    int in, out;
+  };
   const Case cases[] = {
       {"pipe in, terminal out", fds[0], term.slave()},
       {"terminal in, pipe out", term.slave(), fds[1]},
@@ -72,7 +75,7 @@ TEST_F(TerminalTest, HalfBlocksOnTheAlternateScreenAndTheTerminalRestored) {
   EXPECT_EQ(term.output().find(kEnterAlternate), 0u);
 
   const Screen s = plot_screen();
-  term.type("\n");   // the user's Enter: the wait ends
+  term.type("\n");  // the user's Enter: the wait ends
   EXPECT_TRUE(t.wait(s, term.slave()));
   // The picture, then the cursor where the typed answer is echoed: the row
   // after the prompt, at its left.
@@ -83,7 +86,7 @@ TEST_F(TerminalTest, HalfBlocksOnTheAlternateScreenAndTheTerminalRestored) {
   ASSERT_TRUE(term.wait_for(kLeaveAlternate));
   const std::string out = term.output();
   EXPECT_EQ(out.substr(out.size() - 8), kLeaveAlternate);
-  t.end();   // a second end writes nothing more
+  t.end();  // a second end writes nothing more
   std::this_thread::sleep_for(std::chrono::milliseconds(30));
   EXPECT_EQ(term.output(), out);
   termios after{};
@@ -97,8 +100,8 @@ TEST_F(TerminalTest, ImageTerminalsGetTheExactRaster) {
     const char* name;
     std::string reply;
     Terminal::Picture picture;
-    std::string drawn;   // the picture and the cursor placed for the echo
-    std::string left;    // how the screen is left
+    std::string drawn;  // the picture and the cursor placed for the echo
+    std::string left;   // how the screen is left
   };
   const Case cases[] = {
       {"kitty", kKittyReply, Terminal::Picture::kKitty,
@@ -106,7 +109,7 @@ TEST_F(TerminalTest, ImageTerminalsGetTheExactRaster) {
        kitty_image(s, 80, 30) + "\x1b[4;1H",
        std::string(kKittyDelete) + "\x1b[0m\x1b[?25h" + kLeaveAlternate},
       {"sixel", "\x1b[?62;4;22c", Terminal::Picture::kSixel,
-       sixel_image(s) + "\r\n",   // cells of unknown size: below the picture
+       sixel_image(s) + "\r\n",  // cells of unknown size: below the picture
        std::string("\x1b[0m\x1b[?25h") + kLeaveAlternate},
   };
   for (const Case& c : cases) {
@@ -149,7 +152,10 @@ TEST_F(TerminalTest, KeysTypedDuringTheProbeReachTheLineReader) {
 }
 
 TEST_F(TerminalTest, ExitAndCtrlCLeaveTheAlternateScreen) {
-  struct Case { const char* name; bool signal; };
+  struct Case {
+    const char* name;
+    bool signal;
+  };
   const Case cases[] = {{"exit", false}, {"SIGINT", true}};
   for (const Case& c : cases) {
     FakeTerminal term(kPlainReply);
@@ -160,7 +166,7 @@ TEST_F(TerminalTest, ExitAndCtrlCLeaveTheAlternateScreen) {
       Terminal t(term.slave(), term.slave());
       if (!t.open()) _exit(2);
       if (c.signal) raise(SIGINT);
-      std::exit(3);   // a run ended by a failure, the terminal left open
+      std::exit(3);  // a run ended by a failure, the terminal left open
     }
     int status = 0;
     ASSERT_EQ(waitpid(pid, &status, 0), pid);

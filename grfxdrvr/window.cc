@@ -15,12 +15,13 @@
 namespace grfxdrvr {
 
 // The SDL2 functions the window uses, found in the library at run time.
-#define TRENDLN_SDL_FUNCTIONS(X)                                                          \
-  X(SDL_SetHint) X(SDL_InitSubSystem) X(SDL_QuitSubSystem) X(SDL_GetDisplayUsableBounds) \
-  X(SDL_CreateWindow) X(SDL_DestroyWindow) X(SDL_SetWindowTitle) X(SDL_CreateRenderer)  \
-  X(SDL_DestroyRenderer) X(SDL_GetRendererOutputSize) X(SDL_CreateTexture)              \
-  X(SDL_DestroyTexture) X(SDL_UpdateTexture) X(SDL_SetRenderDrawColor) X(SDL_RenderClear) \
-  X(SDL_RenderCopy) X(SDL_RenderPresent) X(SDL_PollEvent)
+#define TRENDLN_SDL_FUNCTIONS(X)                                                                  \
+  X(SDL_SetHint)                                                                                  \
+  X(SDL_InitSubSystem) X(SDL_QuitSubSystem) X(SDL_GetDisplayUsableBounds) X(SDL_CreateWindow)     \
+      X(SDL_DestroyWindow) X(SDL_SetWindowTitle) X(SDL_CreateRenderer) X(SDL_DestroyRenderer)     \
+          X(SDL_GetRendererOutputSize) X(SDL_CreateTexture) X(SDL_DestroyTexture)                 \
+              X(SDL_UpdateTexture) X(SDL_SetRenderDrawColor) X(SDL_RenderClear) X(SDL_RenderCopy) \
+                  X(SDL_RenderPresent) X(SDL_PollEvent)
 
 struct Window::Sdl {
 #define TRENDLN_SDL_POINTER(name) decltype(&::name) name = nullptr;
@@ -91,13 +92,13 @@ std::vector<uint32_t> sharp_pixels(const Screen& screen, int fx, int fy) {
 }
 
 const Window::Sdl* Window::load_sdl() {
-  static const Window::Sdl* loaded = [] () -> const Window::Sdl* {
+  static const Window::Sdl* loaded = []() -> const Window::Sdl* {
     void* lib = dlopen(kSdlLibrary, RTLD_NOW | RTLD_LOCAL);
     if (lib == nullptr) return nullptr;
     static Window::Sdl sdl;
     bool complete = true;
-#define TRENDLN_SDL_LOAD(name)                                          \
-  sdl.name = reinterpret_cast<decltype(&::name)>(dlsym(lib, #name));    \
+#define TRENDLN_SDL_LOAD(name)                                       \
+  sdl.name = reinterpret_cast<decltype(&::name)>(dlsym(lib, #name)); \
   complete = complete && sdl.name != nullptr;
     TRENDLN_SDL_FUNCTIONS(TRENDLN_SDL_LOAD)
 #undef TRENDLN_SDL_LOAD
@@ -135,7 +136,8 @@ bool Window::open(const Screen& screen, int order) {
                                    SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
   if (window_ != nullptr) {
     renderer_ = sdl_->SDL_CreateRenderer(window_, -1, 0);
-    if (renderer_ == nullptr) renderer_ = sdl_->SDL_CreateRenderer(window_, -1, SDL_RENDERER_SOFTWARE);
+    if (renderer_ == nullptr)
+      renderer_ = sdl_->SDL_CreateRenderer(window_, -1, SDL_RENDERER_SOFTWARE);
   }
   if (renderer_ == nullptr) {
     end();
@@ -183,7 +185,7 @@ bool Window::wait(const Screen& screen, int fd) {
           return false;
         case SDL_WINDOWEVENT:
           if (e.window.event == SDL_WINDOWEVENT_CLOSE) return false;
-          render(screen);   // shown, exposed or resized
+          render(screen);  // shown, exposed or resized
           break;
         case SDL_KEYDOWN:
           switch (e.key.keysym.sym) {
@@ -205,7 +207,7 @@ bool Window::wait(const Screen& screen, int fd) {
     pollfd p{fd, POLLIN, 0};
     const int ready = poll(&p, 1, kPollMs);
     if (ready > 0) return true;
-    if (ready < 0 && errno != EINTR) return true;   // the read will tell what is wrong
+    if (ready < 0 && errno != EINTR) return true;  // the read will tell what is wrong
   }
 }
 

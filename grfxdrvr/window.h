@@ -72,7 +72,7 @@ class Window : public Presenter {
   const Sdl* sdl_ = nullptr;
   SDL_Window* window_ = nullptr;
   SDL_Renderer* renderer_ = nullptr;
-  SDL_Texture* texture_ = nullptr;   // the raster enlarged by whole factors
+  SDL_Texture* texture_ = nullptr;  // the raster enlarged by whole factors
   int texture_w_ = 0, texture_h_ = 0;
   int order_ = 0;
 };

@@ -12,7 +12,11 @@ namespace grfxdrvr {
 namespace {
 
 TEST(WindowTitle, NamesTheProgramTheOrderAndTheSave) {
-  struct Case { int order; const char* error; std::string plain, saved; };
+  struct Case {
+    int order;
+    const char* error;
+    std::string plain, saved;
+  };
   const Case cases[] = {
       {2, "", "trendln - order 2 fit", "trendln - order 2 fit - saved TRENDLN.PNG"},
       {0, "", "trendln - order 0 fit", "trendln - order 0 fit - saved TRENDLN.PNG"},
@@ -27,10 +31,12 @@ TEST(WindowTitle, NamesTheProgramTheOrderAndTheSave) {
 
 TEST(SharpPixels, RepeatsEachPixelAsABlock) {
   Screen s;
-  s.pixels[0] = kYellow;                          // (0, 0)
-  s.pixels[1 * kWidth + 639] = kLightMagenta;     // (639, 1)
-  s.pixels[349 * kWidth + 5] = kLightRed;         // (5, 349)
-  struct Case { int fx, fy; };
+  s.pixels[0] = kYellow;                       // (0, 0)
+  s.pixels[1 * kWidth + 639] = kLightMagenta;  // (639, 1)
+  s.pixels[349 * kWidth + 5] = kLightRed;      // (5, 349)
+  struct Case {
+    int fx, fy;
+  };
   const Case cases[] = {{1, 1}, {1, 2}, {2, 3}, {3, 4}};
   for (const Case& c : cases) {
     const std::vector<uint32_t> px = sharp_pixels(s, c.fx, c.fy);

@@ -157,7 +157,7 @@ bool read_xwd(const std::string& bytes, Image* img) {
                  byte_order = card32(28), bits = card32(44), line = card32(48),
                  red_mask = card32(56), green_mask = card32(60), blue_mask = card32(64),
                  colours = card32(76);
-  if (format != 2 || (bits != 32 && bits != 24)) return false;   // ZPixmap, true colour
+  if (format != 2 || (bits != 32 && bits != 24)) return false;  // ZPixmap, true colour
   const size_t data = header + colours * kColourSize;
   if (bytes.size() < data + static_cast<size_t>(line) * height) return false;
   auto channel = [](uint32_t v, uint32_t mask) {
@@ -209,7 +209,8 @@ bool check_window(const char* path) {
   for (int row : {30, 100, 250, 330})
     if (!near(320, row, 2, kYellow)) fail("y axis" + where(320, row));
   for (int x = kFirstX + 1; x < kLastX; ++x)
-    if (!near(column_of(x), row_of(kSlope * x), 2, kRed)) fail("marker of x = " + std::to_string(x));
+    if (!near(column_of(x), row_of(kSlope * x), 2, kRed))
+      fail("marker of x = " + std::to_string(x));
   for (int col : {40, 150, 350, 550}) {
     const int row = static_cast<int>(350 - (kSlope * (col / 64.0 - 5) + 35) * 5);
     if (!near(col, row, 3, kMagenta)) fail("curve" + where(col, row));
@@ -301,7 +302,7 @@ bool check_terminal(const char* path, int cols, int rows) {
   auto axis_or_over = [&](int c) { return c == yellow || c == red || c == magenta; };
   for (int x = 0; x < kWidth; x += 5)
     if (!axis_or_over(half(x, 175))) fail("x axis" + where(x, 175));
-  for (int y = 30; y < kHeight; y += 5)   // below the prompt's row
+  for (int y = 30; y < kHeight; y += 5)  // below the prompt's row
     if (!axis_or_over(half(320, y))) fail("y axis" + where(320, y));
   for (int x = kFirstX + 1; x < kLastX; ++x) {
     const int c = half(column_of(x), row_of(kSlope * x));
@@ -323,7 +324,8 @@ bool check_terminal(const char* path, int cols, int rows) {
   // Nothing beside the 4:3 picture.
   for (int row = 0; row < rows && row < static_cast<int>(pane.size()); ++row)
     for (int col = box.w; col < static_cast<int>(pane[row].size()); ++col)
-      if (pane[row][col].text != " ") fail("a cell beside the picture at row " + std::to_string(row));
+      if (pane[row][col].text != " ")
+        fail("a cell beside the picture at row " + std::to_string(row));
   return failures == 0;
 }
 
