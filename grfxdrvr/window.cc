@@ -15,13 +15,27 @@
 namespace grfxdrvr {
 
 // The SDL2 functions the window uses, found in the library at run time.
-#define TRENDLN_SDL_FUNCTIONS(X)                                                                  \
-  X(SDL_SetHint)                                                                                  \
-  X(SDL_InitSubSystem) X(SDL_QuitSubSystem) X(SDL_GetDisplayUsableBounds) X(SDL_CreateWindow)     \
-      X(SDL_DestroyWindow) X(SDL_SetWindowTitle) X(SDL_CreateRenderer) X(SDL_DestroyRenderer)     \
-          X(SDL_GetRendererOutputSize) X(SDL_CreateTexture) X(SDL_DestroyTexture)                 \
-              X(SDL_UpdateTexture) X(SDL_SetRenderDrawColor) X(SDL_RenderClear) X(SDL_RenderCopy) \
-                  X(SDL_RenderPresent) X(SDL_PollEvent)
+// clang-format off
+#define TRENDLN_SDL_FUNCTIONS(X) \
+  X(SDL_SetHint)                 \
+  X(SDL_InitSubSystem)           \
+  X(SDL_Quit)                    \
+  X(SDL_GetDisplayUsableBounds)  \
+  X(SDL_CreateWindow)            \
+  X(SDL_DestroyWindow)           \
+  X(SDL_SetWindowTitle)          \
+  X(SDL_CreateRenderer)          \
+  X(SDL_DestroyRenderer)         \
+  X(SDL_GetRendererOutputSize)   \
+  X(SDL_CreateTexture)           \
+  X(SDL_DestroyTexture)          \
+  X(SDL_UpdateTexture)           \
+  X(SDL_SetRenderDrawColor)      \
+  X(SDL_RenderClear)             \
+  X(SDL_RenderCopy)              \
+  X(SDL_RenderPresent)           \
+  X(SDL_PollEvent)
+// clang-format on
 
 struct Window::Sdl {
 #define TRENDLN_SDL_POINTER(name) decltype(&::name) name = nullptr;
@@ -219,7 +233,9 @@ void Window::end() {
   if (window_ != nullptr) sdl_->SDL_DestroyWindow(window_);
   texture_ = nullptr, renderer_ = nullptr, window_ = nullptr;
   texture_w_ = texture_h_ = 0;
-  sdl_->SDL_QuitSubSystem(SDL_INIT_VIDEO);
+  // All of SDL2 down, not only its video: the run uses nothing else of it,
+  // and this also closes what video brought up (its D-Bus connection).
+  sdl_->SDL_Quit();
   sdl_ = nullptr;
 }
 
