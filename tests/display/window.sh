@@ -28,7 +28,7 @@ export DISPLAY=":$(head -n1 "$work/display")"
 unset WAYLAND_DISPLAY TRENDLN_DISPLAY
 
 mkfifo "$work/in"
-(cd "$work" && "$trendln" <in >out 2>err; echo $? >status) &
+(set +e; cd "$work" && "$trendln" <in >out 2>err; echo $? >status) &
 run_pid=$!
 exec 7>"$work/in"
 # The two opening pauses, the order, and Y at the plot question.
