@@ -19,7 +19,6 @@ namespace grfxdrvr {
 #define TRENDLN_SDL_FUNCTIONS(X) \
   X(SDL_SetHint)                 \
   X(SDL_InitSubSystem)           \
-  X(SDL_Quit)                    \
   X(SDL_GetDisplayUsableBounds)  \
   X(SDL_CreateWindow)            \
   X(SDL_DestroyWindow)           \
@@ -123,23 +122,28 @@ const Window::Sdl* Window::load_sdl() {
 
 Window::~Window() { end(); }
 
+const Window::Sdl* Window::start_video() {
+  static const Sdl* started = []() -> const Sdl* {
+    const std::string drivers = desktop_drivers();
+    if (drivers.empty()) return nullptr;
+    const Sdl* sdl = load_sdl();
+    if (sdl == nullptr) return nullptr;
+    sdl->SDL_SetHint(SDL_HINT_VIDEODRIVER, drivers.c_str());
+    // Ctrl-C in the terminal stays an interrupt of the program, not a close
+    // of the window.
+    sdl->SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+    // The enlarged raster is smoothed down to the window's size.
+    sdl->SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "linear");
+    return sdl->SDL_InitSubSystem(SDL_INIT_VIDEO) == 0 ? sdl : nullptr;
+  }();
+  return started;
+}
+
 bool Window::open(const Screen& screen, int order) {
   if (window_ != nullptr) return true;
   const KeepFloatingPoint keep;
-  const std::string drivers = desktop_drivers();
-  if (drivers.empty()) return false;
-  sdl_ = load_sdl();
+  sdl_ = start_video();
   if (sdl_ == nullptr) return false;
-  sdl_->SDL_SetHint(SDL_HINT_VIDEODRIVER, drivers.c_str());
-  // Ctrl-C in the terminal stays an interrupt of the program, not a close
-  // of the window.
-  sdl_->SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
-  // The enlarged raster is smoothed down to the window's size.
-  sdl_->SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "linear");
-  if (sdl_->SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
-    sdl_ = nullptr;
-    return false;
-  }
   SDL_Rect desktop{};
   Rect size = initial_window(0, 0, kDesktopFill);
   if (sdl_->SDL_GetDisplayUsableBounds(0, &desktop) == 0)
@@ -233,9 +237,6 @@ void Window::end() {
   if (window_ != nullptr) sdl_->SDL_DestroyWindow(window_);
   texture_ = nullptr, renderer_ = nullptr, window_ = nullptr;
   texture_w_ = texture_h_ = 0;
-  // All of SDL2 down, not only its video: the run uses nothing else of it,
-  // and this also closes what video brought up (its D-Bus connection).
-  sdl_->SDL_Quit();
   sdl_ = nullptr;
 }
 

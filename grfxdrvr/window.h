@@ -54,12 +54,12 @@ class Window : public Presenter {
   Window& operator=(const Window&) = delete;
   ~Window() override;
 
-  // Loads SDL2 (once a run) and opens the window titled for `order`; false,
-  // with nothing left open, when either fails.
+  // Loads SDL2 and brings up its video (once a run), and opens the window
+  // titled for `order`; false, with no window left, when any of it fails.
   bool open(const Screen& screen, int order);
   void begin(const Screen& screen, int order) override { open(screen, order); }
   bool wait(const Screen& screen, int fd) override;
-  // Closes the window; again is harmless.
+  // Closes the window (SDL2 stays up for the next plot); again is harmless.
   void end() override;
 
  private:
@@ -67,6 +67,10 @@ class Window : public Presenter {
   // The library, loaded at the first call; nullptr when it or one of its
   // functions is missing (then it is not tried again).
   static const Sdl* load_sdl();
+  // The library with its video brought up for the desktops that are there,
+  // at the first call, and kept up for the run (the process's end takes it
+  // down); nullptr when that cannot be had, then for the whole run.
+  static const Sdl* start_video();
   void render(const Screen& screen);
   void save(const Screen& screen);
   const Sdl* sdl_ = nullptr;
