@@ -245,16 +245,16 @@ std::string intfield(int32_t v, int w) {
 namespace {
 
 // One record being built, with the blanks that column skips have asked for.
+// The records' strings are reused from write to write, so that composing a
+// record allocates nothing once the buffers have grown.
 class Composer {
  public:
-  explicit Composer(std::vector<std::string>& records) : records_(records) {
-    records_.emplace_back();
-  }
+  explicit Composer(std::vector<std::string>& records) : records_(records) { next_record(); }
 
   // The current record with the pending blanks written, ready for `n` more
   // characters; n = 0 adds nothing, so the blanks stay pending.
   std::string& place(std::size_t n) {
-    std::string& rec = records_.back();
+    std::string& rec = records_[used_ - 1];
     if (n > 0 && pending_ > 0) {
       rec.append(pending_, ' ');
       pending_ = 0;
@@ -267,12 +267,16 @@ class Composer {
   }
 
   void next_record() {
-    records_.emplace_back();
+    if (used_ == records_.size()) records_.emplace_back();
+    records_[used_++].clear();
     pending_ = 0;
   }
 
+  std::size_t used() const { return used_; }
+
  private:
   std::vector<std::string>& records_;
+  std::size_t used_ = 0;
   std::size_t pending_ = 0;
 };
 
@@ -282,6 +286,12 @@ std::size_t width(int w) { return w > 0 ? static_cast<std::size_t>(w) : 0; }
 
 std::vector<std::string> compose(Layout layout, std::initializer_list<Value> values) {
   std::vector<std::string> records;
+  compose(records, layout, values);
+  return records;
+}
+
+void compose(std::vector<std::string>& records, Layout layout,
+             std::initializer_list<Value> values) {
   Composer rec(records);
   const Value* next = values.begin();
   for (const Element& el : layout) {
@@ -311,7 +321,7 @@ std::vector<std::string> compose(Layout layout, std::initializer_list<Value> val
       ++next;
     }
   }
-  return records;
+  records.resize(rec.used());
 }
 
 }  // namespace textio

@@ -50,11 +50,25 @@ std::string expfield(double v, int w, int d);
 void append_intfield(std::string& out, int32_t v, int w);
 std::string intfield(int32_t v, int w);
 
-struct Lit { std::string_view text; };
-struct Skip { int n; };
-struct Break {};
-struct Exp { int w, d; };
-struct Int { int w; };
+struct Lit {
+  std::string_view text;
+  bool operator==(const Lit& o) const { return text == o.text; }
+};
+struct Skip {
+  int n;
+  bool operator==(const Skip&) const = default;
+};
+struct Break {
+  bool operator==(const Break&) const = default;
+};
+struct Exp {
+  int w, d;
+  bool operator==(const Exp&) const = default;
+};
+struct Int {
+  int w;
+  bool operator==(const Int&) const = default;
+};
 using Element = std::variant<Lit, Skip, Break, Exp, Int>;
 using Layout = std::initializer_list<Element>;
 using Value = std::variant<double, int32_t>;
@@ -70,6 +84,9 @@ using Value = std::variant<double, int32_t>;
 //   compose({Skip{2}, Int{3}, Lit{"+"}, Skip{4}}, {7})   -> {"    7+"}
 //   compose({Skip{1}, Exp{13, 7}}, {int32_t{2}})         -> {" *************"}
 std::vector<std::string> compose(Layout layout, std::initializer_list<Value> values);
+// The same into `records`, whose strings are reused (no allocation once grown).
+void compose(std::vector<std::string>& records, Layout layout,
+             std::initializer_list<Value> values);
 
 }  // namespace textio
 

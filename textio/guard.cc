@@ -1,5 +1,7 @@
 #include "textio/guard.h"
 
+#include <array>
+#include <bit>
 #include <cmath>
 #include <limits>
 
@@ -54,29 +56,77 @@ int32_t trunc32(long double v, Where where) {
   return r;
 }
 
+namespace {
+
+// The power function is by far the costliest operation of a session, and its
+// arguments repeat: the power sums raise every x to each power twice, and every
+// fit pass raises the same points and the same curve samples to the same
+// powers again. So results are remembered, per x, for the whole exponents
+// 1 to kMemoPowers: the same bits in give the same bits out, failures are not
+// remembered. A slot holds one x (the last one that hashed there); all powers
+// of one x share a slot, so a short run touches few pages of the table.
+constexpr int kMemoPowers = 30;
+constexpr size_t kMemoSlots = 8192;
+
+struct MemoSlot {
+  uint64_t x_bits = 0;
+  uint32_t known = 0;  // bit k - 1: r[k - 1] holds x^k
+  std::array<double, kMemoPowers> r{};
+};
+
+std::array<MemoSlot, kMemoSlots> g_memo;
+
+MemoSlot* memo_slot(double x, double k, int* power) {
+  if (!(k >= 1 && k <= kMemoPowers) || k != std::floor(k)) return nullptr;
+  *power = static_cast<int>(k);
+  uint64_t bits = std::bit_cast<uint64_t>(x);
+  MemoSlot& slot = g_memo[(bits * 0x9E3779B97F4A7C15ull) >> 51];
+  if (slot.x_bits != bits) {
+    slot.x_bits = bits;
+    slot.known = 0;
+  }
+  return &slot;
+}
+
+// x^k in extended precision as 2^(k log2 |x|), negative for a negative x and
+// an odd whole k.
+long double raise(double x, double k, bool whole) {
+  if (x == 0) return k == 0 ? 1.0L : 0.0L;
+  long double r = std::exp2(static_cast<long double>(k) * std::log2(std::fabs(static_cast<long double>(x))));
+  if (x < 0 && whole && std::fmod(k, 2.0) != 0) r = -r;
+  return r;
+}
+
+}  // namespace
+
+// No flag is read or cleared here: those instructions cost more than the
+// power itself on some processors, and the power's own failures show in its
+// value. A failure pending from before is still found by the next check.
 double power(double x, double k, Where where) {
-  fpcheck(where);
+  int p = 0;
+  MemoSlot* slot = memo_slot(x, k, &p);
+  if (slot != nullptr && (slot->known >> (p - 1) & 1u)) return slot->r[p - 1];
   if (x == 0 && k < 0) fail_power(kSing, where);
-  // volatile keeps the compiler from moving the arithmetic across the flag
-  // calls, which it would otherwise treat as unrelated.
-  volatile long double r = std::pow(static_cast<long double>(x), static_cast<long double>(k));
-  const bool overflow = std::isinf(r) && !std::isinf(x);
-  const bool domain = std::isnan(r) && !std::isnan(x) && !std::isnan(k);
-  // Underflow and inexact of the power function itself are no failure; an
-  // overflow in the store to double is, and is raised with the statement.
-  std::feclearexcept(FE_ALL_EXCEPT);
-  volatile double d = 0;
-  if (!overflow && !domain) d = static_cast<double>(r);
-  if (overflow) fail_power(kPowerOverflow, where);
-  if (domain) fail_power(kDomain, where);
-  fpcheck(where);
+  const bool whole = k == std::floor(k) && std::fabs(k) < 0x1p64;
+  if (x < 0 && !whole) fail_power(kDomain, where);
+  // volatile keeps each value in memory, so that no long double is left in an
+  // x87 register when a failure is raised.
+  volatile long double r = raise(x, k, whole);
+  volatile double d = static_cast<double>(r);
+  const bool beyond_extended = std::isinf(r) && !std::isinf(x);
+  const bool beyond_double = std::isinf(d) && !std::isinf(r);
+  if (beyond_extended) fail_power(kPowerOverflow, where);
+  if (beyond_double) fail_math(kOverflow, where);
+  if (slot != nullptr) {
+    slot->r[p - 1] = d;
+    slot->known |= 1u << (p - 1);
+  }
   return d;
 }
 
-void check_index(int64_t i, int64_t lo, int64_t hi, Where where) {
+void fail_index(int64_t i, Where where) {
   if (i < -32768 || i > 32767) fail_check(kIntegerOverflow, where);
-  if (i < lo || i > hi) fail_check(kSubscriptRange, where);
-  fpcheck(where);
+  fail_check(kSubscriptRange, where);
 }
 
 }  // namespace textio

@@ -8,10 +8,13 @@
 // - Floating-point failures are found by testing the status flags at statement
 //   boundaries: fpcheck() raises M6101 invalid, M6103 divide by 0 or M6104
 //   overflow, in that order of precedence, for a flag that is set; underflow and
-//   inexact pass. Every index check runs fpcheck() too, so a failure is caught
-//   by the next guarded statement at the latest.
-// - power(x, k) is the general real power function in extended precision, the
-//   exponent a real; power(-2, 3) -> -8, power(0, 1) -> 0, power(0, 0) -> 1.
+//   inexact pass. Every record written and every read runs fpcheck() too, so a
+//   failure never reaches the console or the report file unreported.
+// - power(x, k) is the general real power function, computed in extended
+//   precision as 2^(k log2 |x|) and stored as double, the exponent a real:
+//   power(-2, 3) -> -8, power(0, 1) -> 0, power(0, 0) -> 1, power(3, 2) -> 9.
+//   A negative x with a k that is not whole -> M6201 (DOMAIN); 0 to a negative
+//   k -> M6202 (SING).
 //   A result beyond the extended range raises M6203 (OVERFLOW); one beyond the
 //   double range but within the extended one raises M6104 when stored.
 // - math_ok(f) runs f and returns false, with the flags cleared, when f raised a
@@ -48,7 +51,11 @@ bool fits32(long double v);
 double power(double x, double k, Where where = Where::current());
 
 // Checks an index: beyond -32768..32767 -> F6099, outside lo..hi -> F6096.
-void check_index(int64_t i, int64_t lo, int64_t hi, Where where);
+// Inline: every array access of the program goes through it.
+[[noreturn]] void fail_index(int64_t i, Where where);
+inline void check_index(int64_t i, int64_t lo, int64_t hi, Where where) {
+  if (i < lo || i > hi) [[unlikely]] fail_index(i, where);
+}
 
 template <class F>
 bool math_ok(F&& f) {

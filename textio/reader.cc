@@ -1,6 +1,8 @@
 // One-character answers and list-directed number input.
 #include "textio/reader.h"
 
+#include "textio/guard.h"
+
 #include <cfenv>
 #include <clocale>
 #include <cmath>
@@ -203,6 +205,7 @@ enum class After { kStart, kValue, kComma };
 
 char read_char(LineSource& src, Where where) {
   at(where);
+  fpcheck(where);
   src.begin_read();
   std::string line;
   if (!src.next_line(line, where)) fail(kEndOfFile, Stmt::kRead, src.name(), where);
@@ -211,6 +214,7 @@ char read_char(LineSource& src, Where where) {
 
 ReadEnd read_list(LineSource& src, std::initializer_list<Item> items, EofBranch eof, Where where) {
   at(where);
+  fpcheck(where);
   src.begin_read();
   Statement st(src, where);
   After after = After::kStart;

@@ -321,11 +321,12 @@ TEST(ReadListTest, FloatingPointFlags) {
     code_of([&] { read_list(src, {&x, &y}); });
     EXPECT_EQ(std::fetestexcept(FE_ALL_EXCEPT), 0) << line;
   }
+  // A failure of the program's own arithmetic before the read is reported by
+  // the read, not wiped out by the conversions.
   std::feraiseexcept(FE_DIVBYZERO);
   Lines src({"1e-400 0.1"});
   double x = 0, y = 0;
-  read_list(src, {&x, &y});
-  EXPECT_EQ(std::fetestexcept(FE_ALL_EXCEPT), FE_DIVBYZERO);
+  EXPECT_EQ(code_of([&] { read_list(src, {&x, &y}); }), 6103);
   fpclear();
 }
 

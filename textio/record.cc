@@ -1,10 +1,15 @@
 #include "textio/record.h"
 
+#include "textio/guard.h"
+
 #include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <bit>
 #include <cerrno>
+#include <type_traits>
+#include <vector>
 
 namespace textio {
 namespace {
@@ -46,22 +51,55 @@ class StdoutSink : public ByteSink {
   std::string buf_;
 };
 
+// Element by element; values compare by their bits, so that 0 and -0 or two
+// NaNs are not taken for each other.
+template <class T>
+bool same(const std::vector<T>& kept, std::initializer_list<T> now) {
+  if (kept.size() != now.size()) return false;
+  auto k = kept.begin();
+  for (const T& n : now) {
+    if (k->index() != n.index()) return false;
+    if constexpr (std::is_same_v<T, Value>) {
+      if (std::holds_alternative<double>(n)
+              ? std::bit_cast<uint64_t>(std::get<double>(*k)) !=
+                    std::bit_cast<uint64_t>(std::get<double>(n))
+              : std::get<int32_t>(*k) != std::get<int32_t>(n))
+        return false;
+    } else if (!(*k == n)) {
+      return false;
+    }
+    ++k;
+  }
+  return true;
+}
+
 }  // namespace
 
 void Destination::list(std::string_view text, Where where) {
-  std::string rec;
-  rec.reserve(text.size() + 1);
-  rec += ' ';
+  static std::string rec;
+  rec.assign(1, ' ');
   rec += text;
   record(rec, where);
 }
 
 void Destination::laid(Layout layout, std::initializer_list<Value> values, Where where) {
-  for (const std::string& rec : compose(layout, values)) record(rec, where);
+  // A session writes tens of thousands of records, most of them twice (to the
+  // report file and to the console): the last composition is kept, and reused
+  // when the same layout and values come again.
+  static std::vector<std::string> records;
+  static std::vector<Element> last_layout;
+  static std::vector<Value> last_values;
+  if (!same(last_layout, layout) || !same(last_values, values)) {
+    compose(records, layout, values);
+    last_layout.assign(layout.begin(), layout.end());
+    last_values.assign(values.begin(), values.end());
+  }
+  for (const std::string& rec : records) record(rec, where);
 }
 
 void Console::record(std::string_view rec, Where where) {
   at(where);
+  fpcheck(where);
   char cc = rec.empty() ? ' ' : rec[0];
   switch (cc) {
     case '0': emit(pending_ ? "\r\n\r\n" : "\r\n"); break;
@@ -126,6 +164,7 @@ void ReportFile::open(const char* name, Where where) {
 
 void ReportFile::record(std::string_view rec, Where where) {
   at(where);
+  fpcheck(where);
   if (fd_ < 0) fail(kReadOnly, Stmt::kWrite, name_, where);
   if (!cut_) {
     // The old content goes at the first record: a run that writes nothing

@@ -43,10 +43,14 @@ double evaluate(double x) {
   const Fit& f = storage().fit;
   const int32_t n = textio::add(f.m, 1);
   double y = 0;
+  // Each term's sum is rounded to the double it is held in; the flags are
+  // looked at once after the loop, which is where a failure of a term shows
+  // (reading them costs more than a term on some processors).
   for (int32_t j = 1; j <= f.m; ++j) {
     const double k = textio::sub(n, j);
-    store(y, Ext{y} + Ext{f.coef(j)} * textio::power(x, k));
+    y = static_cast<double>(Ext{y} + Ext{f.coef(j)} * textio::power(x, k));
   }
+  textio::fpcheck();
   store(y, Ext{y} + f.coef(n));
   return y;
 }
