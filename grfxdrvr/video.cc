@@ -5,6 +5,7 @@
 
 #include "grfxdrvr/textlayer.h"
 #include "textio/record.h"
+#include "textio/run.h"
 #include "textio/source.h"
 
 namespace grfxdrvr {
@@ -56,6 +57,18 @@ void set_pixel(int32_t col, int32_t row, uint8_t colour) {
 void take_down_hooks() {
   textio::console().set_tap(nullptr);
   textio::keyboard().set_waiter(nullptr);
+  textio::set_display_restore(nullptr);
+}
+
+// Ends the graphics period: the presenter gives the screen back.
+void end_graphics() {
+  Video& v = video();
+  if (v.screen->mode != Mode::kGraphics) return;
+  v.active->end();
+  take_down_hooks();
+  v.active = nullptr;
+  v.chosen.reset();
+  v.screen->mode = Mode::kText;
 }
 
 }  // namespace
@@ -79,13 +92,7 @@ void reset_video() {
 
 void textmode() {
   Video& v = video();
-  if (v.screen->mode == Mode::kGraphics) {
-    v.active->end();
-    take_down_hooks();
-    v.active = nullptr;
-    v.chosen.reset();
-    v.screen->mode = Mode::kText;
-  }
+  end_graphics();
   clear_text(*v.screen);
   textio::console().control(kClearScreen);
 }
@@ -103,6 +110,9 @@ void egamode() {
     v.active = v.chosen.get();
   }
   v.active->begin(*v.screen, v.order);
+  // A failure while the picture is up ends the graphics period first, so
+  // that its report is written where it can be read.
+  textio::set_display_restore(end_graphics);
   textio::console().set_tap(&tap());
   textio::keyboard().set_waiter([](int fd) {
     Video& w = video();

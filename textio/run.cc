@@ -21,6 +21,18 @@ void write_stderr(std::string_view bytes) {
   }
 }
 
+namespace {
+void (*g_display_restore)() = nullptr;
+
+void restore_display() {
+  void (*restore)() = g_display_restore;
+  g_display_restore = nullptr;
+  if (restore != nullptr) restore();
+}
+}  // namespace
+
+void set_display_restore(void (*restore)()) { g_display_restore = restore; }
+
 int run(const std::function<void()>& body) {
   fpclear();
   reset_position();
@@ -28,16 +40,19 @@ int run(const std::function<void()>& body) {
   try {
     body();
   } catch (const Failure& f) {
+    restore_display();
     // The console text so far comes before the report, as on a terminal.
     console().flush();
     write_stderr(f.report());
     status = f.status();
   } catch (const std::bad_alloc&) {
+    restore_display();
     console().flush();
     write_stderr("\r\nrun-time error R6000\r\n- stack overflow\r\n");
     status = 255;
   }
   // Once a report has begun, a failure while ending writes nothing more.
+  restore_display();
   close_all_quietly();
   console().end_line();
   console().flush();

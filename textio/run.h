@@ -15,6 +15,12 @@ namespace textio {
 
 int run(const std::function<void()>& body);
 
+// A display in graphics mode registers how to give the screen back (leave a
+// terminal's alternate screen, close a window), so that a failure's report
+// lands on the text screen and stays readable; nullptr when there is none.
+// run() calls it before it writes a report.
+void set_display_restore(void (*restore)());
+
 // Writes bytes to the standard error unbuffered, ignoring errors.
 void write_stderr(std::string_view bytes);
 
