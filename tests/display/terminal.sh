@@ -23,14 +23,16 @@ pane() { t capture-pane -p -t "$1"; }
 shows() { pane "$1" | grep -qF -- "$2"; }
 alternate() { [ "$(t display -p -t "$1" '#{alternate_on}')" = "$2" ]; }
 
-# Starts the program in session $1 and answers up to the plot.
+# Starts the program in session $1 and answers up to the plot; its standard
+# error goes to $1.err, or to the terminal when $2 is "tty".
 start_plot() {
-  local s=$1
+  local s=$1 err="2>$1.err"
+  [ "${2:-}" = tty ] && err=
   # The wrapper keeps its own Ctrl-C trap (reset to the default in the program)
   # and notes the exit status and whether the terminal's mode came back.
   t new-session -d -s "$s" -x 80 -y 24 \
     "cd '$work' && exec bash -c 'trap : INT; mode=\$(stty -g); \
-     env -u WAYLAND_DISPLAY -u TRENDLN_DISPLAY DISPLAY=:4242 \"$trendln\" 2>$s.err; \
+     env -u WAYLAND_DISPLAY -u TRENDLN_DISPLAY DISPLAY=:4242 \"$trendln\" $err; \
      echo \$? >$s.status; [ \"\$(stty -g)\" = \"\$mode\" ] && echo same >$s.stty; sleep 600'"
   wait_until 10 "the first page" 'shows "$s" "HIT <CR> TO CONTINUE..."'
   t send-keys -t "$s" Enter
@@ -66,4 +68,12 @@ wait_until 10 "the program to end on Ctrl-C" '[ -s "$work/ctrlc.status" ]'
 [ "$(cat "$work/ctrlc.status")" = 130 ] || fail "exit status $(cat "$work/ctrlc.status") on Ctrl-C"
 alternate ctrlc 0 || fail "Ctrl-C left the alternate screen on"
 [ -f "$work/ctrlc.stty" ] || fail "Ctrl-C left the terminal's mode changed"
+# The end of input at the plot's prompt: the report is written on the main
+# screen, after the picture has gone, and stays there.
+start_plot eof tty
+t send-keys -t eof C-d
+wait_until 10 "the program to end at the end of input" '[ -s "$work/eof.status" ]'
+[ "$(cat "$work/eof.status")" = 1 ] || fail "exit status $(cat "$work/eof.status") at the end of input"
+alternate eof 0 || fail "the end of input left the alternate screen on"
+shows eof "run-time error F6501: READ(CON)" || { pane eof >&2; fail "the failure report is not on the screen"; }
 echo "PASS: terminal"
