@@ -79,8 +79,8 @@ void check_expfield(double v, int w, int d) {
   if (three) {
     // Put the letter back for reading.
     if (exponent[0] == 'E') fuzz::fault(describe(v, w, d, got) + ": letter with three digits");
-    text.insert(i, "E");
-    exponent.insert(0, "E");
+    text = text.substr(0, i) + "E" + text.substr(i);
+    exponent = "E" + exponent;
   }
   const char sign = want.e < 0 ? '-' : '+';
   std::string e_digits = std::to_string(std::abs(want.e));

@@ -6,6 +6,10 @@
 // program gives (it ends with 0, 1, 129 to 139 or 255), so a report can never
 // pass for an expected failure; every report halts at once. ASAN_OPTIONS and
 // UBSAN_OPTIONS in the environment still override these.
+//
+// Leaks are looked for in our code only: the libraries that SDL2 loads when
+// a window is tried keep allocations for the life of the process on purpose
+// (libdbus's connection state, which SDL_Quit does not give back).
 
 // The names are the sanitizers' interface, so they cannot follow our style.
 extern "C" const char* __asan_default_options() {  // NOLINT(bugprone-reserved-identifier)
@@ -15,4 +19,13 @@ extern "C" const char* __asan_default_options() {  // NOLINT(bugprone-reserved-i
 
 extern "C" const char* __ubsan_default_options() {  // NOLINT(bugprone-reserved-identifier)
   return "exitcode=86:halt_on_error=1:print_stacktrace=1";
+}
+
+// A suppressed leak must leave the standard error as it was: tests compare it.
+extern "C" const char* __lsan_default_options() {  // NOLINT(bugprone-reserved-identifier)
+  return "print_suppressions=0";
+}
+
+extern "C" const char* __lsan_default_suppressions() {  // NOLINT(bugprone-reserved-identifier)
+  return "leak:libdbus-1.so\n";
 }

@@ -1,0 +1,248 @@
+// Fuzz target: a whole run of the program, in process, on a fuzzed point file
+// and a fixed session at the keyboard.
+//
+// The input is the point file TRENDLN.INP. The session takes both pauses,
+// fits order 1 with a plot, order 15 with a plot and order 0 without, then
+// ends. A pass without an equation asks no plot question, so its next answer
+// goes to the another-order question instead; the lines are chosen so that
+// the session stays whole either way (see kSession). Every global of the run
+// is put back to its start before each run, and the run's failure report,
+// which textio::run writes to the standard error, is caught in a memory file.
+// Checked after every run:
+// - the exit status is one the program can give, and agrees with the report:
+//   none for 0; an F code for 1 (or M620n); M61nn for 128 + nn;
+// - the report is a whole failure report of the program;
+// - the report file's records end with CR LF, are at most 68 characters
+//   long and hold no field of asterisks;
+// - no file descriptor is left open and the x87 register stack is empty (a
+//   value left on it would spoil the arithmetic of whatever runs next);
+// - a second run on the same input gives the same status, console bytes,
+//   report and report file: what one run leaves behind does not reach the
+//   next, so the resets are complete.
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/mman.h>
+#include <unistd.h>
+
+#include <cstdint>
+#include <cstdlib>
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include "fuzz/check.h"
+#include "grfxdrvr/presenter.h"
+#include "grfxdrvr/video.h"
+#include "textio/files.h"
+#include "textio/record.h"
+#include "textio/run.h"
+#include "textio/source.h"
+#include "trendln/run.h"
+#include "trendln/storage.h"
+
+// Sanitizer reports must still reach the real standard error while the run's
+// own is caught; absent when the target is built without sanitizers.
+extern "C" __attribute__((weak)) void __sanitizer_set_report_fd(void* fd);
+
+namespace {
+
+// Two pauses, then: order 1, plot y, the plot's pause (any line: 15), another
+// y; order 15, plot y, pause (0), another y; order 0, plot n, another n. Where
+// a pass has no equation the next line answers the another-order question
+// instead and the pause lines become orders:
+//   1, y | 15, y | 15, y | 0, y | 0, n        (no pass with an equation)
+//   1, y | 15, y, 15, y | 0, y, 0, n          (only the first pass without)
+constexpr std::string_view kSession = "\n\n1\ny\n15\ny\n15\ny\n0\ny\n0\nn\nn\n";
+constexpr size_t kLongestRecord = 68;
+// The empty x87 tag word: all eight registers free.
+constexpr uint16_t kX87Empty = 0xffff;
+
+class Capture : public textio::ByteSink {
+ public:
+  void write(std::string_view bytes) override { text.append(bytes); }
+  std::string text;
+};
+
+struct World {
+  int stderr_fd = -1;    // the real standard error
+  int report_fd = -1;    // where the run's standard error goes
+  int session_fd = -1;   // the keyboard
+  int run_dir = -1;      // the folder the runs take place in
+  int home_dir = -1;     // the fuzzer's own, which keeps its relative paths
+  Capture console;
+  std::unique_ptr<grfxdrvr::Presenter> presenter = grfxdrvr::make_null_presenter();
+};
+
+World& world() {
+  static World w;
+  return w;
+}
+
+int count_open_fds() {
+  int n = 0;
+  DIR* d = ::opendir("/proc/self/fd");
+  if (d == nullptr) return -1;
+  while (const dirent* e = ::readdir(d)) {
+    if (e->d_name[0] != '.') ++n;
+  }
+  ::closedir(d);
+  return n - 1;  // the directory's own descriptor
+}
+
+void write_file(const char* name, std::string_view bytes) {
+  const int fd = ::open(name, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+  if (fd < 0) fuzz::fault(std::string("cannot write ") + name);
+  for (size_t done = 0; done < bytes.size();) {
+    const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
+    if (n <= 0) fuzz::fault(std::string("cannot write ") + name);
+    done += static_cast<size_t>(n);
+  }
+  ::close(fd);
+}
+
+std::string read_fd(int fd) {
+  std::string s;
+  char buf[4096];
+  ::lseek(fd, 0, SEEK_SET);
+  ssize_t n;
+  while ((n = ::read(fd, buf, sizeof buf)) > 0) s.append(buf, static_cast<size_t>(n));
+  return s;
+}
+
+std::string read_file(const char* name) {
+  const int fd = ::open(name, O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return {};
+  std::string s = read_fd(fd);
+  ::close(fd);
+  return s;
+}
+
+uint16_t x87_tags() {
+  // fnstenv leaves the unit's exceptions masked; fldenv puts the state back.
+  struct {
+    uint16_t control, pad0, status, pad1, tags, rest[9];
+  } env;
+  asm volatile("fnstenv %0\n\tfldenv %0" : "=m"(env));
+  return env.tags;
+}
+
+bool has(std::string_view s, std::string_view part) { return s.find(part) != std::string_view::npos; }
+
+// The report for an exit status: a whole report of the program's kind.
+void check_report(int status, const std::string& report) {
+  const std::string what = "status " + std::to_string(status) + ", report [" +
+                           fuzz::visible(report) + "]";
+  if (status == 0) {
+    if (!report.empty()) fuzz::fault(what + ": no report expected");
+    return;
+  }
+  const size_t error = report.find("run-time error ");
+  if (report.rfind("\r\n", 0) != 0 || error == std::string::npos || report.size() < 4 ||
+      report.compare(report.size() - 2, 2, "\r\n") != 0) {
+    fuzz::fault(what + ": not a failure report");
+  }
+  const std::string code = report.substr(error + 15, 5);
+  if (status == 1) {
+    const bool file = code[0] == 'F' && (has(report, ": READ(") || has(report, ": WRITE(") ||
+                                         has(report, ": CLOSE(") || has(report, ": $DEBUG"));
+    const bool power = code.rfind("M620", 0) == 0;
+    if (!file && !power) fuzz::fault(what + ": an F or M620n report expected");
+  } else if (status > 128 && status < 140) {
+    const std::string want = "M61" + std::string(status - 128 < 10 ? "0" : "") +
+                             std::to_string(status - 128);
+    if (code != want || !has(report, ": MATH\r\n- floating-point error: ")) {
+      fuzz::fault(what + ": " + want + " expected");
+    }
+  } else {
+    fuzz::fault(what + ": not a status of the program");
+  }
+}
+
+void check_report_file(const std::string& bytes) {
+  size_t at = 0;
+  while (at < bytes.size()) {
+    const size_t end = bytes.find("\r\n", at);
+    if (end == std::string::npos) fuzz::fault("report file: a record without CR LF at the end");
+    const std::string_view rec(bytes.data() + at, end - at);
+    if (rec.size() > kLongestRecord || has(rec, "***") || has(rec, "\n") || has(rec, "\r")) {
+      fuzz::fault("report file: record [" + fuzz::visible(rec) + "]");
+    }
+    at = end + 2;
+  }
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+  World& w = world();
+  char dir[] = "/tmp/trendln-run-fuzz-XXXXXX";
+  if (::mkdtemp(dir) == nullptr) fuzz::fault("no folder to run in");
+  w.run_dir = ::open(dir, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  w.home_dir = ::open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (w.run_dir < 0 || w.home_dir < 0) fuzz::fault("no folder to run in");
+  w.stderr_fd = ::fcntl(2, F_DUPFD_CLOEXEC, 3);
+  if (__sanitizer_set_report_fd != nullptr) {
+    __sanitizer_set_report_fd(reinterpret_cast<void*>(static_cast<intptr_t>(w.stderr_fd)));
+  }
+  w.report_fd = ::memfd_create("run-report", MFD_CLOEXEC);
+  w.session_fd = ::memfd_create("run-session", MFD_CLOEXEC);
+  if (w.report_fd < 0 || w.session_fd < 0) fuzz::fault("memfd_create failed");
+  if (::write(w.session_fd, kSession.data(), kSession.size()) !=
+      static_cast<ssize_t>(kSession.size())) {
+    fuzz::fault("cannot write the session");
+  }
+  return 0;
+}
+
+// What a run gave.
+struct Outcome {
+  int status;
+  std::string console, report, report_file;
+  bool operator==(const Outcome&) const = default;
+};
+
+Outcome run_once(std::string_view points) {
+  World& w = world();
+  write_file("TRENDLN.INP", points);
+  ::unlink("TRENDLN.OUT");
+
+  // Everything a run leaves behind, back to the start.
+  w.console.text.clear();
+  textio::close_all_quietly();
+  textio::console().reset(w.console);
+  ::lseek(w.session_fd, 0, SEEK_SET);
+  textio::keyboard().reset(w.session_fd);
+  trendln::reset_storage();
+  grfxdrvr::reset_video();
+  grfxdrvr::use_presenter(w.presenter.get());
+  ::ftruncate(w.report_fd, 0);
+  ::lseek(w.report_fd, 0, SEEK_SET);
+
+  ::dup2(w.report_fd, 2);
+  const int status = textio::run(trendln::trendln);
+  ::dup2(w.stderr_fd, 2);
+  return {status, w.console.text, read_fd(w.report_fd), read_file("TRENDLN.OUT")};
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  World& w = world();
+  const std::string_view points(reinterpret_cast<const char*>(data), size);
+  const int open_before = count_open_fds();
+  if (::fchdir(w.run_dir) != 0) fuzz::fault("cannot enter the run's folder");
+  const Outcome first = run_once(points);
+  check_report(first.status, first.report);
+  check_report_file(first.report_file);
+  if (x87_tags() != kX87Empty) fuzz::fault("x87 registers left in use after the run");
+  const int fds = count_open_fds();
+  if (fds != open_before) {
+    fuzz::fault(std::to_string(fds - open_before) + " file descriptors left open by the run");
+  }
+  const Outcome second = run_once(points);
+  if (!(second == first)) {
+    fuzz::fault("a second run differs: status " + std::to_string(second.status) + " after " +
+                std::to_string(first.status) + ", report [" + fuzz::visible(second.report) +
+                "] after [" + fuzz::visible(first.report) + "]");
+  }
+  if (::fchdir(w.home_dir) != 0) fuzz::fault("cannot go back to the fuzzer's folder");
+  return 0;
+}

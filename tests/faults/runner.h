@@ -1,0 +1,70 @@
+// Starting the built program under injected faults: in a folder of the
+// test's choosing (a small tmpfs, one with files it may not read or write),
+// with a file-size limit, as an unprivileged user, with its standard streams
+// closed or broken. Its output is caught through pipes, which take no room on
+// a full disk and know no file-size limit.
+#ifndef TESTS_FAULTS_RUNNER_H_
+#define TESTS_FAULTS_RUNNER_H_
+
+#include <sys/types.h>
+
+#include <optional>
+#include <string>
+
+namespace faults {
+
+// What a standard stream of the program is.
+enum class Stream {
+  kCaught,      // output: a pipe whose bytes the result holds; input: stdin_bytes
+  kClosed,      // no descriptor at all
+  kBrokenPipe,  // a pipe whose reading end is closed (output only)
+  kDevFull,     // /dev/full: every write fails with ENOSPC (output only)
+};
+
+struct Launch {
+  std::string dir;          // where the program runs (TRENDLN.INP, TRENDLN.OUT)
+  std::string stdin_bytes;  // used when stdin is kCaught
+  Stream stdin_stream = Stream::kCaught;
+  Stream stdout_stream = Stream::kCaught;
+  Stream stderr_stream = Stream::kCaught;
+  bool as_nobody = false;          // through setpriv (see unprivileged_unavailable)
+  off_t file_size_limit = -1;      // RLIMIT_FSIZE in bytes, SIGXFSZ ignored; -1: none
+  int timeout_seconds = 30;
+};
+
+struct Result {
+  std::string out, err;  // the standard output and error, when caught
+  int status = -1;       // the exit status; 128 + the signal when killed
+  bool timed_out = false;
+};
+
+Result run(const Launch& launch);
+
+// Why the program cannot be run as an unprivileged user here, or "" when it
+// can. Only root can become another user, and only root needs to: for anyone
+// else the permission bits apply already, and the program runs as it is.
+std::string unprivileged_unavailable();
+
+// A new folder under /tmp, removed with everything in it at the end.
+class Folder {
+ public:
+  explicit Folder(mode_t mode = 0755);
+  Folder(const Folder&) = delete;
+  Folder& operator=(const Folder&) = delete;
+  ~Folder();
+  const std::string& path() const { return path_; }
+  std::string operator/(const std::string& name) const { return path_ + "/" + name; }
+
+ private:
+  std::string path_;
+};
+
+void write_file(const std::string& path, const std::string& bytes, mode_t mode = 0644);
+std::optional<std::string> read_file(const std::string& path);
+
+// Statement positions such as "trendln(137) : " become "trendln(*) : ".
+std::string loosen_positions(const std::string& report);
+
+}  // namespace faults
+
+#endif  // TESTS_FAULTS_RUNNER_H_
