@@ -7,6 +7,8 @@
 #include <cerrno>
 #include <chrono>
 
+#include "textio/files.h"
+
 namespace grfxdrvr {
 namespace {
 
@@ -28,14 +30,7 @@ bool has_item(std::string_view list, char sep, std::string_view item) {
   }
 }
 
-void write_all(int fd, std::string_view bytes) {
-  while (!bytes.empty()) {
-    const ssize_t n = write(fd, bytes.data(), bytes.size());
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return;
-    bytes.remove_prefix(n);
-  }
-}
+using textio::write_all;
 
 }  // namespace
 

@@ -18,6 +18,7 @@
 #include "grfxdrvr/aspect.h"
 #include "grfxdrvr/probe.h"
 #include "grfxdrvr/termimage.h"
+#include "textio/files.h"
 #include "textio/record.h"
 
 namespace grfxdrvr {
@@ -33,14 +34,7 @@ constexpr std::string_view kShowCursor = "\x1b[?25h";
 // The signals that end the run while the picture is up (Ctrl-C, kill).
 constexpr int kRestoreSignals[] = {SIGINT, SIGTERM};
 
-void write_all(int fd, std::string_view bytes) {
-  while (!bytes.empty()) {
-    const ssize_t n = write(fd, bytes.data(), bytes.size());
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return;
-    bytes.remove_prefix(n);
-  }
-}
+using textio::write_all;
 
 // What the run learnt of its terminal at the first plot.
 struct Probed {

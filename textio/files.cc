@@ -31,6 +31,19 @@ int open_error_code(int err) {
 
 }  // namespace
 
+bool write_all(int fd, std::string_view bytes, int* err) {
+  while (!bytes.empty()) {
+    ssize_t n = ::write(fd, bytes.data(), bytes.size());
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      if (err != nullptr) *err = errno;
+      return false;
+    }
+    bytes.remove_prefix(static_cast<size_t>(n));
+  }
+  return true;
+}
+
 int open_file(const char* name, Create create, int* fd) {
   const int extra = O_CLOEXEC | (create == Create::kWhenMissing ? O_CREAT : 0);
   int err = 0;

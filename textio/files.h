@@ -8,7 +8,14 @@
 #ifndef TEXTIO_FILES_H_
 #define TEXTIO_FILES_H_
 
+#include <string_view>
+
 namespace textio {
+
+// Writes all of `bytes` to fd, going on after interruptions and short writes;
+// false, with *err set when err is given, when the system refuses. Safe in a
+// signal handler.
+bool write_all(int fd, std::string_view bytes, int* err = nullptr);
 
 enum class Create { kNo, kWhenMissing };
 

@@ -8,20 +8,10 @@
 
 #include <gtest/gtest.h>
 
+#include "textio/failure_testing.h"
+
 namespace textio {
 namespace {
-
-// The code of the failure f raises, 0 when it raises none.
-template <class F>
-int code_of(F&& f) {
-  try {
-    f();
-  } catch (const Failure& e) {
-    fpclear();
-    return e.code();
-  }
-  return 0;
-}
 
 TEST(GuardTest, IntegerOperations) {
   struct Case {

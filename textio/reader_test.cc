@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include "textio/failure_testing.h"
+
 #include <cfenv>
 #include <string>
 #include <vector>
@@ -32,17 +34,6 @@ class Lines : public LineSource {
   std::vector<std::string> lines_;
   std::string name_;
 };
-
-// The code of the failure that f raises, or 0.
-template <class F>
-int code_of(F&& f) {
-  try {
-    f();
-  } catch (const Failure& e) {
-    return e.code();
-  }
-  return 0;
-}
 
 constexpr int32_t kOldOrder = 42;
 constexpr double kOldX = -7, kOldY = -8;

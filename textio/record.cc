@@ -14,20 +14,6 @@
 namespace textio {
 namespace {
 
-// Writes all of `bytes` to fd; false with *err set when the system refuses.
-bool write_all(int fd, std::string_view bytes, int* err) {
-  while (!bytes.empty()) {
-    ssize_t n = ::write(fd, bytes.data(), bytes.size());
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      *err = errno;
-      return false;
-    }
-    bytes.remove_prefix(static_cast<size_t>(n));
-  }
-  return true;
-}
-
 class StdoutSink : public ByteSink {
  public:
   StdoutSink() : terminal_(::isatty(1) == 1) {
@@ -39,8 +25,7 @@ class StdoutSink : public ByteSink {
     if (buf_.size() >= kFlushAt) flush();
   }
   void flush() override {
-    int err;
-    write_all(1, buf_, &err);  // the console has no failure of its own
+    write_all(1, buf_);  // the console has no failure of its own
     buf_.clear();
   }
   bool is_terminal() const override { return terminal_; }

@@ -10,6 +10,8 @@
 
 #include <gtest/gtest.h>
 
+#include "textio/failure_testing.h"
+
 namespace textio {
 namespace {
 namespace fs = std::filesystem;
@@ -161,15 +163,6 @@ TEST_F(ReportFileTest, BufferReachesTheDiskWhenFullAndAtClose) {
   r.record("last");
   r.close();
   EXPECT_EQ(contents().size(), n * 68 + 6);
-}
-
-int code_of(const std::function<void()>& f) {
-  try {
-    f();
-  } catch (const Failure& e) {
-    return e.code();
-  }
-  return 0;
 }
 
 TEST_F(ReportFileTest, FullDiskIsReportedAtTheWriteThatFlushes) {

@@ -12,14 +12,7 @@
 
 namespace textio {
 
-void write_stderr(std::string_view bytes) {
-  while (!bytes.empty()) {
-    ssize_t n = ::write(2, bytes.data(), bytes.size());
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return;
-    bytes.remove_prefix(static_cast<size_t>(n));
-  }
-}
+void write_stderr(std::string_view bytes) { write_all(2, bytes); }
 
 namespace {
 void (*g_display_restore)() = nullptr;

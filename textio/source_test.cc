@@ -4,6 +4,8 @@
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
+
+#include "textio/failure_testing.h"
 #include <unistd.h>
 
 #include <cstdlib>
@@ -41,16 +43,6 @@ std::vector<std::string> all_lines(LineSource& src) {
   while (src.next_line(line)) lines.push_back(line);
   EXPECT_FALSE(src.next_line(line)) << "the end came back";
   return lines;
-}
-
-template <class F>
-int code_of(F&& f) {
-  try {
-    f();
-  } catch (const Failure& e) {
-    return e.code();
-  }
-  return 0;
 }
 
 struct LinesCase {
