@@ -1,7 +1,7 @@
 #include "fuzz/decimal.h"
 
+#include <bit>
 #include <cstdint>
-#include <cstring>
 #include <vector>
 
 namespace fuzz {
@@ -13,8 +13,8 @@ constexpr int kMantissaBits = 52;
 constexpr int kExponentMask = 0x7ff;
 constexpr int kExponentBias = 1075;  // 1023 plus the 52 fraction bits
 // The largest factors that keep limb x factor + carry within 64 bits.
-constexpr int kTwoStep = 29;              // 2^29
-constexpr int kFiveStep = 13;             // 5^13 = 1220703125
+constexpr int kTwoStep = 29;   // 2^29
+constexpr int kFiveStep = 13;  // 5^13 = 1220703125
 constexpr uint32_t kFivePow13 = 1220703125;
 
 // A natural number in limbs of nine digits, the lowest first.
@@ -74,8 +74,7 @@ Decimal round_to(const Decimal& x, int n, bool half_even) {
   }
   r.digits = x.digits.substr(0, keep);
   const char next = x.digits[keep];
-  const bool tie =
-      next == '5' && x.digits.find_first_not_of('0', keep + 1) == std::string::npos;
+  const bool tie = next == '5' && x.digits.find_first_not_of('0', keep + 1) == std::string::npos;
   bool up = next > '5' || (next == '5' && !tie);
   if (tie) up = !half_even || (r.digits.back() - '0') % 2 == 1;
   if (up && increment(r.digits)) ++r.e;
@@ -85,8 +84,7 @@ Decimal round_to(const Decimal& x, int n, bool half_even) {
 }  // namespace
 
 Decimal exact(double magnitude) {
-  uint64_t bits;
-  std::memcpy(&bits, &magnitude, sizeof bits);
+  const auto bits = std::bit_cast<uint64_t>(magnitude);
   const int biased = static_cast<int>(bits >> kMantissaBits) & kExponentMask;
   uint64_t m = bits & ((uint64_t{1} << kMantissaBits) - 1);
   int q = 1 - kExponentBias;  // a subnormal's exponent

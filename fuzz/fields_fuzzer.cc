@@ -13,10 +13,10 @@
 //   (decimal.h);
 // - no room, a NaN or an infinity give w asterisks;
 // - the integer field is the value's digits, right-justified, or w asterisks.
+#include <bit>
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
-#include <cstring>
 #include <string>
 
 #include "fuzz/check.h"
@@ -68,18 +68,18 @@ void check_expfield(double v, int w, int d) {
   // Parse what came: blanks, sign, point, digits, exponent.
   const size_t lead = static_cast<size_t>(w - len);
   if (!all_are(got.substr(0, lead), ' ')) fuzz::fault(describe(v, w, d, got) + ": leading blanks");
-  std::string text = got.substr(lead);
+  const std::string text = got.substr(lead);
   size_t i = 0;
   if (negative && text[i++] != '-') fuzz::fault(describe(v, w, d, got) + ": minus sign");
   if (text[i++] != '.') fuzz::fault(describe(v, w, d, got) + ": point");
   const std::string digits = text.substr(i, static_cast<size_t>(d));
   i += static_cast<size_t>(d);
+  const std::string mantissa = text.substr(0, i);
   std::string exponent = text.substr(i);
   const bool three = std::abs(want.e) >= 100;
   if (three) {
     // Put the letter back for reading.
     if (exponent[0] == 'E') fuzz::fault(describe(v, w, d, got) + ": letter with three digits");
-    text = text.substr(0, i) + "E" + text.substr(i);
     exponent = "E" + exponent;
   }
   const char sign = want.e < 0 ? '-' : '+';
@@ -91,17 +91,17 @@ void check_expfield(double v, int w, int d) {
   }
   // It reads back as the number it shows.
   const std::string shown = std::string(negative ? "-" : "") + "0." + want.digits + want_exponent;
-  const double back = std::strtod(text.c_str(), nullptr);
+  const double back = std::strtod((mantissa + exponent).c_str(), nullptr);
   const double want_back = std::strtod(shown.c_str(), nullptr);
-  if (std::memcmp(&back, &want_back, sizeof back) != 0) {
+  if (std::bit_cast<uint64_t>(back) != std::bit_cast<uint64_t>(want_back)) {
     fuzz::fault(describe(v, w, d, got) + ": reads back differently from " + shown);
   }
 }
 
 void check_intfield(int32_t v, int w) {
   const std::string got = textio::intfield(v, w);
-  const std::string what = "intfield(" + std::to_string(v) + ", " + std::to_string(w) + ") = [" +
-                           got + "]";
+  const std::string what =
+      "intfield(" + std::to_string(v) + ", " + std::to_string(w) + ") = [" + got + "]";
   if (w <= 0) {
     if (!got.empty()) fuzz::fault(what + ": a width below 1 gives nothing");
     return;
@@ -127,15 +127,20 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const int other_w = in.byte() % kOtherWidths - kBelowOne;
   const int other_d = in.byte() % kOtherDigits - kBelowOne;
   const uint64_t bits = in.word(8);
-  double v;
-  std::memcpy(&v, &bits, sizeof v);
+  const auto v = std::bit_cast<double>(bits);
   const auto i = static_cast<int32_t>(static_cast<uint32_t>(in.word(4)));
   const uint8_t int_w = in.byte();
 
   switch (selector % 3) {
-    case 0: check_expfield(v, kNarrowW, kNarrowD); break;
-    case 1: check_expfield(v, kWideW, kWideD); break;
-    default: check_expfield(v, other_w, other_d); break;
+    case 0:
+      check_expfield(v, kNarrowW, kNarrowD);
+      break;
+    case 1:
+      check_expfield(v, kWideW, kWideD);
+      break;
+    default:
+      check_expfield(v, other_w, other_d);
+      break;
   }
   check_intfield(i, int_w % 2 == 0 ? kIntW : int_w % kOtherWidths - kBelowOne);
   return 0;

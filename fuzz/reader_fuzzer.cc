@@ -14,9 +14,9 @@
 #include <sys/mman.h>
 #include <unistd.h>
 
+#include <bit>
 #include <cfenv>
 #include <cstdint>
-#include <cstring>
 #include <optional>
 #include <string>
 #include <utility>
@@ -63,15 +63,24 @@ int memory_file(std::string_view bytes) {
 
 std::string_view message(int code) {
   switch (code) {
-    case 6100: return "INTEGER overflow on input";
-    case 6101: return "invalid INTEGER";
-    case 6103: return "invalid REAL";
-    case 6104: return "REAL math overflow";
-    case 6500: return "file not open for reading or file locked";
-    case 6501: return "end of file encountered";
-    case 6502: return "positive integer expected in repeat field";
-    case 6503: return "multiple repeat field";
-    case 6504: return "invalid number in list-directed input";
+    case 6100:
+      return "INTEGER overflow on input";
+    case 6101:
+      return "invalid INTEGER";
+    case 6103:
+      return "invalid REAL";
+    case 6104:
+      return "REAL math overflow";
+    case 6500:
+      return "file not open for reading or file locked";
+    case 6501:
+      return "end of file encountered";
+    case 6502:
+      return "positive integer expected in repeat field";
+    case 6503:
+      return "multiple repeat field";
+    case 6504:
+      return "invalid number in list-directed input";
   }
   return "?";
 }
@@ -95,8 +104,9 @@ bool same(const std::vector<fuzz::Slot>& a, const std::vector<fuzz::Slot>& b) {
     if (a[k].index() != b[k].index()) return false;
     if (const auto* i = std::get_if<int32_t>(&a[k])) {
       if (*i != std::get<int32_t>(b[k])) return false;
-    } else if (std::memcmp(&std::get<double>(a[k]), &std::get<double>(b[k]), sizeof(double))) {
-      return false;
+    } else if (std::bit_cast<uint64_t>(std::get<double>(a[k])) !=
+               std::bit_cast<uint64_t>(std::get<double>(b[k]))) {
+      return false;  // bit for bit: -0 is not 0
     }
   }
   return true;
@@ -123,14 +133,22 @@ textio::ReadEnd read_items(textio::LineSource& src, const std::vector<textio::It
 textio::ReadEnd read_items(textio::LineSource& src, const std::vector<textio::Item>& items,
                            textio::EofBranch eof, textio::Where here) {
   switch (items.size()) {
-    case 1: return read_items(src, items, eof, here, std::make_index_sequence<1>());
-    case 2: return read_items(src, items, eof, here, std::make_index_sequence<2>());
-    case 3: return read_items(src, items, eof, here, std::make_index_sequence<3>());
-    case 4: return read_items(src, items, eof, here, std::make_index_sequence<4>());
-    case 5: return read_items(src, items, eof, here, std::make_index_sequence<5>());
-    case 6: return read_items(src, items, eof, here, std::make_index_sequence<6>());
-    case 7: return read_items(src, items, eof, here, std::make_index_sequence<7>());
-    default: return read_items(src, items, eof, here, std::make_index_sequence<8>());
+    case 1:
+      return read_items(src, items, eof, here, std::make_index_sequence<1>());
+    case 2:
+      return read_items(src, items, eof, here, std::make_index_sequence<2>());
+    case 3:
+      return read_items(src, items, eof, here, std::make_index_sequence<3>());
+    case 4:
+      return read_items(src, items, eof, here, std::make_index_sequence<4>());
+    case 5:
+      return read_items(src, items, eof, here, std::make_index_sequence<5>());
+    case 6:
+      return read_items(src, items, eof, here, std::make_index_sequence<6>());
+    case 7:
+      return read_items(src, items, eof, here, std::make_index_sequence<7>());
+    default:
+      return read_items(src, items, eof, here, std::make_index_sequence<8>());
   }
 }
 
@@ -213,7 +231,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (!same(got(), want)) {
       fuzz::fault(what + ": values" + show(got()) + ";" + show(want) + " expected");
     }
-    if (std::fetestexcept(FE_ALL_EXCEPT) != 0) fuzz::fault(what + ": floating-point flags left set");
+    if (std::fetestexcept(FE_ALL_EXCEPT) != 0)
+      fuzz::fault(what + ": floating-point flags left set");
     if (want_code != 0) break;
   }
   if (from_keyboard) ::close(fd);

@@ -10,9 +10,8 @@ constexpr char kCtrlZ = 26;
 constexpr size_t kTokenLimit = 256;
 constexpr size_t kRealLimit = 100;
 constexpr uint64_t kLargest = 2147483647;
-constexpr int kEndOfFile = 6501, kIntegerInput = 6100, kInvalidInteger = 6101,
-              kInvalidReal = 6103, kRealOverflow = 6104, kRepeatCount = 6502,
-              kMultipleRepeat = 6503, kListNumber = 6504;
+constexpr int kEndOfFile = 6501, kIntegerInput = 6100, kInvalidInteger = 6101, kInvalidReal = 6103,
+              kRealOverflow = 6104, kRepeatCount = 6502, kMultipleRepeat = 6503, kListNumber = 6504;
 
 struct Lexeme {
   enum Kind { kValue, kComma, kSlash } kind;

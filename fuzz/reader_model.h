@@ -43,7 +43,7 @@ using Slot = std::variant<int32_t, double>;
 
 class ReaderModel {
  public:
-  ReaderModel(std::vector<std::string> lines) : lines_(std::move(lines)) {}
+  explicit ReaderModel(std::vector<std::string> lines) : lines_(std::move(lines)) {}
   // One list-directed read into `items` (their types fixed by the caller):
   // 0 with the values read, kEnd (-1) at the end of the input when the read
   // has the end-of-file branch, else the rejection code (6501 at the end).

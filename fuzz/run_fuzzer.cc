@@ -42,6 +42,7 @@
 
 // Sanitizer reports must still reach the real standard error while the run's
 // own is caught; absent when the target is built without sanitizers.
+// NOLINTNEXTLINE(bugprone-reserved-identifier): the sanitizers' own name.
 extern "C" __attribute__((weak)) void __sanitizer_set_report_fd(void* fd);
 
 namespace {
@@ -64,11 +65,11 @@ class Capture : public textio::ByteSink {
 };
 
 struct World {
-  int stderr_fd = -1;    // the real standard error
-  int report_fd = -1;    // where the run's standard error goes
-  int session_fd = -1;   // the keyboard
-  int run_dir = -1;      // the folder the runs take place in
-  int home_dir = -1;     // the fuzzer's own, which keeps its relative paths
+  int stderr_fd = -1;   // the real standard error
+  int report_fd = -1;   // where the run's standard error goes
+  int session_fd = -1;  // the keyboard
+  int run_dir = -1;     // the folder the runs take place in
+  int home_dir = -1;    // the fuzzer's own, which keeps its relative paths
   Capture console;
   std::unique_ptr<grfxdrvr::Presenter> presenter = grfxdrvr::make_null_presenter();
 };
@@ -126,12 +127,14 @@ uint16_t x87_tags() {
   return env.tags;
 }
 
-bool has(std::string_view s, std::string_view part) { return s.find(part) != std::string_view::npos; }
+bool has(std::string_view s, std::string_view part) {
+  return s.find(part) != std::string_view::npos;
+}
 
 // The report for an exit status: a whole report of the program's kind.
 void check_report(int status, const std::string& report) {
-  const std::string what = "status " + std::to_string(status) + ", report [" +
-                           fuzz::visible(report) + "]";
+  const std::string what =
+      "status " + std::to_string(status) + ", report [" + fuzz::visible(report) + "]";
   if (status == 0) {
     if (!report.empty()) fuzz::fault(what + ": no report expected");
     return;
@@ -148,8 +151,8 @@ void check_report(int status, const std::string& report) {
     const bool power = code.rfind("M620", 0) == 0;
     if (!file && !power) fuzz::fault(what + ": an F or M620n report expected");
   } else if (status > 128 && status < 140) {
-    const std::string want = "M61" + std::string(status - 128 < 10 ? "0" : "") +
-                             std::to_string(status - 128);
+    const std::string want =
+        "M61" + std::string(status - 128 < 10 ? "0" : "") + std::to_string(status - 128);
     if (code != want || !has(report, ": MATH\r\n- floating-point error: ")) {
       fuzz::fault(what + ": " + want + " expected");
     }
@@ -182,7 +185,9 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
   if (w.run_dir < 0 || w.home_dir < 0) fuzz::fault("no folder to run in");
   w.stderr_fd = ::fcntl(2, F_DUPFD_CLOEXEC, 3);
   if (__sanitizer_set_report_fd != nullptr) {
-    __sanitizer_set_report_fd(reinterpret_cast<void*>(static_cast<intptr_t>(w.stderr_fd)));
+    // The interface takes the descriptor's number in a pointer.
+    __sanitizer_set_report_fd(reinterpret_cast<void*>(
+        static_cast<intptr_t>(w.stderr_fd)));  // NOLINT(performance-no-int-to-ptr)
   }
   w.report_fd = ::memfd_create("run-report", MFD_CLOEXEC);
   w.session_fd = ::memfd_create("run-session", MFD_CLOEXEC);

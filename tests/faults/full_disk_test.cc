@@ -8,11 +8,10 @@
 // privilege. Each run must end with F6422 and status 1 at the record whose
 // write did not fit (WRITE) or at the close (CLOSE), its report file holding
 // exactly the bytes of the full report that fitted.
+#include <gtest/gtest.h>
 #include <sys/mount.h>
 #include <sys/statvfs.h>
 #include <unistd.h>
-
-#include <gtest/gtest.h>
 
 #include <cerrno>
 #include <cstring>
@@ -58,8 +57,8 @@ Launch session_in(const Folder& dir) {
   return launch;
 }
 
-void expect_full_at(const Result& r, const std::optional<std::string>& report,
-                    const FullRun& full, size_t room, const std::string& what) {
+void expect_full_at(const Result& r, const std::optional<std::string>& report, const FullRun& full,
+                    size_t room, const std::string& what) {
   ASSERT_FALSE(r.timed_out) << what;
   const std::string stmt = failing_statement(full.report, room);
   if (stmt.empty()) {

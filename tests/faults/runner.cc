@@ -29,7 +29,7 @@ constexpr auto kPoll = std::chrono::milliseconds(2);
 const std::string& public_binary() {
   static const std::string path = [] {
     static Folder folder(0755);
-    const std::string copy = folder / "trendln";
+    std::string copy = folder / "trendln";
     fs::copy_file(TRENDLN_BINARY, copy, fs::copy_options::overwrite_existing);
     ::chmod(copy.c_str(), 0755);
     return copy;
@@ -50,7 +50,8 @@ class Drain {
     thread_ = std::thread([this] {
       char buf[4096];
       ssize_t n;
-      while ((n = ::read(read_end_, buf, sizeof buf)) > 0) bytes_.append(buf, static_cast<size_t>(n));
+      while ((n = ::read(read_end_, buf, sizeof buf)) > 0)
+        bytes_.append(buf, static_cast<size_t>(n));
     });
     return p[1];
   }
@@ -74,14 +75,16 @@ int open_stream(Stream s, bool output, const std::string& stdin_path, Drain& dra
   switch (s) {
     case Stream::kCaught:
       return output ? drain.start() : ::open(stdin_path.c_str(), O_RDONLY | O_CLOEXEC);
-    case Stream::kDevFull: return ::open("/dev/full", O_WRONLY | O_CLOEXEC);
+    case Stream::kDevFull:
+      return ::open("/dev/full", O_WRONLY | O_CLOEXEC);
     case Stream::kBrokenPipe: {
       int p[2];
       if (::pipe2(p, O_CLOEXEC) != 0) return -1;
       ::close(p[0]);  // nobody will ever read it
       return p[1];
     }
-    case Stream::kClosed: return -1;
+    case Stream::kClosed:
+      return -1;
   }
   return -1;
 }
@@ -121,7 +124,9 @@ std::string loosen_positions(const std::string& report) {
   for (size_t i = 0; i < report.size(); ++i) {
     // "(" digits ") : " -> "(*) : "
     size_t j = i + 1;
-    while (report[i] == '(' && j < report.size() && std::isdigit(static_cast<unsigned char>(report[j]))) ++j;
+    while (report[i] == '(' && j < report.size() &&
+           std::isdigit(static_cast<unsigned char>(report[j])))
+      ++j;
     if (j > i + 1 && report.compare(j, 4, ") : ") == 0) {
       out += "(*";
       i = j - 1;
@@ -148,7 +153,8 @@ std::string unprivileged_unavailable() {
   }
   int ws = 0;
   ::waitpid(pid, &ws, 0);
-  if (!WIFEXITED(ws) || WEXITSTATUS(ws) != 0) return "running as root, and setpriv cannot become nobody here";
+  if (!WIFEXITED(ws) || WEXITSTATUS(ws) != 0)
+    return "running as root, and setpriv cannot become nobody here";
   return "";
 }
 
@@ -168,6 +174,7 @@ Result run(const Launch& launch) {
   }
   args.push_back(program);
   std::vector<char*> argv;
+  argv.reserve(args.size() + 1);
   for (std::string& a : args) argv.push_back(a.data());
   argv.push_back(nullptr);
   std::string path_env = "PATH=/usr/bin:/bin", display_env = "TRENDLN_DISPLAY=none";
@@ -204,7 +211,8 @@ Result run(const Launch& launch) {
   }
 
   Result r;
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(launch.timeout_seconds);
+  const auto deadline =
+      std::chrono::steady_clock::now() + std::chrono::seconds(launch.timeout_seconds);
   int ws = 0;
   while (::waitpid(pid, &ws, WNOHANG) == 0) {
     if (std::chrono::steady_clock::now() > deadline) {

@@ -27,8 +27,8 @@ struct Launch {
   Stream stdin_stream = Stream::kCaught;
   Stream stdout_stream = Stream::kCaught;
   Stream stderr_stream = Stream::kCaught;
-  bool as_nobody = false;          // through setpriv (see unprivileged_unavailable)
-  off_t file_size_limit = -1;      // RLIMIT_FSIZE in bytes, SIGXFSZ ignored; -1: none
+  bool as_nobody = false;      // through setpriv (see unprivileged_unavailable)
+  off_t file_size_limit = -1;  // RLIMIT_FSIZE in bytes, SIGXFSZ ignored; -1: none
   int timeout_seconds = 30;
 };
 
