@@ -20,8 +20,10 @@ extern "C" const char floor_report[], floor_report_end[];
 
 asm(".section .rodata\n"
     ".globl floor_console, floor_console_end, floor_report, floor_report_end\n"
-    "floor_console:\n.incbin \"" FLOOR_CONSOLE_FILE "\"\nfloor_console_end:\n"
-    "floor_report:\n.incbin \"" FLOOR_REPORT_FILE "\"\nfloor_report_end:\n"
+    "floor_console:\n.incbin \"" FLOOR_CONSOLE_FILE
+    "\"\nfloor_console_end:\n"
+    "floor_report:\n.incbin \"" FLOOR_REPORT_FILE
+    "\"\nfloor_report_end:\n"
     ".previous\n");
 
 namespace {

@@ -42,8 +42,7 @@ double run_once(const Program& p) {
   posix_spawn_file_actions_init(&actions);
   posix_spawn_file_actions_addchdir_np(&actions, p.dir.c_str());
   posix_spawn_file_actions_addopen(&actions, 0, p.in.c_str(), O_RDONLY, 0);
-  posix_spawn_file_actions_addopen(&actions, 1, p.out.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
-                                   0666);
+  posix_spawn_file_actions_addopen(&actions, 1, p.out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0666);
   char* argv[] = {const_cast<char*>(p.path.c_str()), nullptr};
   const auto start = std::chrono::steady_clock::now();
   pid_t pid;
@@ -85,8 +84,8 @@ int main(int argc, char** argv) {
       Program& p = programs[(r + k) % count];
       const double t = run_once(p);
       if (t < 0) {
-        std::fprintf(stderr, "%s: %s (%s) failed to run or did not end with status 0\n",
-                     argv[0], p.name.c_str(), p.path.c_str());
+        std::fprintf(stderr, "%s: %s (%s) failed to run or did not end with status 0\n", argv[0],
+                     p.name.c_str(), p.path.c_str());
         return 1;
       }
       p.micros.push_back(t);

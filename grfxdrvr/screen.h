@@ -18,10 +18,11 @@ constexpr int kCellWidth = 8;
 constexpr int kCellHeight = 14;
 
 // Palette indices the program uses.
-constexpr uint8_t kBlack = 0, kLightGrey = 7, kLightRed = 12, kLightMagenta = 13,
-                  kYellow = 14;
+constexpr uint8_t kBlack = 0, kLightGrey = 7, kLightRed = 12, kLightMagenta = 13, kYellow = 14;
 
-struct Rgb { uint8_t r, g, b; };
+struct Rgb {
+  uint8_t r, g, b;
+};
 // The standard 16-colour palette of the 640 x 350 mode.
 extern const std::array<Rgb, 16> kPalette;
 
@@ -29,8 +30,8 @@ enum class Mode { kText, kGraphics };
 
 struct Screen {
   Mode mode = Mode::kText;
-  std::array<uint8_t, kWidth * kHeight> pixels{};   // row by row
-  std::array<char, kTextCols * kTextRows> text{};   // ' ' where nothing stands
+  std::array<uint8_t, kWidth * kHeight> pixels{};  // row by row
+  std::array<char, kTextCols * kTextRows> text{};  // ' ' where nothing stands
   int cursor_col = 0, cursor_row = 0;
 
   uint8_t at(int col, int row) const { return pixels[row * kWidth + col]; }

@@ -66,10 +66,10 @@ const std::string kShownB =
 struct Case {
   const char* name;
   int32_t n;
-  Rows rows;     // as passed, including the right-hand side where it matters
+  Rows rows;  // as passed, including the right-hand side where it matters
   bool regular;
   double det;
-  Rows after;    // the array after the call, same shape as rows
+  Rows after;  // the array after the call, same shape as rows
   std::string shown;
 };
 
@@ -79,34 +79,72 @@ std::ostream& operator<<(std::ostream& os, const Case& c) {
 
 TEST_F(InverseTest, ReducesAndTakesTheDeterminant) {
   const Case cases[] = {
-      {"diagonal, nothing to do", 3, {{2, 0, 0}, {0, 3, 0}, {0, 0, 4}}, true, 24,
-       {{2, 0, 0}, {0, 3, 0}, {0, 0, 4}}, ""},
+      {"diagonal, nothing to do",
+       3,
+       {{2, 0, 0}, {0, 3, 0}, {0, 0, 4}},
+       true,
+       24,
+       {{2, 0, 0}, {0, 3, 0}, {0, 0, 4}},
+       ""},
       {"one exchange negates", 2, {{0, 1}, {1, 0}}, true, -1, {{1, 0}, {0, 1}}, ""},
-      {"equal magnitudes keep the upper row", 2, {{2, 1}, {-2, 1}}, true, 4,
-       {{2, 1}, {0, 2}}, ""},
-      {"right-hand side is exchanged", 2, {{0, 1, 5}, {1, 0, 7}}, true, -1,
-       {{1, 0, 7}, {0, 1, 5}}, ""},
+      {"equal magnitudes keep the upper row", 2, {{2, 1}, {-2, 1}}, true, 4, {{2, 1}, {0, 2}}, ""},
+      {"right-hand side is exchanged",
+       2,
+       {{0, 1, 5}, {1, 0, 7}},
+       true,
+       -1,
+       {{1, 0, 7}, {0, 1, 5}},
+       ""},
       // The multiplier -0.5 must be taken before column 1 of the row is zeroed.
-      {"right-hand side is updated", 2, {{2, 1, 3}, {4, 1, 5}}, true, -2,
-       {{4, 1, 5}, {0, 0.5, 0.5}}, ""},
-      {"exchange in the second step", 3, {{1, 1, 1}, {1, 1, 2}, {1, 2, 3}}, true, -1,
-       {{1, 1, 1}, {0, 1, 2}, {0, 0, 1}}, ""},
+      {"right-hand side is updated",
+       2,
+       {{2, 1, 3}, {4, 1, 5}},
+       true,
+       -2,
+       {{4, 1, 5}, {0, 0.5, 0.5}},
+       ""},
+      {"exchange in the second step",
+       3,
+       {{1, 1, 1}, {1, 1, 2}, {1, 2, 3}},
+       true,
+       -1,
+       {{1, 1, 1}, {0, 1, 2}, {0, 0, 1}},
+       ""},
       // b*r needs 60 bits: rounded to double the last pivot would be 0.
-      {"products carried in extended precision", 2,
-       {{1, 1 + 0x1p-30}, {0.5 + 0x1p-30, 0.5 + 0x1p-30 + 0x1p-31}}, true, -0x1p-60,
-       {{1, 1 + 0x1p-30}, {0, -0x1p-60}}, ""},
+      {"products carried in extended precision",
+       2,
+       {{1, 1 + 0x1p-30}, {0.5 + 0x1p-30, 0.5 + 0x1p-30 + 0x1p-31}},
+       true,
+       -0x1p-60,
+       {{1, 1 + 0x1p-30}, {0, -0x1p-60}},
+       ""},
       // Step 1 leaves 3 * -(1/3) + 1 = 2^-54 in column 1; step 2 updates from
       // column 1 too and cancels it in row 3.
-      {"updates start at column 1", 3, {{3, 0, 0}, {1, 1, 0}, {1, 1, 1}}, true, 3,
-       {{3, 0, 0}, {0x1p-54, 1, 0}, {0, 0, 1}}, ""},
+      {"updates start at column 1",
+       3,
+       {{3, 0, 0}, {1, 1, 0}, {1, 1, 1}},
+       true,
+       3,
+       {{3, 0, 0}, {0x1p-54, 1, 0}, {0, 0, 1}},
+       ""},
       {"one equation", 1, {{-5}}, true, -5, {{-5}}, ""},
       {"one equation, 1e-29 passes", 1, {{1e-29}}, true, 1e-29, {{1e-29}}, ""},
       {"pivot 1e-29 passes", 2, {{1e-29, 1}, {0, 1}}, true, 1e-29, {{1e-29, 1}, {0, 1}}, ""},
       // Exit A comes before any exchange of its step.
-      {"first column zero", 3, {{0, 1, 2}, {0, 3, 4}, {0, 5, 6}}, false, 1,
-       {{0, 1, 2}, {0, 3, 4}, {0, 5, 6}}, kShownA},
-      {"pivot 1e-30 is below the threshold", 2, {{1e-30, 1}, {0, 1}}, false, 1,
-       {{1e-30, 1}, {0, 1}}, kShownA},
+      {"first column zero",
+       3,
+       {{0, 1, 2}, {0, 3, 4}, {0, 5, 6}},
+       false,
+       1,
+       {{0, 1, 2}, {0, 3, 4}, {0, 5, 6}},
+       kShownA},
+      {"pivot 1e-30 is below the threshold",
+       2,
+       {{1e-30, 1}, {0, 1}},
+       false,
+       1,
+       {{1e-30, 1}, {0, 1}},
+       kShownA},
       {"dependent rows", 2, {{1, 2}, {2, 4}}, false, 1, {{2, 4}, {0, 0}}, kShownB},
       {"one equation, zero", 1, {{0}}, false, 1, {{0}}, kShownB},
       {"one equation, 1e-30", 1, {{1e-30}}, false, 1, {{1e-30}}, kShownB},

@@ -24,11 +24,16 @@ std::string module_of(const char* file) {
 
 std::string_view stmt_name(Stmt s) {
   switch (s) {
-    case Stmt::kOpen: return ": OPEN(";
-    case Stmt::kClose: return ": CLOSE(";
-    case Stmt::kRead: return ": READ(";
-    case Stmt::kWrite: return ": WRITE(";
-    case Stmt::kCheck: return ": $DEBUG";
+    case Stmt::kOpen:
+      return ": OPEN(";
+    case Stmt::kClose:
+      return ": CLOSE(";
+    case Stmt::kRead:
+      return ": READ(";
+    case Stmt::kWrite:
+      return ": WRITE(";
+    case Stmt::kCheck:
+      return ": $DEBUG";
   }
   return "";
 }
@@ -52,24 +57,42 @@ std::string four_digits(int code) {
 
 std::string_view message(int code) {
   switch (code) {
-    case kSubscriptRange: return "array subscript expression out of range";
-    case kIntegerOverflow: return "INTEGER overflow";
-    case kIntegerInput: return "INTEGER overflow on input";
-    case kInvalidInteger: return "invalid INTEGER";
-    case kInvalidReal: return "invalid REAL";
-    case kRealOverflow: return "REAL math overflow";
-    case kShareMissing: return "SHARE not installed";
-    case kAccessDenied: return "access not allowed";
-    case kFileExists: return "file already exists";
-    case kFileNotFound: return "file not found";
-    case kTooManyFiles: return "too many open files";
-    case kReadOnly: return "file read-only or locked against writing";
-    case kNoSpace: return "no space left on device";
-    case kNotReadable: return "file not open for reading or file locked";
-    case kEndOfFile: return "end of file encountered";
-    case kRepeatCount: return "positive integer expected in repeat field";
-    case kMultipleRepeat: return "multiple repeat field";
-    case kListNumber: return "invalid number in list-directed input";
+    case kSubscriptRange:
+      return "array subscript expression out of range";
+    case kIntegerOverflow:
+      return "INTEGER overflow";
+    case kIntegerInput:
+      return "INTEGER overflow on input";
+    case kInvalidInteger:
+      return "invalid INTEGER";
+    case kInvalidReal:
+      return "invalid REAL";
+    case kRealOverflow:
+      return "REAL math overflow";
+    case kShareMissing:
+      return "SHARE not installed";
+    case kAccessDenied:
+      return "access not allowed";
+    case kFileExists:
+      return "file already exists";
+    case kFileNotFound:
+      return "file not found";
+    case kTooManyFiles:
+      return "too many open files";
+    case kReadOnly:
+      return "file read-only or locked against writing";
+    case kNoSpace:
+      return "no space left on device";
+    case kNotReadable:
+      return "file not open for reading or file locked";
+    case kEndOfFile:
+      return "end of file encountered";
+    case kRepeatCount:
+      return "positive integer expected in repeat field";
+    case kMultipleRepeat:
+      return "multiple repeat field";
+    case kListNumber:
+      return "invalid number in list-directed input";
   }
   return "";
 }
@@ -104,9 +127,18 @@ void fail(int code, Stmt stmt, std::string_view file, Where where) {
 void fail_check(int code, Where where) { fail(code, Stmt::kCheck, {}, where); }
 
 void fail_math(int nn, Where where) {
-  static constexpr std::string_view kTexts[] = {
-      "",         "invalid",    "denormal",    "divide by 0",    "overflow",       "underflow",
-      "inexact",  "unemulated", "square root", "",               "stack overflow", "stack underflow"};
+  static constexpr std::string_view kTexts[] = {"",
+                                                "invalid",
+                                                "denormal",
+                                                "divide by 0",
+                                                "overflow",
+                                                "underflow",
+                                                "inexact",
+                                                "unemulated",
+                                                "square root",
+                                                "",
+                                                "stack overflow",
+                                                "stack underflow"};
   std::feclearexcept(FE_ALL_EXCEPT);
   at(where);
   std::string_view text = nn > 0 && nn < 12 ? kTexts[nn] : "";

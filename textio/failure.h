@@ -25,8 +25,7 @@ namespace textio {
 // position of the call.
 class Where {
  public:
-  static constexpr Where current(const char* file = __builtin_FILE(),
-                                 int line = __builtin_LINE()) {
+  static constexpr Where current(const char* file = __builtin_FILE(), int line = __builtin_LINE()) {
     return Where(file, line);
   }
   constexpr const char* file_name() const { return file_; }
@@ -40,24 +39,24 @@ class Where {
 
 // Failure codes (6000 plus a failure number), shown with an F in front.
 enum Code : int {
-  kSubscriptRange = 6096,     // "array subscript expression out of range"
-  kIntegerOverflow = 6099,    // "INTEGER overflow"
-  kIntegerInput = 6100,       // "INTEGER overflow on input"
-  kInvalidInteger = 6101,     // "invalid INTEGER"
-  kInvalidReal = 6103,        // "invalid REAL"
-  kRealOverflow = 6104,       // "REAL math overflow"
-  kShareMissing = 6412,       // "SHARE not installed"
-  kAccessDenied = 6414,       // "access not allowed"
-  kFileExists = 6415,         // "file already exists"
-  kFileNotFound = 6416,       // "file not found"
-  kTooManyFiles = 6417,       // "too many open files"
-  kReadOnly = 6421,           // "file read-only or locked against writing"
-  kNoSpace = 6422,            // "no space left on device"
-  kNotReadable = 6500,        // "file not open for reading or file locked"
-  kEndOfFile = 6501,          // "end of file encountered"
-  kRepeatCount = 6502,        // "positive integer expected in repeat field"
-  kMultipleRepeat = 6503,     // "multiple repeat field"
-  kListNumber = 6504,         // "invalid number in list-directed input"
+  kSubscriptRange = 6096,   // "array subscript expression out of range"
+  kIntegerOverflow = 6099,  // "INTEGER overflow"
+  kIntegerInput = 6100,     // "INTEGER overflow on input"
+  kInvalidInteger = 6101,   // "invalid INTEGER"
+  kInvalidReal = 6103,      // "invalid REAL"
+  kRealOverflow = 6104,     // "REAL math overflow"
+  kShareMissing = 6412,     // "SHARE not installed"
+  kAccessDenied = 6414,     // "access not allowed"
+  kFileExists = 6415,       // "file already exists"
+  kFileNotFound = 6416,     // "file not found"
+  kTooManyFiles = 6417,     // "too many open files"
+  kReadOnly = 6421,         // "file read-only or locked against writing"
+  kNoSpace = 6422,          // "no space left on device"
+  kNotReadable = 6500,      // "file not open for reading or file locked"
+  kEndOfFile = 6501,        // "end of file encountered"
+  kRepeatCount = 6502,      // "positive integer expected in repeat field"
+  kMultipleRepeat = 6503,   // "multiple repeat field"
+  kListNumber = 6504,       // "invalid number in list-directed input"
 };
 
 // The message of a failure code; "" for a number that is not a code.
@@ -112,8 +111,7 @@ Position position();
 //   fail(6103, Stmt::kRead, "TRENDLN.INP") ->
 //   "\r\ntrendln(137) : run-time error F6103: READ(TRENDLN.INP)\r\n- invalid REAL\r\n"
 //   status 1.
-[[noreturn]] void fail(int code, Stmt stmt, std::string_view file,
-                       Where where = Where::current());
+[[noreturn]] void fail(int code, Stmt stmt, std::string_view file, Where where = Where::current());
 [[noreturn]] void fail_check(int code, Where where = Where::current());
 //   fail_math(kInvalid) ->
 //   "\r\ntrendln(12) : run-time error M6101: MATH\r\n- floating-point error: invalid\r\n"

@@ -85,8 +85,7 @@ using Value = std::variant<double, int32_t>;
 //   compose({Skip{1}, Exp{13, 7}}, {int32_t{2}})         -> {" *************"}
 std::vector<std::string> compose(Layout layout, std::initializer_list<Value> values);
 // The same into `records`, whose strings are reused (no allocation once grown).
-void compose(std::vector<std::string>& records, Layout layout,
-             std::initializer_list<Value> values);
+void compose(std::vector<std::string>& records, Layout layout, std::initializer_list<Value> values);
 
 }  // namespace textio
 

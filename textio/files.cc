@@ -20,12 +20,17 @@ std::vector<OpenFile*>& open_files() {
 int open_error_code(int err) {
   switch (err) {
     case ENOENT:
-    case ENOTDIR: return kFileNotFound;
+    case ENOTDIR:
+      return kFileNotFound;
     case EMFILE:
-    case ENFILE: return kTooManyFiles;
-    case EEXIST: return kFileExists;
-    case EINVAL: return kShareMissing;
-    default: return kAccessDenied;
+    case ENFILE:
+      return kTooManyFiles;
+    case EEXIST:
+      return kFileExists;
+    case EINVAL:
+      return kShareMissing;
+    default:
+      return kAccessDenied;
   }
 }
 
@@ -70,8 +75,10 @@ int write_error_code(int err) {
     case EPERM:
     case EROFS:
     case EINVAL:
-    case ETXTBSY: return kReadOnly;
-    default: return kNoSpace;
+    case ETXTBSY:
+      return kReadOnly;
+    default:
+      return kNoSpace;
   }
 }
 

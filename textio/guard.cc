@@ -92,7 +92,8 @@ MemoSlot* memo_slot(double x, double k, int* power) {
 // an odd whole k.
 long double raise(double x, double k, bool whole) {
   if (x == 0) return k == 0 ? 1.0L : 0.0L;
-  long double r = std::exp2(static_cast<long double>(k) * std::log2(std::fabs(static_cast<long double>(x))));
+  long double r =
+      std::exp2(static_cast<long double>(k) * std::log2(std::fabs(static_cast<long double>(x))));
   if (x < 0 && whole && std::fmod(k, 2.0) != 0) r = -r;
   return r;
 }

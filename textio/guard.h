@@ -54,7 +54,8 @@ double power(double x, double k, Where where = Where::current());
 // Inline: every array access of the program goes through it.
 [[noreturn]] void fail_index(int64_t i, Where where);
 inline void check_index(int64_t i, int64_t lo, int64_t hi, Where where) {
-  if (i < lo || i > hi) [[unlikely]] fail_index(i, where);
+  if (i < lo || i > hi) [[unlikely]]
+    fail_index(i, where);
 }
 
 template <class F>

@@ -1,12 +1,12 @@
 #include "textio/guard.h"
 
+#include <gtest/gtest.h>
+
+#include <bit>
 #include <cfloat>
 #include <cmath>
-#include <bit>
 #include <limits>
 #include <vector>
-
-#include <gtest/gtest.h>
 
 #include "textio/failure_testing.h"
 
@@ -66,14 +66,41 @@ TEST(GuardTest, FloatingPointFailuresAreFoundByTheFlags) {
     int code;
     void (*op)();
   } cases[] = {
-      {"0/0", 6101, [] { volatile double z = 0; volatile double r = z / z; (void)r; fpcheck(); }},
-      {"1/0", 6103, [] { volatile double z = 0; volatile double r = 1 / z; (void)r; fpcheck(); }},
+      {"0/0", 6101,
+       [] {
+         volatile double z = 0;
+         volatile double r = z / z;
+         (void)r;
+         fpcheck();
+       }},
+      {"1/0", 6103,
+       [] {
+         volatile double z = 0;
+         volatile double r = 1 / z;
+         (void)r;
+         fpcheck();
+       }},
       {"store overflows", 6104,
-       [] { volatile long double big = 1e300L; volatile double r = static_cast<double>(big * big); (void)r; fpcheck(); }},
+       [] {
+         volatile long double big = 1e300L;
+         volatile double r = static_cast<double>(big * big);
+         (void)r;
+         fpcheck();
+       }},
       {"extended keeps what double cannot", 0,
-       [] { volatile double a = 1e300; volatile double r = static_cast<double>((static_cast<long double>(a) * a) / a); (void)r; fpcheck(); }},
+       [] {
+         volatile double a = 1e300;
+         volatile double r = static_cast<double>((static_cast<long double>(a) * a) / a);
+         (void)r;
+         fpcheck();
+       }},
       {"underflow passes", 0,
-       [] { volatile double a = 1e-300; volatile double r = a * a; (void)r; fpcheck(); }},
+       [] {
+         volatile double a = 1e-300;
+         volatile double r = a * a;
+         (void)r;
+         fpcheck();
+       }},
       {"truncation of 3e9", 6101, [] { trunc32(3e9L); }},
       {"truncation of NaN", 6101, [] { trunc32(std::nanl("")); }},
   };
@@ -100,7 +127,7 @@ TEST(GuardTest, PowerIsTheRealPowerFunction) {
   EXPECT_EQ(code_of([] { power(1e20, 30); }), 6104);   // beyond double, within extended
   EXPECT_EQ(code_of([] { power(1e300, 30); }), 6203);  // beyond extended
   EXPECT_EQ(code_of([] { power(0, -1); }), 6202);
-  EXPECT_EQ(code_of([] { power(1e-300, 30); }), 0);    // underflow to 0 passes
+  EXPECT_EQ(code_of([] { power(1e-300, 30); }), 0);  // underflow to 0 passes
 }
 
 TEST(GuardTest, RaisingLeavesTheArithmeticSound) {
@@ -119,7 +146,11 @@ TEST(GuardTest, RaisingLeavesTheArithmeticSound) {
 TEST(GuardTest, MathRegionsTurnFailuresIntoAnswers) {
   EXPECT_TRUE(math_ok([] { power(2, 3); }));
   EXPECT_FALSE(math_ok([] { power(1e20, 30); }));
-  EXPECT_FALSE(math_ok([] { volatile double z = 0; volatile double r = z / z; (void)r; }));
+  EXPECT_FALSE(math_ok([] {
+    volatile double z = 0;
+    volatile double r = z / z;
+    (void)r;
+  }));
   EXPECT_EQ(std::fetestexcept(kFpFailFlags), 0);
   // Failures that are not arithmetic pass through.
   EXPECT_EQ(code_of([] { math_ok([] { add(2147483647, 1); }); }), kIntegerOverflow);

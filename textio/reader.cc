@@ -1,14 +1,14 @@
 // One-character answers and list-directed number input.
 #include "textio/reader.h"
 
-#include "textio/guard.h"
-
 #include <cfenv>
 #include <clocale>
 #include <cmath>
 #include <cstdlib>
 #include <string>
 #include <string_view>
+
+#include "textio/guard.h"
 
 namespace textio {
 namespace {

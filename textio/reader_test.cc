@@ -4,12 +4,11 @@
 
 #include <gtest/gtest.h>
 
-#include "textio/failure_testing.h"
-
 #include <cfenv>
 #include <string>
 #include <vector>
 
+#include "textio/failure_testing.h"
 #include "textio/guard.h"
 
 namespace textio {

@@ -1,7 +1,5 @@
 #include "textio/record.h"
 
-#include "textio/guard.h"
-
 #include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -10,6 +8,8 @@
 #include <cerrno>
 #include <type_traits>
 #include <vector>
+
+#include "textio/guard.h"
 
 namespace textio {
 namespace {
@@ -45,10 +45,9 @@ bool same(const std::vector<T>& kept, std::initializer_list<T> now) {
   for (const T& n : now) {
     if (k->index() != n.index()) return false;
     if constexpr (std::is_same_v<T, Value>) {
-      if (std::holds_alternative<double>(n)
-              ? std::bit_cast<uint64_t>(std::get<double>(*k)) !=
-                    std::bit_cast<uint64_t>(std::get<double>(n))
-              : std::get<int32_t>(*k) != std::get<int32_t>(n))
+      if (std::holds_alternative<double>(n) ? std::bit_cast<uint64_t>(std::get<double>(*k)) !=
+                                                  std::bit_cast<uint64_t>(std::get<double>(n))
+                                            : std::get<int32_t>(*k) != std::get<int32_t>(n))
         return false;
     } else if (!(*k == n)) {
       return false;
@@ -87,9 +86,15 @@ void Console::record(std::string_view rec, Where where) {
   fpcheck(where);
   char cc = rec.empty() ? ' ' : rec[0];
   switch (cc) {
-    case '0': emit(pending_ ? "\r\n\r\n" : "\r\n"); break;
-    case '1': emit("\r\n\f\b \r"); break;
-    case '+': emit("\r"); break;
+    case '0':
+      emit(pending_ ? "\r\n\r\n" : "\r\n");
+      break;
+    case '1':
+      emit("\r\n\f\b \r");
+      break;
+    case '+':
+      emit("\r");
+      break;
     default:
       if (pending_) emit("\r\n");
       break;

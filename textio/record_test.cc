@@ -1,14 +1,13 @@
 #include "textio/record.h"
 
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
 #include <sstream>
-
-#include <gtest/gtest.h>
 
 #include "textio/failure_testing.h"
 
@@ -31,14 +30,10 @@ TEST(ConsoleTest, CarriageControlAndThePendingLine) {
     const char* record;
     const char* bytes;
   } cases[] = {
-      {"blank, pending", true, " A", "\r\nA"},
-      {"blank, none pending", false, " A", "A"},
-      {"other, pending", true, "xA", "\r\nA"},
-      {"0, pending", true, "0A", "\r\n\r\nA"},
-      {"0, none pending", false, "0A", "\r\nA"},
-      {"1, pending", true, "1A", "\r\n\f\b \rA"},
-      {"1, none pending", false, "1A", "\r\n\f\b \rA"},
-      {"+, pending", true, "+A", "\rA"},
+      {"blank, pending", true, " A", "\r\nA"},          {"blank, none pending", false, " A", "A"},
+      {"other, pending", true, "xA", "\r\nA"},          {"0, pending", true, "0A", "\r\n\r\nA"},
+      {"0, none pending", false, "0A", "\r\nA"},        {"1, pending", true, "1A", "\r\n\f\b \rA"},
+      {"1, none pending", false, "1A", "\r\n\f\b \rA"}, {"+, pending", true, "+A", "\rA"},
       {"empty list-directed", true, " ", "\r\n"},
   };
   for (const Case& c : cases) {

@@ -4,14 +4,13 @@
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
-
-#include "textio/failure_testing.h"
 #include <unistd.h>
 
 #include <cstdlib>
 #include <string>
 #include <vector>
 
+#include "textio/failure_testing.h"
 #include "textio/record.h"
 
 namespace textio {

@@ -21,8 +21,7 @@ void pause() { textio::read_char(textio::keyboard()); }
 
 void opening_screens() {
   grfxdrvr::textmode();
-  page({"       LEAST SQUARES FIT APPROXIMATION",
-        "",
+  page({"       LEAST SQUARES FIT APPROXIMATION", "",
         "THIS PROGRAM WILL CREATE AN EQUATION WHOSE X-Y",
         "POINTS WILL MAP THROUGH A SERIES OF INPUT X-Y",
         "COORDINATES.  THIS TECHNIQUE IS USEFUL IN DESCRIBING",
@@ -31,46 +30,32 @@ void opening_screens() {
         "LINEAR REGRESSION.  YOU CAN CREATE THE SERIES OF",
         "X-Y POINTS WITH THE SUPPLIED PROGRAM 'DATAPREP',",
         "OR YOU CAN USE YOUR FAVORITE EDITOR AND MODIFY THE",
-        "SUPPLIED EXAMPLE DATA FILE - TRENDLN.INP",
-        "",
+        "SUPPLIED EXAMPLE DATA FILE - TRENDLN.INP", "",
         "YOU ARE ALLOWED TO ENTER UP TO 1000 X-Y POINTS, AND",
-        "THE MAXIMUM ORDER OF EQUATION (X RAISED TO SOME",
-        "POWER) IS 15.",
-        "",
+        "THE MAXIMUM ORDER OF EQUATION (X RAISED TO SOME", "POWER) IS 15.", "",
         "HIT <CR> TO CONTINUE..."});
   pause();
   grfxdrvr::textmode();
-  page({"",
-        "ALL INPUTS AND EQUATIONS WILL BE WRITTEN TO A FILE",
+  page({"", "ALL INPUTS AND EQUATIONS WILL BE WRITTEN TO A FILE",
         "SO YOU DON'T HAVE TO FRANTICALLY WRITE DOWN THE",
         "EQUATION YOU DESIRE.  THE GRAPHICS DISPLAY IS",
-        "WRITTEN SPECIFICALLY FOR EGA, SO DON'T GET A",
-        "SCREEN PLOT IF YOU CAN'T DISPLAY EGA.",
-        "",
-        "              TRENDLN - THE TRENDLN PROJECT",
-        "",
-        "ENTER <CR> TO BEGIN..."});
+        "WRITTEN SPECIFICALLY FOR EGA, SO DON'T GET A", "SCREEN PLOT IF YOU CAN'T DISPLAY EGA.", "",
+        "              TRENDLN - THE TRENDLN PROJECT", "", "ENTER <CR> TO BEGIN..."});
   pause();
   textio::console().list();
 }
 
 void closing_screen() {
   grfxdrvr::textmode();
-  page({"",
-        "ANY SUGGESTIONS OR COMMENTS ARE MORE THAN",
-        "WELCOME.",
-        "",
+  page({"", "ANY SUGGESTIONS OR COMMENTS ARE MORE THAN", "WELCOME.", "",
         "THE DATA GENERATED IN THIS SESSION IS ECHOED",
         "IN THE FILE NAMED: TRENDLN.OUT  (INCLUDING YOUR",
         "EQUATIONS, INPUT DATA, AND CALCULATED DEPENDENT",
         "VARIABLES.  SORRY, BUT I DIDN'T ECHO THE 500",
         "POINTS CALCULATED TO CREATE THE LINE IN THE",
         "EGA PLOT - I DIDN'T WANT TO FILL UP YOUR DISK!",
-        "                          - THE TRENDLN PROJECT -",
-        "",
-        "WRITE TO THE TRENDLN PROJECT THROUGH ITS ISSUE TRACKER.",
-        "",
-        ""});
+        "                          - THE TRENDLN PROJECT -", "",
+        "WRITE TO THE TRENDLN PROJECT THROUGH ITS ISSUE TRACKER.", "", ""});
 }
 
 }  // namespace trendln

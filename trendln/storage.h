@@ -14,8 +14,8 @@ namespace trendln {
 
 constexpr int kMaxPoints = 1000;
 constexpr int kMaxOrder = 15;
-constexpr int kPowSums = 100;      // power-sum tables are indexed 0..100
-constexpr int kMaxPower = 30;      // of which 0..30 are filled
+constexpr int kPowSums = 100;  // power-sum tables are indexed 0..100
+constexpr int kMaxPower = 30;  // of which 0..30 are filled
 constexpr int kMatrixSize = 25;
 constexpr int kCoefficients = 100;
 constexpr int kSamples = 500;
@@ -40,7 +40,7 @@ struct PowerSums {
 };
 
 struct Fit {
-  int32_t m = 0;                 // the order
+  int32_t m = 0;  // the order
   Matrix normal, work;
   CoefficientTable coef;
   double det_normal = 0, det = 0;

@@ -11,18 +11,18 @@
 namespace e2e {
 
 struct Inputs {
-  std::optional<std::string> point_file;      // TRENDLN.INP; none when absent
-  std::optional<std::string> old_report;      // TRENDLN.OUT before the run
+  std::optional<std::string> point_file;  // TRENDLN.INP; none when absent
+  std::optional<std::string> old_report;  // TRENDLN.OUT before the run
   std::string stdin_bytes;
-  std::map<std::string, std::string> env;     // added to a small clean environment
+  std::map<std::string, std::string> env;  // added to a small clean environment
   int timeout_seconds = 30;
 };
 
 struct Outputs {
   std::string stdout_bytes;
   std::string stderr_bytes;
-  std::optional<std::string> report;          // TRENDLN.OUT after the run
-  int status = -1;                            // exit status; 128 + signal when killed
+  std::optional<std::string> report;  // TRENDLN.OUT after the run
+  int status = -1;                    // exit status; 128 + signal when killed
   bool timed_out = false;
 };
 

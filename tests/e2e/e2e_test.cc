@@ -16,16 +16,16 @@
 // in an expected text stands for snippets/name.txt.
 // Flags: noeol drops the last line end; crlf writes line ends as CR LF; esc
 // decodes \xNN and \\ (for Ctrl-Z, NUL and other bytes).
+#include "tests/e2e/e2e.h"
+
+#include <gtest/gtest.h>
+
 #include <filesystem>
 #include <fstream>
 #include <map>
 #include <sstream>
 #include <string>
 #include <vector>
-
-#include <gtest/gtest.h>
-
-#include "tests/e2e/e2e.h"
 
 namespace {
 namespace fs = std::filesystem;
@@ -34,7 +34,8 @@ struct Section {
   std::vector<std::string> flags;
   std::string text;
   bool has(const std::string& f) const {
-    for (const auto& x : flags) if (x == f) return true;
+    for (const auto& x : flags)
+      if (x == f) return true;
     return false;
   }
 };
@@ -163,7 +164,8 @@ TEST_P(CaseTest, Run) {
 
 std::string test_name(const testing::TestParamInfo<std::string>& info) {
   std::string n = info.param;
-  for (char& ch : n) if (!isalnum(static_cast<unsigned char>(ch))) ch = '_';
+  for (char& ch : n)
+    if (!isalnum(static_cast<unsigned char>(ch))) ch = '_';
   return n;
 }
 
