@@ -186,8 +186,9 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
   w.stderr_fd = ::fcntl(2, F_DUPFD_CLOEXEC, 3);
   if (__sanitizer_set_report_fd != nullptr) {
     // The interface takes the descriptor's number in a pointer.
-    __sanitizer_set_report_fd(reinterpret_cast<void*>(
-        static_cast<intptr_t>(w.stderr_fd)));  // NOLINT(performance-no-int-to-ptr)
+    void* fd = reinterpret_cast<void*>(  // NOLINT(performance-no-int-to-ptr)
+        static_cast<intptr_t>(w.stderr_fd));
+    __sanitizer_set_report_fd(fd);
   }
   w.report_fd = ::memfd_create("run-report", MFD_CLOEXEC);
   w.session_fd = ::memfd_create("run-session", MFD_CLOEXEC);
