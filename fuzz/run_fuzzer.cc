@@ -65,11 +65,12 @@ class Capture : public textio::ByteSink {
 };
 
 struct World {
-  int stderr_fd = -1;   // the real standard error
-  int report_fd = -1;   // where the run's standard error goes
-  int session_fd = -1;  // the keyboard
-  int run_dir = -1;     // the folder the runs take place in
-  int home_dir = -1;    // the fuzzer's own, which keeps its relative paths
+  int stderr_fd = -1;    // the real standard error
+  int report_fd = -1;    // where the run's standard error goes
+  int session_fd = -1;   // the keyboard
+  std::string run_path;  // the folder the runs take place in
+  int run_dir = -1;
+  int home_dir = -1;  // the fuzzer's own, which keeps its relative paths
   Capture console;
   std::unique_ptr<grfxdrvr::Presenter> presenter = grfxdrvr::make_null_presenter();
 };
@@ -180,6 +181,13 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
   World& w = world();
   char dir[] = "/tmp/trendln-run-fuzz-XXXXXX";
   if (::mkdtemp(dir) == nullptr) fuzz::fault("no folder to run in");
+  w.run_path = dir;
+  // The folder goes at the end, also after a replay in the tests.
+  std::atexit([] {
+    const std::string& path = world().run_path;
+    for (const char* name : {"/TRENDLN.INP", "/TRENDLN.OUT"}) ::unlink((path + name).c_str());
+    ::rmdir(path.c_str());
+  });
   w.run_dir = ::open(dir, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   w.home_dir = ::open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (w.run_dir < 0 || w.home_dir < 0) fuzz::fault("no folder to run in");
