@@ -14,7 +14,7 @@ namespace {
 
 void BM_PowerSums(benchmark::State& state) {
   bench::load_points();
-  for (auto _ : state) {
+  for ([[maybe_unused]] auto _ : state) {
     trendln::powsums();
     benchmark::DoNotOptimize(trendln::storage().sums.xpowsum(trendln::kMaxPower));
   }
@@ -33,7 +33,7 @@ void BM_FitPass(benchmark::State& state) {
   bench::load_points();
   trendln::powsums();
   const int m = static_cast<int>(state.range(0));
-  for (auto _ : state) {
+  for ([[maybe_unused]] auto _ : state) {
     if (!fit(m)) {
       state.SkipWithError("no equation of this order");
       break;
@@ -50,7 +50,7 @@ void BM_Evaluate1000(benchmark::State& state) {
     state.SkipWithError("no equation of this order");
     return;
   }
-  for (auto _ : state) {
+  for ([[maybe_unused]] auto _ : state) {
     for (int i = 1; i <= bench::kPoints; ++i) {
       benchmark::DoNotOptimize(trendln::evaluate(bench::point_x(i)));
     }

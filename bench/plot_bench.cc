@@ -90,7 +90,7 @@ void BM_DrawPlot(benchmark::State& state) {
   grfxdrvr::use_presenter(none.get());
   KeyFile keys;
   int lines = 0;
-  for (auto _ : state) {
+  for ([[maybe_unused]] auto _ : state) {
     if (++lines == kKeyLines) {
       state.PauseTiming();
       keys.rewind();
@@ -122,7 +122,7 @@ void BM_HalfBlocks(benchmark::State& state) {
   const grfxdrvr::Screen& screen = plotted_screen();
   const int cols = static_cast<int>(state.range(0)), rows = static_cast<int>(state.range(1));
   size_t bytes = 0;
-  for (auto _ : state) {
+  for ([[maybe_unused]] auto _ : state) {
     const std::string out = grfxdrvr::half_blocks(screen, cols, rows);
     bytes = out.size();
     benchmark::DoNotOptimize(out.data());
@@ -134,7 +134,7 @@ BENCHMARK(BM_HalfBlocks)->Args({kSmallCols, kSmallRows})->Args({kLargeCols, kLar
 void BM_Sixel(benchmark::State& state) {
   const grfxdrvr::Screen& screen = plotted_screen();
   size_t bytes = 0;
-  for (auto _ : state) {
+  for ([[maybe_unused]] auto _ : state) {
     const std::string out = grfxdrvr::sixel_image(screen);
     bytes = out.size();
     benchmark::DoNotOptimize(out.data());
@@ -146,7 +146,7 @@ BENCHMARK(BM_Sixel);
 void BM_Kitty(benchmark::State& state) {
   const grfxdrvr::Screen& screen = plotted_screen();
   size_t bytes = 0;
-  for (auto _ : state) {
+  for ([[maybe_unused]] auto _ : state) {
     const std::string out = grfxdrvr::kitty_image(screen, kSmallCols, kSmallRows);
     bytes = out.size();
     benchmark::DoNotOptimize(out.data());

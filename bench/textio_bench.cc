@@ -36,7 +36,7 @@ void BM_ExpField(benchmark::State& state) {
   const std::array<double, kValues> values = field_values();
   std::string out;
   out.reserve(static_cast<size_t>(w) * kValues);
-  for (auto _ : state) {
+  for ([[maybe_unused]] auto _ : state) {
     out.clear();
     for (double v : values) textio::append_expfield(out, v, w, d);
     benchmark::DoNotOptimize(out.data());
@@ -73,7 +73,7 @@ class PointFile {
 void BM_ReadList1000(benchmark::State& state) {
   const PointFile file;
   double x = 0, y = 0;
-  for (auto _ : state) {
+  for ([[maybe_unused]] auto _ : state) {
     int fd = -1;
     if (textio::open_file(file.path().c_str(), textio::Create::kNo, &fd) != 0) {
       state.SkipWithError("cannot open the point file");

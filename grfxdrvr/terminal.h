@@ -25,7 +25,7 @@ namespace grfxdrvr {
 //   a terminal on both -> true;  out redirected to a file -> false
 bool same_terminal(int in_fd, int out_fd);
 
-class Terminal : public Presenter {
+class Terminal final : public Presenter {
  public:
   enum class Picture { kKitty, kSixel, kHalfBlocks };
   // Cell rows and columns taken when the terminal does not tell its size.

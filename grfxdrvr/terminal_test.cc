@@ -152,6 +152,11 @@ TEST_F(TerminalTest, KeysTypedDuringTheProbeReachTheLineReader) {
 }
 
 TEST_F(TerminalTest, ExitAndCtrlCLeaveTheAlternateScreen) {
+#if defined(__SANITIZE_ADDRESS__)
+  // The child forks off a process with the fake terminal's reader thread, and
+  // the address sanitizer's allocator can deadlock in such a child at exit.
+  GTEST_SKIP() << "fork with a running thread under the address sanitizer";
+#endif
   struct Case {
     const char* name;
     bool signal;

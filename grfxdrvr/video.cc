@@ -40,7 +40,8 @@ class ScreenTap : public textio::ConsoleTap {
  public:
   bool console_bytes(std::string_view bytes) override {
     put_text(*video().screen, bytes);
-    return video().active->pass_console_text();
+    Presenter* active = video().active;
+    return active == nullptr || active->pass_console_text();
   }
 };
 
@@ -64,7 +65,7 @@ void take_down_hooks() {
 void end_graphics() {
   Video& v = video();
   if (v.screen->mode != Mode::kGraphics) return;
-  v.active->end();
+  if (v.active != nullptr) v.active->end();
   take_down_hooks();
   v.active = nullptr;
   v.chosen.reset();
@@ -116,8 +117,8 @@ void egamode() {
   textio::console().set_tap(&tap());
   textio::keyboard().set_waiter([](int fd) {
     Video& w = video();
-    return w.active->wait(*w.screen, fd) ? textio::Keyboard::Wait::kReadable
-                                         : textio::Keyboard::Wait::kContinue;
+    return w.active == nullptr || w.active->wait(*w.screen, fd) ? textio::Keyboard::Wait::kReadable
+                                                                : textio::Keyboard::Wait::kContinue;
   });
 }
 

@@ -37,6 +37,7 @@ namespace grfxdrvr {
 // clang-format on
 
 struct Window::Sdl {
+// NOLINTNEXTLINE(bugprone-macro-parentheses): the argument is a name, not a value.
 #define TRENDLN_SDL_POINTER(name) decltype(&::name) name = nullptr;
   TRENDLN_SDL_FUNCTIONS(TRENDLN_SDL_POINTER)
 #undef TRENDLN_SDL_POINTER

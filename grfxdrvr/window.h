@@ -42,7 +42,7 @@ std::string saved_title(int order, const std::string& error);
 //   fx 1, fy 2 -> rows 2r and 2r + 1 both show raster row r
 std::vector<uint32_t> sharp_pixels(const Screen& screen, int fx, int fy);
 
-class Window : public Presenter {
+class Window final : public Presenter {
  public:
   // How long wait() sleeps on the descriptor between looks at the window.
   static constexpr int kPollMs = 20;

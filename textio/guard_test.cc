@@ -55,9 +55,10 @@ TEST(GuardTest, MatrixIsStoredColumnByColumn) {
   m(2, 1) = 21;
   m(1, 2) = 12;
   // Element (i, j) follows element (i - 1, j).
-  const int* base = &m(1, 1);
-  EXPECT_EQ(base[1], 21);
-  EXPECT_EQ(base[3], 12);
+  EXPECT_EQ(&m(2, 1) - &m(1, 1), 1);
+  EXPECT_EQ(&m(1, 2) - &m(1, 1), 3);
+  EXPECT_EQ(m(2, 1), 21);
+  EXPECT_EQ(m(1, 2), 12);
 }
 
 TEST(GuardTest, FloatingPointFailuresAreFoundByTheFlags) {

@@ -17,7 +17,7 @@ namespace {
 // Lines from memory; the end of the input after the last.
 class Lines : public LineSource {
  public:
-  Lines(std::vector<std::string> lines, std::string name = "CON")
+  explicit Lines(std::vector<std::string> lines, std::string name = "CON")
       : lines_(std::move(lines)), name_(std::move(name)) {}
   const std::string& name() const override { return name_; }
   void begin_read() override { ++begun; }

@@ -88,7 +88,7 @@ Console& console();
 // has no failure of its own; a closed or broken pipe must not end the run).
 ByteSink& stdout_sink();
 
-class ReportFile : public Destination, public OpenFile {
+class ReportFile final : public Destination, public OpenFile {
  public:
   static constexpr size_t kBufferSize = 4096;
   ReportFile() = default;

@@ -1,5 +1,6 @@
 #include "textio/run.h"
 
+#include <fcntl.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -22,11 +23,23 @@ void restore_display() {
   g_display_restore = nullptr;
   if (restore != nullptr) restore();
 }
+
+// A standard stream that is closed at the start would leave its descriptor
+// free, and the report file would be opened on it: console text or a failure
+// report would then land in TRENDLN.OUT. The stream reads or writes nothing.
+void open_closed_standard_streams() {
+  for (int fd = 0; fd <= 2; ++fd) {
+    if (::fcntl(fd, F_GETFD) == -1 && errno == EBADF) {
+      ::open("/dev/null", fd == 0 ? O_RDONLY : O_WRONLY);
+    }
+  }
+}
 }  // namespace
 
 void set_display_restore(void (*restore)()) { g_display_restore = restore; }
 
 int run(const std::function<void()>& body) {
+  open_closed_standard_streams();
   fpclear();
   reset_position();
   int status = 0;

@@ -66,7 +66,7 @@ class Keyboard : public LineSource {
 // The run's keyboard, on the standard input.
 Keyboard& keyboard();
 
-class FileSource : public LineSource, public OpenFile {
+class FileSource final : public LineSource, public OpenFile {
  public:
   static constexpr size_t kBufferSize = 1024;
   // Takes over an open descriptor (from open_file) and its name.

@@ -60,7 +60,7 @@ TEST_F(CoefficientsTest, CramersRule) {
 
 TEST_F(CoefficientsTest, SingularAndFailingSystems) {
   std::vector<std::pair<double, double>> x_1_to_1000;
-  for (int i = 1; i <= kMaxPoints; ++i) x_1_to_1000.push_back({i, 1});
+  for (int i = 1; i <= kMaxPoints; ++i) x_1_to_1000.emplace_back(i, 1);
   struct Case {
     const char* name;
     std::vector<std::pair<double, double>> points;

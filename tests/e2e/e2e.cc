@@ -9,7 +9,6 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
-#include <regex>
 #include <sstream>
 #include <thread>
 #include <vector>
@@ -54,8 +53,10 @@ Outputs run(const Inputs& in) {
   std::map<std::string, std::string> env = {{"PATH", "/usr/bin:/bin"}, {"TRENDLN_DISPLAY", "none"}};
   for (const auto& [k, v] : in.env) env[k] = v;
   std::vector<std::string> env_strings;
-  for (const auto& [k, v] : env) env_strings.push_back(k + "=" + v);
+  env_strings.reserve(env.size());
+  for (const auto& [k, v] : env) env_strings.push_back(std::string(k).append("=").append(v));
   std::vector<char*> envp;
+  envp.reserve(env_strings.size() + 1);
   for (std::string& s : env_strings) envp.push_back(s.data());
   envp.push_back(nullptr);
   std::string prog = TRENDLN_BINARY;
@@ -105,8 +106,21 @@ bool crlf_to_lf(const std::string& bytes, std::string* out) {
 }
 
 std::string loosen_positions(const std::string& report) {
-  static const std::regex pos(R"(\((\d+)\) : )");
-  return std::regex_replace(report, pos, "(*) : ");
+  std::string out;
+  size_t i = 0;
+  while (i < report.size()) {
+    // "(" digits ") : " becomes "(*) : ".
+    size_t j = i + 1;
+    while (report[i] == '(' && j < report.size() && isdigit(static_cast<unsigned char>(report[j])))
+      ++j;
+    if (report[i] == '(' && j > i + 1 && report.compare(j, 4, ") : ") == 0) {
+      out += "(*) : ";
+      i = j + 4;
+    } else {
+      out += report[i++];
+    }
+  }
+  return out;
 }
 
 }  // namespace e2e

@@ -38,6 +38,9 @@ TEST(StreamsTest, StandardOutputThatCannotBeWritten) {
   }
 }
 
+// A closed standard input reads as an empty one (the program holds the
+// descriptor on /dev/null, so that no file it opens can take it): the first
+// pause meets the end of the input.
 TEST(StreamsTest, StandardInputClosed) {
   Folder dir;
   write_file(dir / "TRENDLN.INP", curve_points(31));
@@ -47,17 +50,15 @@ TEST(StreamsTest, StandardInputClosed) {
   ASSERT_FALSE(r.timed_out);
   EXPECT_EQ(r.status, 1);
   EXPECT_EQ(loosen_positions(r.err),
-            "\r\ntrendln(*) : run-time error F6500: READ(CON)\r\n"
-            "- file not open for reading or file locked\r\n");
+            "\r\ntrendln(*) : run-time error F6501: READ(CON)\r\n"
+            "- end of file encountered\r\n");
   EXPECT_FALSE(read_file(dir / "TRENDLN.OUT").has_value());
 }
 
 // A standard stream that is closed when the program starts: the first file it
 // opens takes that descriptor, so console text or a failure report would be
 // written into the report file. The report file must hold the report alone.
-// Disabled while the run does not hold closed standard descriptors open (on
-// /dev/null) before it opens a file: today TRENDLN.OUT gets descriptor 1 or 2.
-TEST(StreamsTest, DISABLED_StandardOutputOrErrorClosedAtStart) {
+TEST(StreamsTest, StandardOutputOrErrorClosedAtStart) {
   const FullRun full = full_run(curve_points(31));
   Folder dir;
   write_file(dir / "TRENDLN.INP", curve_points(31));
