@@ -22,15 +22,31 @@ void write_file(const fs::path& p, const std::string& bytes) {
   f << bytes;
 }
 
-std::optional<std::string> read_file(const fs::path& p) {
-  std::ifstream f(p, std::ios::binary);
+}  // namespace
+
+std::optional<std::string> read_file(const std::string& path) {
+  std::ifstream f(path, std::ios::binary);
   if (!f) return std::nullopt;
   std::ostringstream s;
   s << f.rdbuf();
   return s.str();
 }
 
-}  // namespace
+int wait_for_exit(pid_t pid, int timeout_seconds, bool* timed_out) {
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(timeout_seconds);
+  int wstatus = 0;
+  *timed_out = false;
+  while (::waitpid(pid, &wstatus, WNOHANG) == 0) {
+    if (std::chrono::steady_clock::now() > deadline) {
+      ::kill(pid, SIGKILL);
+      ::waitpid(pid, &wstatus, 0);
+      *timed_out = true;
+      break;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+  }
+  return WIFEXITED(wstatus) ? WEXITSTATUS(wstatus) : 128 + WTERMSIG(wstatus);
+}
 
 Outputs run(const Inputs& in) {
   std::string tmpl = (fs::temp_directory_path() / "trendln-e2e-XXXXXX").string();
@@ -71,18 +87,7 @@ Outputs run(const Inputs& in) {
   }
   posix_spawn_file_actions_destroy(&fa);
 
-  auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(in.timeout_seconds);
-  int wstatus = 0;
-  while (::waitpid(pid, &wstatus, WNOHANG) == 0) {
-    if (std::chrono::steady_clock::now() > deadline) {
-      ::kill(pid, SIGKILL);
-      ::waitpid(pid, &wstatus, 0);
-      out.timed_out = true;
-      break;
-    }
-    std::this_thread::sleep_for(std::chrono::milliseconds(2));
-  }
-  out.status = WIFEXITED(wstatus) ? WEXITSTATUS(wstatus) : 128 + WTERMSIG(wstatus);
+  out.status = wait_for_exit(pid, in.timeout_seconds, &out.timed_out);
   out.stdout_bytes = read_file(dir / ".stdout").value_or("");
   out.stderr_bytes = read_file(dir / ".stderr").value_or("");
   out.report = read_file(dir / "TRENDLN.OUT");

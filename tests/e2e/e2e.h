@@ -4,6 +4,8 @@
 #ifndef TESTS_E2E_E2E_H_
 #define TESTS_E2E_E2E_H_
 
+#include <sys/types.h>
+
 #include <map>
 #include <optional>
 #include <string>
@@ -28,6 +30,13 @@ struct Outputs {
 
 // Runs the program in a fresh temporary folder, removed afterwards.
 Outputs run(const Inputs& in);
+
+// The bytes of a file, or nothing when it cannot be read.
+std::optional<std::string> read_file(const std::string& path);
+
+// Waits for the process to end, killing it after timeout_seconds; returns its
+// exit status, 128 + the signal when it was killed.
+int wait_for_exit(pid_t pid, int timeout_seconds, bool* timed_out);
 
 // CR LF -> LF; false when the bytes hold a CR or LF that is not part of a CR LF.
 bool crlf_to_lf(const std::string& bytes, std::string* out);

@@ -9,7 +9,6 @@
 #include <unistd.h>
 
 #include <cctype>
-#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -22,7 +21,6 @@ namespace {
 
 constexpr const char* kSetpriv = "/usr/bin/setpriv";
 constexpr int kExecFailed = 127;
-constexpr auto kPoll = std::chrono::milliseconds(2);
 
 // The program, where every user may run it: the build folder may lie in a
 // home that an unprivileged user cannot enter, so a copy is made once.
@@ -111,32 +109,6 @@ void write_file(const std::string& path, const std::string& bytes, mode_t mode) 
   ::chmod(path.c_str(), mode);
 }
 
-std::optional<std::string> read_file(const std::string& path) {
-  std::ifstream f(path, std::ios::binary);
-  if (!f) return std::nullopt;
-  std::ostringstream s;
-  s << f.rdbuf();
-  return s.str();
-}
-
-std::string loosen_positions(const std::string& report) {
-  std::string out;
-  for (size_t i = 0; i < report.size(); ++i) {
-    // "(" digits ") : " -> "(*) : "
-    size_t j = i + 1;
-    while (report[i] == '(' && j < report.size() &&
-           std::isdigit(static_cast<unsigned char>(report[j])))
-      ++j;
-    if (j > i + 1 && report.compare(j, 4, ") : ") == 0) {
-      out += "(*";
-      i = j - 1;
-    } else {
-      out += report[i];
-    }
-  }
-  return out;
-}
-
 std::string unprivileged_unavailable() {
   if (::geteuid() != 0) return "";
   if (::access(kSetpriv, X_OK) != 0) return "running as root, and setpriv is not installed";
@@ -211,19 +183,7 @@ Result run(const Launch& launch) {
   }
 
   Result r;
-  const auto deadline =
-      std::chrono::steady_clock::now() + std::chrono::seconds(launch.timeout_seconds);
-  int ws = 0;
-  while (::waitpid(pid, &ws, WNOHANG) == 0) {
-    if (std::chrono::steady_clock::now() > deadline) {
-      ::kill(pid, SIGKILL);
-      ::waitpid(pid, &ws, 0);
-      r.timed_out = true;
-      break;
-    }
-    std::this_thread::sleep_for(kPoll);
-  }
-  r.status = WIFEXITED(ws) ? WEXITSTATUS(ws) : 128 + WTERMSIG(ws);
+  r.status = e2e::wait_for_exit(pid, launch.timeout_seconds, &r.timed_out);
   r.out = out.finish();
   r.err = err.finish();
   return r;

@@ -11,6 +11,8 @@
 #include <optional>
 #include <string>
 
+#include "tests/e2e/e2e.h"
+
 namespace faults {
 
 // What a standard stream of the program is.
@@ -60,10 +62,8 @@ class Folder {
 };
 
 void write_file(const std::string& path, const std::string& bytes, mode_t mode = 0644);
-std::optional<std::string> read_file(const std::string& path);
-
-// Statement positions such as "trendln(137) : " become "trendln(*) : ".
-std::string loosen_positions(const std::string& report);
+using e2e::loosen_positions;
+using e2e::read_file;
 
 }  // namespace faults
 
