@@ -1,17 +1,19 @@
 #include "trendln/storage.h"
 
-#include <memory>
-
 namespace trendln {
 namespace {
-std::unique_ptr<Storage> g_storage = std::make_unique<Storage>();
+// Static storage, zero from the start: a short run touches (and so pages in)
+// only the few entries it uses.
+constinit Storage g_storage;
 }  // namespace
 
-Storage& storage() { return *g_storage; }
+Storage& storage() { return g_storage; }
 
 void reset_storage() {
-  g_storage->report.close_quietly();
-  g_storage = std::make_unique<Storage>();
+  g_storage.report.close_quietly();
+  g_storage.points = Points{};
+  g_storage.sums = PowerSums{};
+  g_storage.fit = Fit{};
 }
 
 }  // namespace trendln
