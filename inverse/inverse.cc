@@ -63,9 +63,12 @@ bool inverse(Matrix& a, const int32_t& n, double& det, Notice notice) {
       store(r, -(static_cast<long double>(a(j, i)) / a(i, i)));
       // From column 1, not i; r is fixed first, so the update of A(j,i) itself
       // does not change what the later columns receive.
+      // The flags are looked at once the row is done (reading them costs more
+      // than an update on some processors); a failure of the update shows there.
       for (int8_t k = 1; k <= size + 1; ++k) {
-        store(a(j, k), static_cast<long double>(a(i, k)) * r + a(j, k));
+        a(j, k) = static_cast<double>(static_cast<long double>(a(i, k)) * r + a(j, k));
       }
+      textio::fpcheck();
     }
   }
 

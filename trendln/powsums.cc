@@ -14,19 +14,21 @@ void powsums() {
   for (int32_t k = 1; k <= kMaxPower; ++k) {
     const double kpow = k;
     // The two sums of a power run apart, so that y·x^k overflowing leaves the
-    // sum of x^k usable; each power is taken afresh for each sum.
+    // sum of x^k usable; each power is taken afresh for each sum. Each sum is
+    // rounded to double at every addition; the region looks at the flags
+    // once, at its end.
     double& xsum = s.xpowsum(k);
     xsum = 0;
     s.xpow_overflow(k) = !textio::math_ok([&] {
       for (int32_t i = 1; i <= p.n; ++i) {
-        store(xsum, Ext{xsum} + textio::power(p.x(i), kpow));
+        xsum = static_cast<double>(Ext{xsum} + textio::power(p.x(i), kpow));
       }
     });
     double& xysum = s.xypowsum(k);
     xysum = 0;
     s.xypow_overflow(k) = !textio::math_ok([&] {
       for (int32_t i = 1; i <= p.n; ++i) {
-        store(xysum, Ext{xysum} + Ext{textio::power(p.x(i), kpow)} * p.y(i));
+        xysum = static_cast<double>(Ext{xysum} + Ext{textio::power(p.x(i), kpow)} * p.y(i));
       }
     });
   }
