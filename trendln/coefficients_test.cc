@@ -15,12 +15,6 @@ namespace {
 
 using CoefficientsTest = FitTest;
 
-// Solves order m over the loaded points as a fit pass would.
-bool solve(int m) {
-  storage().fit.m = m;
-  build_normal();
-  return solve_coefficients();
-}
 
 const std::string kNoticeB =
     "\r\n\r\nThe matrix is singular... The solution cannot be\r\n                found.\r\n";
@@ -43,7 +37,7 @@ TEST_F(CoefficientsTest, CramersRule) {
   for (const Case& c : cases) {
     restart();
     load(c.points);
-    ASSERT_TRUE(solve(c.m)) << c.name;
+    ASSERT_TRUE(solve_order(c.m)) << c.name;
     for (size_t j = 0; j < c.coef.size(); ++j) {
       EXPECT_NEAR(storage().fit.coef(j + 1), c.coef[j], 1e-12)
           << c.name << ", coefficient " << j + 1;
@@ -84,7 +78,7 @@ TEST_F(CoefficientsTest, SingularAndFailingSystems) {
   for (const Case& c : cases) {
     restart();
     load(c.points);
-    EXPECT_EQ(solve(c.m), c.solved) << c.name;
+    EXPECT_EQ(solve_order(c.m), c.solved) << c.name;
     EXPECT_EQ(console_bytes(), c.console) << c.name;
     for (size_t j = 0; j < c.coef.size(); ++j) {
       EXPECT_NEAR(storage().fit.coef(j + 1), c.coef[j], 1e-12)

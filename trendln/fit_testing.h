@@ -20,6 +20,8 @@
 #include "textio/guard.h"
 #include "textio/record.h"
 #include "textio/source.h"
+#include "trendln/coefficients.h"
+#include "trendln/normal.h"
 #include "trendln/powsums.h"
 #include "trendln/storage.h"
 
@@ -101,6 +103,14 @@ class FitTest : public ::testing::Test {
   std::string report_path_;
   int keys_fd_ = -1;
 };
+
+// Builds and solves order m over the loaded points as a fit pass would;
+// whether an equation came out.
+inline bool solve_order(int m) {
+  storage().fit.m = m;
+  build_normal();
+  return solve_coefficients();
+}
 
 }  // namespace trendln
 

@@ -16,11 +16,6 @@ namespace {
 
 using TableTest = FitTest;
 
-void fit(int m) {
-  storage().fit.m = m;
-  build_normal();
-  ASSERT_TRUE(solve_coefficients());
-}
 
 TEST_F(TableTest, EvaluatesThePolynomial) {
   struct Case {
@@ -69,7 +64,7 @@ TEST_F(TableTest, RangesStepAndSamples) {
   for (const Case& c : cases) {
     restart();
     load(c.points);
-    fit(c.m);
+    ASSERT_TRUE(solve_order(c.m)) << c.name;
     test_table();
     const Fit& f = storage().fit;
     EXPECT_EQ(f.xmin, c.xmin) << c.name;
