@@ -15,7 +15,6 @@ namespace {
 
 using CoefficientsTest = FitTest;
 
-
 const std::string kNoticeB =
     "\r\n\r\nThe matrix is singular... The solution cannot be\r\n                found.\r\n";
 

@@ -16,7 +16,6 @@ namespace {
 
 using TableTest = FitTest;
 
-
 TEST_F(TableTest, EvaluatesThePolynomial) {
   struct Case {
     const char* name;
