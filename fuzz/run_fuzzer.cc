@@ -58,12 +58,6 @@ constexpr size_t kLongestRecord = 68;
 // The empty x87 tag word: all eight registers free.
 constexpr uint16_t kX87Empty = 0xffff;
 
-class Capture : public textio::ByteSink {
- public:
-  void write(std::string_view bytes) override { text.append(bytes); }
-  std::string text;
-};
-
 struct World {
   int stderr_fd = -1;    // the real standard error
   int report_fd = -1;    // where the run's standard error goes
@@ -71,7 +65,7 @@ struct World {
   std::string run_path;  // the folder the runs take place in
   int run_dir = -1;
   int home_dir = -1;  // the fuzzer's own, which keeps its relative paths
-  Capture console;
+  textio::StringSink console;
   std::unique_ptr<grfxdrvr::Presenter> presenter = grfxdrvr::make_null_presenter();
 };
 
@@ -221,7 +215,7 @@ Outcome run_once(std::string_view points) {
   ::unlink("TRENDLN.OUT");
 
   // Everything a run leaves behind, back to the start.
-  w.console.text.clear();
+  w.console.bytes.clear();
   textio::close_all_quietly();
   textio::console().reset(w.console);
   ::lseek(w.session_fd, 0, SEEK_SET);
@@ -235,7 +229,7 @@ Outcome run_once(std::string_view points) {
   ::dup2(w.report_fd, 2);
   const int status = textio::run(trendln::trendln);
   ::dup2(w.stderr_fd, 2);
-  return {status, w.console.text, read_fd(w.report_fd), read_file("TRENDLN.OUT")};
+  return {status, w.console.bytes, read_fd(w.report_fd), read_file("TRENDLN.OUT")};
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {

@@ -20,13 +20,7 @@
 
 namespace grfxdrvr {
 
-class CaptureSink : public textio::ByteSink {
- public:
-  void write(std::string_view b) override { bytes.append(b); }
-  bool is_terminal() const override { return terminal; }
-  std::string bytes;
-  bool terminal = false;
-};
+using CaptureSink = textio::StringSink;
 
 class RecordingPresenter : public Presenter {
  public:

@@ -17,16 +17,6 @@ namespace {
 
 using Rows = std::vector<std::vector<double>>;
 
-class CaptureSink : public textio::ByteSink {
- public:
-  void write(std::string_view bytes) override { bytes_.append(bytes); }
-  const std::string& bytes() const { return bytes_; }
-  void clear() { bytes_.clear(); }
-
- private:
-  std::string bytes_;
-};
-
 // The console goes to a capture for every test and back to stdout afterwards.
 class InverseTest : public ::testing::Test {
  protected:
@@ -34,14 +24,14 @@ class InverseTest : public ::testing::Test {
   // A console at the start of a run, nothing captured yet.
   void fresh() {
     textio::fpclear();
-    sink_.clear();
+    sink_.bytes.clear();
     textio::console().reset(sink_);
   }
   void TearDown() override { textio::console().reset(textio::stdout_sink()); }
-  const std::string& shown() const { return sink_.bytes(); }
+  const std::string& shown() const { return sink_.bytes; }
 
  private:
-  CaptureSink sink_;
+  textio::StringSink sink_;
 };
 
 void load(Matrix& a, const Rows& rows) {

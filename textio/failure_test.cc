@@ -77,12 +77,6 @@ TEST(FailureTest, NoPositionAfterTheEnd) {
             "\r\nrun-time error F6422: CLOSE(TRENDLN.OUT)\r\n- no space left on device\r\n");
 }
 
-class StringSink : public ByteSink {
- public:
-  void write(std::string_view b) override { bytes += b; }
-  std::string bytes;
-};
-
 TEST(FailureTest, PlainStopEndsPendingLineAndKeepsItPending) {
   StringSink sink;
   console().reset(sink);

@@ -82,6 +82,17 @@ class Console : public Destination {
   bool pending_ = false;
 };
 
+// Console bytes kept in memory: the console of tests and of in-process runs.
+class StringSink : public ByteSink {
+ public:
+  void write(std::string_view b) override { bytes += b; }
+  void flush() override { ++flushes; }
+  bool is_terminal() const override { return terminal; }
+  std::string bytes;
+  bool terminal = false;  // what is_terminal() answers
+  int flushes = 0;
+};
+
 // The console of the run, on the standard output.
 Console& console();
 // The standard output as a sink: buffered, write errors ignored (the console

@@ -15,14 +15,6 @@ namespace textio {
 namespace {
 namespace fs = std::filesystem;
 
-class StringSink : public ByteSink {
- public:
-  void write(std::string_view b) override { bytes += b; }
-  bool is_terminal() const override { return terminal; }
-  std::string bytes;
-  bool terminal = false;
-};
-
 TEST(ConsoleTest, CarriageControlAndThePendingLine) {
   struct Case {
     const char* name;

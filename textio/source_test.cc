@@ -154,22 +154,14 @@ TEST(KeyboardTest, ResetStartsAfresh) {
   ::close(fd2);
 }
 
-class Bytes : public ByteSink {
- public:
-  void write(std::string_view b) override { out += b; }
-  void flush() override { ++flushes; }
-  std::string out;
-  int flushes = 0;
-};
-
 // A read ends the pending console line and shows it before waiting.
 TEST(KeyboardTest, BeginReadEndsConsoleLine) {
-  Bytes sink;
+  StringSink sink;
   console().reset(sink);
   console().list("ORDER?");
   Keyboard kb(0);
   kb.begin_read();
-  EXPECT_EQ(sink.out, "ORDER?\r\n");
+  EXPECT_EQ(sink.bytes, "ORDER?\r\n");
   EXPECT_EQ(sink.flushes, 1);
   console().reset(stdout_sink());
 }

@@ -27,12 +27,6 @@
 
 namespace trendln {
 
-class StringSink : public textio::ByteSink {
- public:
-  void write(std::string_view b) override { bytes += b; }
-  std::string bytes;
-};
-
 class FitTest : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -99,7 +93,7 @@ class FitTest : public ::testing::Test {
   std::filesystem::path dir_;
 
  private:
-  StringSink sink_;
+  textio::StringSink sink_;
   std::string report_path_;
   int keys_fd_ = -1;
 };
