@@ -3,17 +3,13 @@
 
 #include <cmath>
 
+#include "textio/guard.h"
 #include "textio/record.h"
 
 namespace inverse {
 namespace {
 
-// Stores a result computed in extended precision as a double. An overflow in
-// the store is raised at the statement that computed the value.
-void store(double& to, long double value, textio::Where where = textio::Where::current()) {
-  to = static_cast<double>(value);
-  textio::fpcheck(where);
-}
+using textio::store;
 
 bool singular(std::string_view line1, std::string_view line2, Notice notice) {
   if (notice == Notice::kShow) {

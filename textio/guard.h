@@ -37,6 +37,14 @@ void fpcheck(Where where = Where::current());
 // Clears the floating-point status flags (of both the x87 and SSE units).
 inline void fpclear() { std::feclearexcept(FE_ALL_EXCEPT); }
 
+// Stores a result computed in extended precision: to = value rounded to
+// double. A failure of the expression (invalid, divide by 0, overflow, also
+// the overflow of the store) is raised as the failure of this statement.
+inline void store(double& to, long double value, Where where = Where::current()) {
+  to = static_cast<double>(value);
+  fpcheck(where);
+}
+
 int32_t add(int32_t a, int32_t b, Where where = Where::current());
 int32_t sub(int32_t a, int32_t b, Where where = Where::current());
 int32_t mul(int32_t a, int32_t b, Where where = Where::current());
