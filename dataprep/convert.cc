@@ -46,7 +46,9 @@ class Converter {
 
   bool run(std::string_view text, Conversion* out, Error* err) {
     text = strip_bom(text);
-    const char delimiter = o_.delimiter != 0 ? o_.delimiter : detect_delimiter(text);
+    const char delimiter = o_.delimiter != 0
+                               ? o_.delimiter
+                               : detect_delimiter(text, o_.mark == Mark::kComma);
     mark_ = o_.mark.value_or(delimiter == ';' ? Mark::kComma : Mark::kPoint);
     std::vector<Row> rows;
     int line = 0;

@@ -60,7 +60,7 @@ std::string_view strip_bom(std::string_view text) {
   return text;
 }
 
-char detect_delimiter(std::string_view text) {
+char detect_delimiter(std::string_view text, bool comma_is_mark) {
   constexpr std::array<char, 3> kCandidates = {'\t', ';', ','};
   // For each candidate: how many lines hold it how many times.
   std::array<std::map<int, int>, kCandidates.size()> lines_by_count;
@@ -86,6 +86,7 @@ char detect_delimiter(std::string_view text) {
   char best = kBlank;
   int best_lines = 0;
   for (size_t k = 0; k < kCandidates.size(); ++k) {
+    if (comma_is_mark && kCandidates[k] == ',') continue;
     for (const auto& [count, lines] : lines_by_count[k]) {
       if (lines > best_lines) {
         best = kCandidates[k];

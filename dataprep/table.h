@@ -4,11 +4,13 @@
 //
 // detect_delimiter looks at the first lines (outside quotes) for the
 // separator that the most lines hold equally often; a tab before a semicolon
-// before a comma when as many lines agree; a blank when none is there.
+// before a comma when as many lines agree; a blank when none is there. Where
+// the comma is the decimal mark it is no candidate.
 //   "year,co2\n1960,316.9\n"     -> ','
 //   "Jahr;CO2\n1960;316,9\n"     -> ';'   (the commas are decimal marks)
 //   "1960\t316.9\n"               -> '\t'
 //   "1960  316.9\n"               -> ' '
+//   "1960 316,9\n", comma the mark -> ' '
 //
 // read_table splits the text into rows. Lines end in LF, CR LF or CR; empty
 // lines and lines of blanks are no rows. Cells lose the blanks around them,
@@ -37,7 +39,7 @@ struct Row {
 // The text without a leading UTF-8 byte order mark.
 std::string_view strip_bom(std::string_view text);
 
-char detect_delimiter(std::string_view text);
+char detect_delimiter(std::string_view text, bool comma_is_mark = false);
 
 // True with every row; false with *error_line and *error set.
 bool read_table(std::string_view text, char delimiter, std::vector<Row>* rows, int* error_line,
