@@ -83,8 +83,9 @@ char detect_delimiter(std::string_view text, bool comma_is_mark) {
       if (count[k] > 0) ++lines_by_count[k][count[k]];
     }
   }
+  // A delimiter stands on more than half the lines; a tab on fewer is a blank.
   char best = kBlank;
-  int best_lines = 0;
+  int best_lines = looked / 2;
   for (size_t k = 0; k < kCandidates.size(); ++k) {
     if (comma_is_mark && kCandidates[k] == ',') continue;
     for (const auto& [count, lines] : lines_by_count[k]) {

@@ -3,13 +3,14 @@
 // blank-separated, split into rows of cells with the line each row starts on.
 //
 // detect_delimiter looks at the first lines (outside quotes) for the
-// separator that the most lines hold equally often; a tab before a semicolon
-// before a comma when as many lines agree; a blank when none is there. Where
+// separator that the most lines hold equally often, more than half of them; a
+// tab before a semicolon before a comma when as many lines agree; else a blank. Where
 // the comma is the decimal mark it is no candidate.
 //   "year,co2\n1960,316.9\n"     -> ','
 //   "Jahr;CO2\n1960;316,9\n"     -> ';'   (the commas are decimal marks)
 //   "1960\t316.9\n"               -> '\t'
 //   "1960  316.9\n"               -> ' '
+//   "1 2\n3\t4\n"                  -> ' '   (a tab on half the lines)
 //   "1960 316,9\n", comma the mark -> ' '
 //
 // read_table splits the text into rows. Lines end in LF, CR LF or CR; empty

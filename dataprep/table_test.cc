@@ -13,6 +13,7 @@ TEST(DetectDelimiterTest, Cases) {
       {"1960\t316.9\n1961\t317.6\n", '\t'},
       {"year\tnote\n1960\t\"a, b; c\"\n", '\t'},
       {"1960  316.9\n1961 317.6\n", kBlank},
+      {"  1    2\n3\t4\n", kBlank},
       {"", kBlank},
       // A title line above the table does not decide.
       {"CO2 at Mauna Loa\nyear,co2\n1960,316.9\n1961,317.6\n", ','},
