@@ -112,8 +112,8 @@ std::string shown_argument(std::string_view arg) {
   for (size_t i = 0; i < arg.size(); ++i) {
     const auto ch = static_cast<unsigned char>(arg[i]);
     // C1 controls (U+0080..U+009F, CSI among them) as UTF-8: 0xc2, then 0x80..0x9f.
-    const bool c1 = ch == 0xc2 && i + 1 < arg.size() &&
-                    (static_cast<unsigned char>(arg[i + 1]) & 0xe0) == 0x80;
+    const bool c1 =
+        ch == 0xc2 && i + 1 < arg.size() && (static_cast<unsigned char>(arg[i + 1]) & 0xe0) == 0x80;
     if (c1) {
       escape(ch);
       escape(static_cast<unsigned char>(arg[++i]));

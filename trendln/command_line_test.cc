@@ -47,8 +47,13 @@ TEST(CommandLine, ShownArgument) {
       {"plain.csv", "plain.csv"},
       {"C:\\data", "C:\\data"},
       {"a\tb\x7f", "a\\x09b\\x7f"},
-      {"donn\xc3\xa9" "es", "donn\xc3\xa9" "es"},  // UTF-8 text stays readable
-      {"\xc2\x9b" "2J", "\\xc2\\x9b2J"},           // C1 CSI in UTF-8
+      {"donn\xc3\xa9"
+       "es",
+       "donn\xc3\xa9"
+       "es"},  // UTF-8 text stays readable
+      {"\xc2\x9b"
+       "2J",
+       "\\xc2\\x9b2J"},  // C1 CSI in UTF-8
       {"end\xc2", "end\xc2"},
   };
   for (const Case& c : cases) EXPECT_EQ(shown_argument(c.arg), c.shown) << c.arg;
