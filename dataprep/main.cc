@@ -16,7 +16,9 @@
 #include "dataprep/entry.h"
 #include "dataprep/output.h"
 #include "dataprep/table.h"
+#include "trendln/command_line.h"
 #include "trendln/pointfile.h"
+#include "trendln_version.h"
 
 namespace {
 
@@ -24,7 +26,6 @@ using dataprep::kBadData;
 using dataprep::kBadUsage;
 using dataprep::kOk;
 
-constexpr const char* kVersion = "dataprep 1.0 (trendln)";
 constexpr const char* kStdinName = "stdin";
 
 void say(const std::string& text) { std::cerr << "dataprep: " << text << "\n"; }
@@ -138,7 +139,10 @@ int main(int argc, char** argv) {
   app.add_option("--x-offset", offset, "Subtract V from every x")->type_name("V");
   app.add_flag("--check", check_only,
                "Check FILE (default TRENDLN.INP) as trendln reads it, and write nothing");
-  app.set_version_flag("--version", kVersion);
+  std::string version =
+      "dataprep, from " + trendln::version_text(TRENDLN_VERSION, TRENDLN_GIT_DESCRIPTION);
+  version.pop_back();  // CLI11 ends the line itself
+  app.set_version_flag("--version", version);
   try {
     app.parse(argc, argv);
   } catch (const CLI::ParseError& e) {

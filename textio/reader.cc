@@ -205,7 +205,6 @@ enum class After { kStart, kValue, kComma };
 }  // namespace
 
 char read_char(LineSource& src, Where where) {
-  at(where);
   fpcheck(where);
   src.begin_read();
   std::string line;
@@ -219,7 +218,6 @@ ReadEnd read_list(LineSource& src, std::initializer_list<Item> items, EofBranch 
 
 ReadEnd read_list(LineSource& src, std::initializer_list<Item> items, EofBranch eof,
                   ReadObserver* observer, Where where) {
-  at(where);
   fpcheck(where);
   src.begin_read();
   Statement st(src, where);

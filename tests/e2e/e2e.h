@@ -18,8 +18,8 @@ struct Inputs {
   std::optional<std::string> old_report;  // TRENDLN.OUT before the run
   std::map<std::string, std::string> files;  // further files by name
   std::string program;                       // "": trendln
-  std::vector<std::string> args;
   std::string stdin_bytes;
+  std::vector<std::string> args;           // after the program's name
   std::map<std::string, std::string> env;  // added to a small clean environment
   int timeout_seconds = 30;
 };
