@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "dataprep/check.h"
 
+#include "dataprep/quoted.h"
 #include "textio/failure.h"
 #include "textio/guard.h"
 #include "textio/reader.h"
@@ -86,9 +87,9 @@ class Checker {
       const int n = static_cast<int>(c.points.size()) + 1;
       if (!read) {
         if (!w.items.empty()) {
-          c.message = at(w.items[0], "point " + std::to_string(n) + ": only x \"" +
-                                         w.items[0].text +
-                                         "\" before the end of the file; trendln drops it");
+          c.message =
+              at(w.items[0], "point " + std::to_string(n) + ": only x " + quoted(w.items[0].text) +
+                                 " before the end of the file; trendln drops it");
           return c;
         }
         break;
@@ -119,10 +120,10 @@ class Checker {
     if (f.kind() != textio::Failure::Kind::kFile || f.code() == textio::kNotReadable) {
       return name_ + ": cannot be read";
     }
-    const std::string code = "F" + std::to_string(f.code()) + " (" +
-                             std::string(textio::message(f.code())) + ")";
+    const std::string code =
+        "F" + std::to_string(f.code()) + " (" + std::string(textio::message(f.code())) + ")";
     if (f.code() == textio::kEndOfFile) return name_ + ": trendln stops with " + code;
-    return at(w.last, "\"" + w.last.text + "\": trendln stops here with " + code);
+    return at(w.last, quoted(w.last.text) + ": trendln stops here with " + code);
   }
 
   // The first way in which the point read is not what its line shows; "" when
@@ -140,9 +141,9 @@ class Checker {
       }
     }
     if (w.items[1].line != w.items[0].line) {
-      return at(w.items[0], point + ": only x \"" + w.items[0].text +
-                                "\" on the line; trendln takes y \"" + w.items[1].text +
-                                "\" from line " + std::to_string(w.items[1].line));
+      return at(w.items[0], point + ": only x " + quoted(w.items[0].text) +
+                                " on the line; trendln takes y " + quoted(w.items[1].text) +
+                                " from line " + std::to_string(w.items[1].line));
     }
     if (w.slashed) return "";  // what stands after a slash is no data
     // Whatever stands after y on its line is skipped; a trailing comma or
@@ -154,8 +155,8 @@ class Checker {
     size_t end = line.size();
     while (end > i && is_blank(line[end - 1])) --end;
     Place rest{w.items[1].line, i, line.substr(i, end - i)};
-    return at(rest, point + " is (" + format_number(p.x) + ", " + format_number(p.y) + "): \"" +
-                        rest.text + "\" after y is never read");
+    return at(rest, point + " is (" + format_number(p.x) + ", " + format_number(p.y) +
+                        "): " + quoted(rest.text) + " after y is never read");
   }
 
   CountedLines lines_;

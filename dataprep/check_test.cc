@@ -17,7 +17,9 @@ struct CheckCase {
   size_t points;  // read before the answer
 };
 
-std::ostream& operator<<(std::ostream& os, const CheckCase& c) { return os << "[" << c.bytes << "]"; }
+std::ostream& operator<<(std::ostream& os, const CheckCase& c) {
+  return os << "[" << c.bytes << "]";
+}
 
 TEST(CheckTest, Cases) {
   const std::string rejected = "\": trendln stops here with ";
@@ -30,13 +32,15 @@ TEST(CheckTest, Cases) {
       {"\n\n", false, "F: no points", 0},
       {"1 2\n33l.2 4\n", false, "F:2:1: \"33l.2" + rejected + "F6103 (invalid REAL)", 1},
       {"1 1e999\n", false, "F:1:3: \"1e999" + rejected + "F6104 (REAL math overflow)", 0},
-      {"1 'a'\n", false, "F:1:3: \"'a'" + rejected + "F6504 (invalid number in list-directed input)",
-       0},
+      {"1 'a'\n", false,
+       "F:1:3: \"'a'" + rejected + "F6504 (invalid number in list-directed input)", 0},
       {"0*1 2\n", false,
        "F:1:1: \"0*1" + rejected + "F6502 (positive integer expected in repeat field)", 0},
       {"1975,\n1976 3\n", false,
        "F:1:1: point 1: only x \"1975\" on the line; trendln takes y \"1976\" from line 2", 1},
       {"1960 1,234.5\n", false, "F:1:8: point 1 is (1960, 1): \"234.5\" after y is never read", 1},
+      {"1 2 \x1b]0;x\x07\n", false,
+       "F:1:5: point 1 is (1, 2): \"\\x1b]0;x\\x07\" after y is never read", 1},
       {"1 2 x\n", false, "F:1:5: point 1 is (1, 2): \"x\" after y is never read", 1},
       {"1,,2\n", false, "F:1:3: point 1: y is empty; trendln reads it as 0", 1},
       {",2\n", false, "F:1:1: point 1: x is empty; trendln reads it as 0", 1},

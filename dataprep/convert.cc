@@ -5,6 +5,7 @@
 #include <cctype>
 #include <cmath>
 
+#include "dataprep/quoted.h"
 #include "dataprep/table.h"
 #include "trendln/storage.h"
 
@@ -31,8 +32,7 @@ bool same_name(std::string_view a, std::string_view b, bool any_case) {
 }
 
 bool all_digits(std::string_view s) {
-  return !s.empty() &&
-         std::all_of(s.begin(), s.end(), [](char c) { return c >= '0' && c <= '9'; });
+  return !s.empty() && std::all_of(s.begin(), s.end(), [](char c) { return c >= '0' && c <= '9'; });
 }
 
 // Every message that names a place in the table is made here.
@@ -46,14 +46,14 @@ class Converter {
 
   bool run(std::string_view text, Conversion* out, Error* err) {
     text = strip_bom(text);
-    const char delimiter = o_.delimiter != 0
-                               ? o_.delimiter
-                               : detect_delimiter(text, o_.mark == Mark::kComma);
+    const char delimiter =
+        o_.delimiter != 0 ? o_.delimiter : detect_delimiter(text, o_.mark == Mark::kComma);
     mark_ = o_.mark.value_or(delimiter == ';' ? Mark::kComma : Mark::kPoint);
     std::vector<Row> rows;
     int line = 0;
     std::string why;
-    if (!read_table(text, delimiter, &rows, &line, &why)) return fail(err, at_line(name_, line, why));
+    if (!read_table(text, delimiter, &rows, &line, &why))
+      return fail(err, at_line(name_, line, why));
     rows.erase(std::remove_if(rows.begin(), rows.end(), all_empty), rows.end());
 
     if (!rows.empty() && o_.header.value_or(!any_number(rows.front(), mark_))) {
@@ -77,7 +77,8 @@ class Converter {
       if (o_.x_offset) {
         p.x -= *o_.x_offset;
         if (std::isinf(p.x)) {
-          return fail(err, at_line(name_, row.line, column_name(x_) + " less the offset is out of range"));
+          return fail(
+              err, at_line(name_, row.line, column_name(x_) + " less the offset is out of range"));
         }
       }
       out->points.push_back(p);
@@ -98,7 +99,7 @@ class Converter {
   }
 
   std::string column_name(size_t c) const {
-    if (c < header_.size() && !header_[c].empty()) return "column \"" + header_[c] + "\"";
+    if (c < header_.size() && !header_[c].empty()) return "column " + quoted(header_[c]);
     return "column " + std::to_string(c + 1);
   }
 
@@ -116,17 +117,23 @@ class Converter {
     if (all_digits(spec) && spec.size() < 10 && std::stoul(spec) >= 1) {
       *c = std::stoul(spec) - 1;
       if (*c < width) return true;
-      return fail(err, name_ + ": " + option + " " + spec + ": the rows have at most " +
-                           std::to_string(width) + " columns", kBadUsage);
+      return fail(err,
+                  name_ + ": " + option + " " + spec + ": the rows have at most " +
+                      std::to_string(width) + " columns",
+                  kBadUsage);
     }
     if (header_.empty()) {
-      return fail(err, name_ + ": " + option + " " + spec +
-                           ": the table has no header row; give a column number", kBadUsage);
+      return fail(err,
+                  name_ + ": " + option + " " + quoted(spec) +
+                      ": the table has no header row; give a column number",
+                  kBadUsage);
     }
     std::string names;
-    for (const std::string& h : header_) names += (names.empty() ? "\"" : ", \"") + h + "\"";
-    return fail(err, name_ + ": " + option + " " + spec + ": no such column; the header has " + names,
-                kBadUsage);
+    for (const std::string& h : header_) names += (names.empty() ? "" : ", ") + quoted(h);
+    return fail(
+        err,
+        name_ + ": " + option + " " + quoted(spec) + ": no such column; the header has " + names,
+        kBadUsage);
   }
 
   bool choose_columns(const std::vector<Row>& rows, Error* err) {
@@ -167,8 +174,9 @@ class Converter {
   bool cell(const Row& row, size_t c, double* v, std::string* bad) const {
     const std::string col = column_name(c);
     if (c >= row.cells.size()) {
-      *bad = at_line(name_, row.line, col + " is missing (the row has " +
-                                          std::to_string(row.cells.size()) + " cells)");
+      *bad =
+          at_line(name_, row.line,
+                  col + " is missing (the row has " + std::to_string(row.cells.size()) + " cells)");
       return false;
     }
     const std::string& text = row.cells[c];
@@ -180,12 +188,12 @@ class Converter {
       case Parsed::kOk:
         return true;
       case Parsed::kOutOfRange:
-        *bad = at_line(name_, row.line, col + ": \"" + text + "\" is out of range");
+        *bad = at_line(name_, row.line, col + ": " + quoted(text) + " is out of range");
         return false;
       case Parsed::kNotNumber:
         break;
     }
-    std::string why = col + ": \"" + text + "\" is not a number";
+    std::string why = col + ": " + quoted(text) + " is not a number";
     if (mark_ == Mark::kComma && is_number(text, Mark::kPoint)) {
       why += " (the decimal mark here is a comma; --decimal-point reads a point)";
     } else if (mark_ == Mark::kPoint && is_number(text, Mark::kComma)) {
@@ -240,7 +248,8 @@ std::vector<std::string> advice(const std::vector<Point>& points, bool offset_gi
   auto [lo, hi] = std::minmax_element(points.begin(), points.end(),
                                       [](const Point& p, const Point& q) { return p.x < q.x; });
   const double spread = hi->x - lo->x;
-  if (spread > 0 && std::isfinite(spread) && std::fabs(lo->x / 2 + hi->x / 2) > kFarFromZero * spread) {
+  if (spread > 0 && std::isfinite(spread) &&
+      std::fabs(lo->x / 2 + hi->x / 2) > kFarFromZero * spread) {
     a.push_back("x runs from " + format_number(lo->x) + " to " + format_number(hi->x) +
                 ": fits of order 3 and above are better with --x-offset " +
                 format_number(round_midpoint(lo->x, hi->x)));

@@ -37,10 +37,10 @@ constexpr size_t kSkippedShown = 5;
 constexpr double kFarFromZero = 5;
 
 struct Options {
-  char delimiter = 0;         // 0: detected
-  std::optional<Mark> mark;   // none: a comma after a semicolon delimiter
+  char delimiter = 0;          // 0: detected
+  std::optional<Mark> mark;    // none: a comma after a semicolon delimiter
   std::optional<bool> header;  // none: detected
-  std::string x, y;           // a header name or a column number from 1; "": chosen
+  std::string x, y;            // a header name or a column number from 1; "": chosen
   bool skip_bad = false;
   std::optional<double> x_offset;
 };
@@ -49,8 +49,8 @@ struct Conversion {
   std::vector<Point> points;
   std::string x_column, y_column;  // as messages name them: column "year", column 1
   int skipped = 0;
-  std::vector<int> skipped_lines;    // the first kSkippedShown
-  std::string first_skipped;         // the error of the first row skipped
+  std::vector<int> skipped_lines;  // the first kSkippedShown
+  std::string first_skipped;       // the error of the first row skipped
 };
 
 struct Error {

@@ -7,6 +7,7 @@
 //   output.h   writing a file whole or not at all, never over one unasked
 //   check.h    a point file read as trendln reads it, held against its lines
 //   entry.h    points typed at the keyboard
+//   quoted.h   texts of files and the command line as messages show them
 #ifndef DATAPREP_DATAPREP_H_
 #define DATAPREP_DATAPREP_H_
 
@@ -15,6 +16,7 @@
 #include "dataprep/entry.h"
 #include "dataprep/number.h"
 #include "dataprep/output.h"
+#include "dataprep/quoted.h"
 #include "dataprep/table.h"
 
 #endif  // DATAPREP_DATAPREP_H_

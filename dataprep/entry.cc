@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: MIT
 #include "dataprep/entry.h"
 
+#include "dataprep/quoted.h"
+
 namespace dataprep {
 
 bool parse_entry(std::string_view line, Mark mark, Point* p, std::string* why) {
@@ -27,10 +29,10 @@ bool parse_entry(std::string_view line, Mark mark, Point* p, std::string* why) {
       case Parsed::kOk:
         break;
       case Parsed::kOutOfRange:
-        *why = "\"" + std::string(fields[k]) + "\" is out of range";
+        *why = quoted(fields[k]) + " is out of range";
         return false;
       case Parsed::kNotNumber:
-        *why = "\"" + std::string(fields[k]) + "\" is not a number";
+        *why = quoted(fields[k]) + " is not a number";
         return false;
     }
   }

@@ -28,7 +28,12 @@ using dataprep::kOk;
 
 constexpr const char* kStdinName = "stdin";
 
-void say(const std::string& text) { std::cerr << "dataprep: " << text << "\n"; }
+// Every message goes out here, its control characters (from a file's cells or
+// the command line) shown as \xNN so that they cannot act on the terminal.
+void put(std::ostream& out, const std::string& text) {
+  out << trendln::shown_argument(text) << "\n";
+}
+void say(const std::string& text) { put(std::cerr, "dataprep: " + text); }
 
 int usage_error(const std::string& text) {
   say(text);
@@ -84,7 +89,7 @@ int write_points(const std::vector<dataprep::Point>& points, const std::string& 
     return kBadData;
   }
   tell(dataprep::advice(points, offset_given));
-  std::cout << "wrote " << points.size() << " points to " << output << columns << "\n";
+  put(std::cout, "wrote " + std::to_string(points.size()) + " points to " + output + columns);
   return kOk;
 }
 
@@ -96,10 +101,10 @@ int check(const std::string& path) {
   }
   const dataprep::Checked c = dataprep::check_points(fd, path);
   if (!c.ok) {
-    std::cerr << c.message << "\n";
+    put(std::cerr, c.message);
     return kBadData;
   }
-  std::cout << c.message << "\n";
+  put(std::cout, c.message);
   tell(dataprep::advice(c.points, true));
   return kOk;
 }
@@ -196,16 +201,16 @@ int main(int argc, char** argv) {
   dataprep::Conversion c;
   dataprep::Error err;
   if (!dataprep::convert(text, name, o, &c, &err)) {
-    std::cerr << err.message << "\n";
+    put(std::cerr, err.message);
     return err.status;
   }
   if (c.skipped > 0) {
     std::string lines;
     for (int l : c.skipped_lines) lines += (lines.empty() ? "" : ", ") + std::to_string(l);
     if (static_cast<size_t>(c.skipped) > c.skipped_lines.size()) lines += ", ...";
-    say("skipped " + std::to_string(c.skipped) + (c.skipped == 1 ? " row" : " rows") +
-        " (line" + (c.skipped == 1 ? " " : "s ") + lines + "); the first: " + c.first_skipped);
+    say("skipped " + std::to_string(c.skipped) + (c.skipped == 1 ? " row" : " rows") + " (line" +
+        (c.skipped == 1 ? " " : "s ") + lines + "); the first: " + c.first_skipped);
   }
-  return write_points(c.points, output, force,
-                      " (x: " + c.x_column + ", y: " + c.y_column + ")", o.x_offset.has_value());
+  return write_points(c.points, output, force, " (x: " + c.x_column + ", y: " + c.y_column + ")",
+                      o.x_offset.has_value());
 }

@@ -68,8 +68,13 @@ TEST(ParseNumberTest, Forms) {
 
 TEST(FormatNumberTest, ShortestForm) {
   const std::pair<double, const char*> cases[] = {
-      {315.97, "315.97"}, {1960, "1960"}, {0.1, "0.1"}, {-0.0, "-0"}, {1e21, "1e+21"},
-      {5e-324, "5e-324"}, {std::numeric_limits<double>::max(), "1.7976931348623157e+308"},
+      {315.97, "315.97"},
+      {1960, "1960"},
+      {0.1, "0.1"},
+      {-0.0, "-0"},
+      {1e21, "1e+21"},
+      {5e-324, "5e-324"},
+      {std::numeric_limits<double>::max(), "1.7976931348623157e+308"},
   };
   for (const auto& [v, text] : cases) EXPECT_EQ(format_number(v), text) << v;
 }

@@ -41,14 +41,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (c.points.empty()) fuzz::fault("a conversion to no points");
   const std::string text = dataprep::points_text(c.points);
   const dataprep::Checked back = dataprep::check_bytes(text);
-  if (!back.ok) fuzz::fault("the point file fails its check: " + back.message + "\n" + fuzz::visible(text));
+  if (!back.ok)
+    fuzz::fault("the point file fails its check: " + back.message + "\n" + fuzz::visible(text));
   if (back.points.size() != c.points.size()) fuzz::fault("the check reads another count of points");
   for (size_t i = 0; i < c.points.size(); ++i) {
     const auto bits = [](double v) { return std::bit_cast<uint64_t>(v); };
     if (bits(back.points[i].x) != bits(c.points[i].x) ||
         bits(back.points[i].y) != bits(c.points[i].y)) {
-      fuzz::fault("point " + std::to_string(i + 1) + " reads back otherwise: " +
-                  fuzz::visible(text));
+      fuzz::fault("point " + std::to_string(i + 1) +
+                  " reads back otherwise: " + fuzz::visible(text));
     }
   }
   return 0;

@@ -26,8 +26,8 @@
 #ifndef TEXTIO_READER_H_
 #define TEXTIO_READER_H_
 
-#include <cstdint>
 #include <cstddef>
+#include <cstdint>
 #include <initializer_list>
 #include <string_view>
 #include <variant>

@@ -37,8 +37,7 @@ std::vector<std::string> case_names() {
 class DataprepCase : public testing::TestWithParam<std::string> {};
 
 TEST_P(DataprepCase, Run) {
-  const e2e::Case c =
-      e2e::parse_case((fs::path(DATAPREP_CASES) / (GetParam() + ".case")).string());
+  const e2e::Case c = e2e::parse_case((fs::path(DATAPREP_CASES) / (GetParam() + ".case")).string());
   auto text = [&](const std::string& n) {
     auto it = c.find(n);
     return it == c.end() ? std::string() : it->second.text;
@@ -94,9 +93,9 @@ e2e::Outputs dataprep(std::vector<std::string> args, std::map<std::string, std::
 // From a spreadsheet's export to a trendln session in one command: the points
 // trendln echoes are the table's.
 TEST(DataprepSession, SpreadsheetExportToFit) {
-  const e2e::Outputs made = dataprep(
-      {"export.csv"},
-      {{"export.csv", "\xEF\xBB\xBF\"t (s)\",\"v (m/s)\"\r\n0,1\r\n1,3\r\n\"2\",5\r\n"}});
+  const e2e::Outputs made =
+      dataprep({"export.csv"},
+               {{"export.csv", "\xEF\xBB\xBF\"t (s)\",\"v (m/s)\"\r\n0,1\r\n1,3\r\n\"2\",5\r\n"}});
   ASSERT_EQ(made.status, 0) << made.stderr_bytes;
   e2e::Inputs in;
   in.point_file = made.files.at("TRENDLN.INP");

@@ -14,8 +14,8 @@
 namespace e2e {
 
 struct Inputs {
-  std::optional<std::string> point_file;  // TRENDLN.INP; none when absent
-  std::optional<std::string> old_report;  // TRENDLN.OUT before the run
+  std::optional<std::string> point_file;     // TRENDLN.INP; none when absent
+  std::optional<std::string> old_report;     // TRENDLN.OUT before the run
   std::map<std::string, std::string> files;  // further files by name
   std::string program;                       // "": trendln
   std::string stdin_bytes;
@@ -27,9 +27,9 @@ struct Inputs {
 struct Outputs {
   std::string stdout_bytes;
   std::string stderr_bytes;
-  std::optional<std::string> report;  // TRENDLN.OUT after the run
+  std::optional<std::string> report;         // TRENDLN.OUT after the run
   std::map<std::string, std::string> files;  // every file in the folder after the run
-  int status = -1;                    // exit status; 128 + signal when killed
+  int status = -1;                           // exit status; 128 + signal when killed
   bool timed_out = false;
 };
 
