@@ -62,9 +62,9 @@ TEST(RoundTripTest, TrendlnReadsBackTheTablesDoubles) {
         want.push_back(oracle(cell));
         const size_t mark = cell.find('.');
         if (d == ';' && mark != std::string::npos) cell[mark] = ',';
-        if (r() % 4 == 0) cell = "\"" + cell + "\"";
+        if (r() % 4 == 0) cell.insert(0, 1, '"').push_back('"');
       }
-      text += cells[0] + d + cells[1] + (row % 2 == 0 ? "\n" : "\r\n");
+      text.append(cells[0]).append(1, d).append(cells[1]).append(row % 2 == 0 ? "\n" : "\r\n");
     }
     Conversion c;
     Error err;

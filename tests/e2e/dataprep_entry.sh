@@ -8,14 +8,7 @@ dataprep=$(realpath "$1")
 . "$(dirname "$0")/../display/common.sh"
 need tmux
 
-work=$(mktemp -d)
-sock="dataprep-entry-$$"
-t() { tmux -L "$sock" -f /dev/null "$@"; }
-cleanup() {
-  t kill-server 2>/dev/null || true
-  rm -rf "$work"
-}
-trap cleanup EXIT
+tmux_scratch dataprep-entry
 
 pane() { t capture-pane -p -t entry; }
 prompts() { pane | grep -c -F 'X, Y:' || true; }

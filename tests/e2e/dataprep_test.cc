@@ -25,15 +25,6 @@
 namespace {
 namespace fs = std::filesystem;
 
-std::vector<std::string> case_names() {
-  std::vector<std::string> names;
-  for (const auto& e : fs::directory_iterator(DATAPREP_CASES)) {
-    if (e.path().extension() == ".case") names.push_back(e.path().stem().string());
-  }
-  std::sort(names.begin(), names.end());
-  return names;
-}
-
 class DataprepCase : public testing::TestWithParam<std::string> {};
 
 TEST_P(DataprepCase, Run) {
@@ -69,14 +60,8 @@ TEST_P(DataprepCase, Run) {
   }
 }
 
-std::string test_name(const testing::TestParamInfo<std::string>& info) {
-  std::string n = info.param;
-  for (char& ch : n)
-    if (!isalnum(static_cast<unsigned char>(ch))) ch = '_';
-  return n;
-}
-
-INSTANTIATE_TEST_SUITE_P(Cases, DataprepCase, testing::ValuesIn(case_names()), test_name);
+INSTANTIATE_TEST_SUITE_P(Cases, DataprepCase, testing::ValuesIn(e2e::case_names(DATAPREP_CASES)),
+                         [](const auto& info) { return e2e::test_name_of(info.param); });
 
 }  // namespace
 

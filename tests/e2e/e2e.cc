@@ -6,6 +6,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
@@ -44,6 +45,21 @@ bool Section::has(const std::string& f) const {
   for (const auto& x : flags)
     if (x == f) return true;
   return false;
+}
+
+std::vector<std::string> case_names(const std::string& folder) {
+  std::vector<std::string> names;
+  for (const auto& e : fs::directory_iterator(folder)) {
+    if (e.path().extension() == ".case") names.push_back(e.path().stem().string());
+  }
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+std::string test_name_of(std::string case_name) {
+  for (char& ch : case_name)
+    if (!isalnum(static_cast<unsigned char>(ch))) ch = '_';
+  return case_name;
 }
 
 Case parse_case(const std::string& path) {

@@ -43,6 +43,10 @@ struct Section {
 };
 using Case = std::map<std::string, Section>;
 Case parse_case(const std::string& path);
+// The names of the .case files in a folder, without the extension, sorted.
+std::vector<std::string> case_names(const std::string& folder);
+// A case's name as a test's name: every character but letters and digits as _.
+std::string test_name_of(std::string case_name);
 
 // Runs the program in a fresh temporary folder, removed afterwards.
 Outputs run(const Inputs& in);

@@ -48,15 +48,6 @@ std::string expand_snippets(const std::string& text) {
   return out;
 }
 
-std::vector<std::string> case_names() {
-  std::vector<std::string> names;
-  for (const auto& e : fs::directory_iterator(E2E_CASES)) {
-    if (e.path().extension() == ".case") names.push_back(e.path().stem().string());
-  }
-  std::sort(names.begin(), names.end());
-  return names;
-}
-
 // Compares an output with its expectation as the header comment describes.
 void expect_text(const std::string& what, const std::string& actual, const Section* want,
                  bool loosen = false) {
@@ -104,13 +95,7 @@ TEST_P(CaseTest, Run) {
   EXPECT_EQ(out.status, want_status);
 }
 
-std::string test_name(const testing::TestParamInfo<std::string>& info) {
-  std::string n = info.param;
-  for (char& ch : n)
-    if (!isalnum(static_cast<unsigned char>(ch))) ch = '_';
-  return n;
-}
-
-INSTANTIATE_TEST_SUITE_P(Cases, CaseTest, testing::ValuesIn(case_names()), test_name);
+INSTANTIATE_TEST_SUITE_P(Cases, CaseTest, testing::ValuesIn(e2e::case_names(E2E_CASES)),
+                         [](const auto& info) { return e2e::test_name_of(info.param); });
 
 }  // namespace
