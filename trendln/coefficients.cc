@@ -88,23 +88,26 @@ long double print_value(double v) {
 }
 
 // The residual sum of squares of the equation in storage().fit as the table
-// evaluates it, plus what the evaluation in double cannot help leaving: an
-// error of 4n units in the last place of the largest |y| at every point.
-// False when the evaluation fails.
+// evaluates it, and what an evaluation in double cannot help adding to it:
+// with each value within e = 4n units in the last place of the largest |y|
+// of the exact one, a residual r grows to at most |r| + e, so the sum by at
+// most the sum of 2|r|e + e^2. False when the evaluation fails.
 bool table_rss(Wide* rss, Wide* allowance) {
   const Points& p = storage().points;
   const Fit& f = storage().fit;
-  *rss = Wide{};
   double ymax = 0;
+  for (int32_t i = 1; i <= p.n; ++i) ymax = std::max(ymax, std::fabs(p.y(i)));
+  const long double e = 4.0L * (f.m + 1) * 0x1p-53L * ymax;
+  *rss = Wide{};
+  long double more = 0;
   const bool evaluated = textio::math_ok([&] {
     for (int32_t i = 1; i <= p.n; ++i) {
       const Wide r = two_sum(p.y(i), -evaluate(p.x(i)));
       *rss = add(*rss, mul(r, r));
-      ymax = std::max(ymax, std::fabs(p.y(i)));
+      more += (2 * std::fabs(narrow(r)) + e) * e;
     }
   });
-  const long double ulps = 4.0L * (f.m + 1) * 0x1p-53L * ymax;
-  *allowance = widen(ulps * ulps * p.n);
+  *allowance = widen(more);
   return evaluated;
 }
 // The stable fit takes the place of the specified one.

@@ -30,7 +30,7 @@ constexpr Ld kSafety = 2;
 // The corrected seminormal steps stop when every bound is below this share of
 // the largest coefficient, when a step no longer shrinks the bound, or after
 // kMaxPasses steps.
-constexpr Ld kEnough = 0x1p-90L;
+constexpr Ld kEnough = 0x1p-64L;
 constexpr int kMaxPasses = 5;
 // F must be this close to the identity for the bound to hold.
 constexpr Ld kMaxEta = 0.5L;
@@ -46,10 +46,17 @@ struct Work {
   Scaling scaling;
   std::array<Wide, kMaxPoints> t{};
   std::array<double, kMaxPoints> y{};
+  // The powers t^j in wide precision by repeated products, point by point.
+  std::array<Wide, static_cast<size_t>(kMaxPoints) * kMaxTerms> pw{};
+  std::array<double, static_cast<size_t>(kMaxPoints) * kMaxTerms> apw{};  // |t|^j, rounded up
   std::array<Ld, static_cast<size_t>(kMaxPoints) * kMaxTerms> v{};  // column-major QR work
   Ld r[kMaxTerms][kMaxTerms]{};
   Ld x[kMaxTerms][kMaxTerms]{};  // the computed inverse of r
   Ld colnorm[kMaxTerms]{};       // |v_j| of the matrix before the QR
+  // The fits already made: a pass that shows the stable fit of order m also
+  // needs that of m - 1, and the user may come back to an order.
+  std::array<bool, kMaxTerms> solved{};
+  std::array<StableFit, kMaxTerms> fits{};
 };
 
 Work g_work;
@@ -108,6 +115,20 @@ void scale_points(Work& w, const Points& p, double xmin, double xmax) {
 
 Ld& v_at(Work& w, int32_t i, int32_t j) { return w.v[static_cast<size_t>(j) * kMaxPoints + i]; }
 
+void powers(Work& w) {
+  for (int32_t i = 0; i < w.n; ++i) {
+    Wide* pw = &w.pw[static_cast<size_t>(i) * kMaxTerms];
+    double* apw = &w.apw[static_cast<size_t>(i) * kMaxTerms];
+    const double at = std::fabs(w.t[i].hi) * (1 + 0x1p-52);
+    pw[0] = Wide{1, 0};
+    apw[0] = 1;
+    for (int32_t j = 1; j < w.columns; ++j) {
+      pw[j] = mul(pw[j - 1], w.t[i]);
+      apw[j] = apw[j - 1] * at * (1 + 0x1p-52);
+    }
+  }
+}
+
 // Householder QR of the Vandermonde matrix of t, columns 0..columns-1; a
 // column that leaves nothing below the diagonal ends the usable columns.
 void factor(Work& w) {
@@ -165,12 +186,16 @@ void prepare() {
   // fresh Work would be a large temporary.
   w.ready = true;
   w.failed = false;
+  w.solved.fill(false);
   w.n = p.n;
   double xmin = 0, xmax = 0;
   w.distinct = count_distinct(p.x.data(), p.n, &xmin, &xmax);
   w.columns = std::min(w.distinct, kMaxTerms);
   scale_points(w, p, xmin, xmax);
-  if (!w.failed) factor(w);
+  if (!w.failed) {
+    factor(w);
+    powers(w);
+  }
 }
 
 // The leading n x n block's bound on |F - I| (F = X'GX), or a value at or
@@ -230,33 +255,34 @@ struct Pass {
 Pass residual_pass(const Work& w, const std::array<Wide, kMaxTerms>& b, int32_t n, bool zero) {
   Pass p;
   std::array<Ld, kMaxTerms> size{};
+  std::array<double, kMaxTerms> ab{};
+  for (int32_t j = 0; j < n; ++j) ab[j] = std::fabs(b[j].hi) * (1 + 0x1p-52);
+  // The fit as a sum of products with the powers: each power within j wide
+  // units, the product and the sum within n + 2 more, the subtraction one.
+  const Ld gr = gamma(3 * n + 4, kWideUnit);
   Ld dr2 = 0;
   for (int32_t i = 0; i < w.n; ++i) {
-    const Wide t = w.t[i];
-    const Ld at = std::fabs(t.hi) * (1 + 0x1p-52L);
+    const Wide* pw = &w.pw[static_cast<size_t>(i) * kMaxTerms];
+    const double* apw = &w.apw[static_cast<size_t>(i) * kMaxTerms];
     Wide r{w.y[i], 0};
     if (!zero) {
-      Wide fit = b[n - 1];
-      Ld afit = std::fabs(b[n - 1].hi);
-      for (int32_t j = n - 2; j >= 0; --j) {
-        fit = add(mul(fit, t), b[j]);
-        afit = afit * at + std::fabs(b[j].hi);
+      Wide even{}, odd{};
+      double afit = 0;
+      for (int32_t j = 0; j + 1 < n; j += 2) {
+        even = add(even, mul(pw[j], b[j]));
+        odd = add(odd, mul(pw[j + 1], b[j + 1]));
       }
-      r = sub(r, fit);
-      // Horner's 2n - 2 operations and the subtraction, each within the wide
-      // unit of the terms it combines.
-      const Ld dr = gamma(2 * n + 2, kWideUnit) * (std::fabs(w.y[i]) + afit);
+      if (n % 2 == 1) even = add(even, mul(pw[n - 1], b[n - 1]));
+      for (int32_t j = 0; j < n; ++j) afit += apw[j] * ab[j];
+      r = sub(r, add(even, odd));
+      const Ld dr = gr * (std::fabs(w.y[i]) + Ld{afit} * (1 + 0x1p-48L));
       dr2 += dr * dr;
     }
     p.rss = add(p.rss, mul(r, r));
-    const Ld ar = std::fabs(r.hi) * (1 + 0x1p-52L);
-    Wide pw{1, 0};
-    Ld apw = 1;
+    const double ar = std::fabs(r.hi) * (1 + 0x1p-52);
     for (int32_t j = 0; j < n; ++j) {
-      p.g[j] = add(p.g[j], mul(pw, r));
-      size[j] += apw * ar;
-      pw = mul(pw, t);
-      apw *= at;
+      p.g[j] = add(p.g[j], mul(pw[j], r));
+      size[j] += apw[j] * ar;
     }
   }
   p.dr = std::sqrt(dr2) * kSlack;
@@ -396,11 +422,19 @@ int32_t distinct_x() {
 
 StableFit stable_fit(int32_t m) {
   const KeepFlags keep;
-  if (!g_work.ready) prepare();
-  return solve(g_work, m);
+  Work& w = g_work;
+  if (!w.ready) prepare();
+  const auto i = static_cast<size_t>(m);
+  if (!w.solved[i]) {
+    w.fits[i] = solve(w, m);
+    w.solved[i] = true;
+  }
+  return w.fits[i];
 }
 
 void reset_stable() { g_work.ready = false; }
+
+void forget_stable_fits() { g_work.solved.fill(false); }
 
 Scaling stable_scaling() {
   if (!g_work.ready) prepare();

@@ -67,12 +67,16 @@ int32_t distinct_x();
 
 // The stable fit of order m (0..15) to the loaded points. The work that does
 // not depend on m (the scaled points and the QR) is done at the first call
-// after the points were loaded and kept until reset_stable(). Leaves the
-// floating-point status flags as it found them; raises nothing.
+// after the points were loaded, and each order's fit at its first call; both
+// are kept until reset_stable(). Leaves the floating-point status flags as it
+// found them; raises nothing.
 StableFit stable_fit(int32_t m);
 
 // Forgets the work kept for the loaded points.
 void reset_stable();
+
+// Forgets the fits but keeps the QR (for timing a solve).
+void forget_stable_fits();
 
 // The scaled variable of the loaded points: t = (x - c) / 2^xexp.
 struct Scaling {

@@ -41,6 +41,10 @@ inline Wide fast_two_sum(double a, double b) {
 
 // p + e == a * b exactly (Dekker, with Veltkamp's split at 27 bits).
 inline Wide two_prod(double a, double b) {
+#ifdef __FMA__
+  const double pp = a * b;
+  return {pp, __builtin_fma(a, b, -pp)};
+#endif
   constexpr double kSplit = 0x1p27 + 1;
   const double p = a * b;
   const double ca = kSplit * a, cb = kSplit * b;
