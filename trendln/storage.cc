@@ -14,7 +14,6 @@ void reset_storage() {
   g_storage.points = Points{};
   g_storage.sums = PowerSums{};
   g_storage.fit = Fit{};
-  reset_stable();
 }
 
 }  // namespace trendln

@@ -76,11 +76,14 @@ Outputs run(const Inputs& in) {
   for (std::string& s : env_strings) envp.push_back(s.data());
   envp.push_back(nullptr);
   std::string prog = TRENDLN_BINARY;
-  char* argv[] = {prog.data(), nullptr};
+  std::vector<std::string> args = in.args;
+  std::vector<char*> argv = {prog.data()};
+  for (std::string& a : args) argv.push_back(a.data());
+  argv.push_back(nullptr);
 
   Outputs out;
   pid_t pid;
-  if (posix_spawn(&pid, prog.c_str(), &fa, nullptr, argv, envp.data()) != 0) {
+  if (posix_spawn(&pid, prog.c_str(), &fa, nullptr, argv.data(), envp.data()) != 0) {
     posix_spawn_file_actions_destroy(&fa);
     fs::remove_all(dir);
     return out;

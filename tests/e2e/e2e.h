@@ -9,6 +9,7 @@
 #include <map>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace e2e {
 
@@ -16,6 +17,7 @@ struct Inputs {
   std::optional<std::string> point_file;  // TRENDLN.INP; none when absent
   std::optional<std::string> old_report;  // TRENDLN.OUT before the run
   std::string stdin_bytes;
+  std::vector<std::string> args;           // after the program's name
   std::map<std::string, std::string> env;  // added to a small clean environment
   int timeout_seconds = 30;
 };

@@ -1,0 +1,129 @@
+// SPDX-License-Identifier: MIT
+#include "trendln/command_line.h"
+
+#include "textio/files.h"
+
+namespace trendln {
+namespace {
+
+constexpr std::string_view kHelp =
+    "\n"
+    "An interactive least-squares polynomial fit at the console. trendln reads up\n"
+    "to 1000 (x, y) points from TRENDLN.INP in the current folder, asks for an\n"
+    "order from 0 to 15, shows the fitted equation and a table of each point's y\n"
+    "beside the fitted value, and on request plots the points and the curve. You\n"
+    "may try as many orders as you like before leaving.\n"
+    "\n"
+    "Options:\n"
+    "  --help       show this text and exit\n"
+    "  --version    show the version and exit\n"
+    "\n"
+    "Reads:\n"
+    "  TRENDLN.INP  the points, one a line, x first, numbers separated by blanks\n"
+    "               or a comma (only read)\n"
+    "  the keyboard a carriage return at each pause, Y or N, the order 0..15\n"
+    "Writes:\n"
+    "  the console  the pages, the data, the equations and tables\n"
+    "  TRENDLN.OUT  the report file: the data, then each equation and its table;\n"
+    "               an old one is replaced at the first record written\n"
+    "  TRENDLN.PNG  the plot, when S is pressed in its window (then TRENDLN-2.PNG\n"
+    "               and so on; none is overwritten)\n"
+    "\n"
+    "Environment:\n"
+    "  TRENDLN_DISPLAY  where the plot is shown: window, terminal or none; when\n"
+    "                   unset, a window on a graphical desktop, else the terminal\n"
+    "\n"
+    "Exit status:\n"
+    "  0        the normal end, or the stop when TRENDLN.INP cannot be opened\n"
+    "  1        a failure report: bad input, a file that cannot be written, the\n"
+    "           end of the keyboard input\n"
+    "  2        a command line that trendln does not take\n"
+    "  128+n    a floating-point failure (129 invalid, 131 divide by 0, 132\n"
+    "           overflow), or the run was ended by signal n (130 Ctrl-C)\n"
+    "  255      the program could not start\n"
+    "\n"
+    "Point files: dataprep, installed beside trendln, makes TRENDLN.INP from a\n"
+    "table such as a spreadsheet's CSV export (dataprep --help).\n"
+    "See also trendln(1).\n";
+
+bool control(unsigned char ch) { return ch < 0x20 || ch == 0x7f; }
+
+}  // namespace
+
+CommandLine parse_command_line(int argc, const char* const* argv) {
+  CommandLine line;
+  bool help = false, version = false;
+  for (int i = 1; i < argc; ++i) {
+    const std::string_view arg = argv[i];
+    if (arg == "--help") {
+      help = true;
+    } else if (arg == "--version") {
+      version = true;
+    } else {
+      line.action = Action::kBadUsage;
+      line.error = "trendln: unknown argument '" + shown_argument(arg) + "'";
+      return line;
+    }
+  }
+  if (help) {
+    line.action = Action::kHelp;
+  } else if (version) {
+    line.action = Action::kVersion;
+  }
+  return line;
+}
+
+std::string version_text(std::string_view version, std::string_view git_description) {
+  std::string text = "trendln ";
+  text += version;
+  if (!git_description.empty()) {
+    text += " (git ";
+    text += git_description;
+    text += ')';
+  }
+  return text + '\n';
+}
+
+std::string_view help_text() { return kHelp; }
+
+int answer_command_line(const CommandLine& line, std::string_view version_line) {
+  switch (line.action) {
+    case Action::kRun:
+      return 0;
+    case Action::kHelp:
+      return textio::write_all(1, std::string(kUsage) + std::string(kHelp)) ? 0 : 1;
+    case Action::kVersion:
+      return textio::write_all(1, version_line) ? 0 : 1;
+    case Action::kBadUsage:
+      textio::write_all(2, line.error + '\n' + std::string(kUsage));
+      return kBadUsageStatus;
+  }
+  return kBadUsageStatus;
+}
+
+std::string shown_argument(std::string_view arg) {
+  static constexpr char kHex[] = "0123456789abcdef";
+  std::string shown;
+  auto escape = [&](unsigned char ch) {
+    shown += "\\x";
+    shown += kHex[ch >> 4];
+    shown += kHex[ch & 15];
+  };
+  for (size_t i = 0; i < arg.size(); ++i) {
+    const auto ch = static_cast<unsigned char>(arg[i]);
+    // C1 controls (U+0080..U+009F, CSI among them) as UTF-8: 0xc2, then 0x80..0x9f.
+    const bool c1 =
+        ch == 0xc2 && i + 1 < arg.size() && (static_cast<unsigned char>(arg[i + 1]) & 0xe0) == 0x80;
+    if (c1) {
+      escape(ch);
+      escape(static_cast<unsigned char>(arg[++i]));
+    } else if (control(ch)) {
+      escape(ch);
+    } else {
+      shown += arg[i];
+    }
+  }
+  return shown;
+}
+
+}  // namespace trendln
