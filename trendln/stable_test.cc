@@ -60,7 +60,7 @@ TEST_F(StableTest, IntervalsHoldTheExactCoefficients) {
   std::mt19937_64 rng(20261223);
   int fits = 0, ill = 0;
   double worst = 0;  // the largest |exact - midpoint| over the half width
-  for (int round = 0; round < 50; ++round) {
+  for (int round = 0; round < 120; ++round) {
     const PointList points = random_points(rng);
     restart();
     load(points);
@@ -94,7 +94,7 @@ TEST_F(StableTest, IntervalsHoldTheExactCoefficients) {
   }
   std::printf("%d fits checked, %d too ill-conditioned, worst error / half width %.3g\n", fits, ill,
               worst);
-  EXPECT_GT(fits, 150);
+  EXPECT_GT(fits, 500);
 }
 
 TEST_F(StableTest, ExactCases) {
