@@ -28,7 +28,8 @@ inline std::vector<mpq_class> exact_fit(const std::vector<std::pair<double, doub
   auto last_bit = [](double v) {
     int e = 0;
     const double f = std::frexp(v, &e);
-    return v == 0 ? 0 : e - 53 + __builtin_ctzll(static_cast<uint64_t>(std::ldexp(std::fabs(f), 53)));
+    return v == 0 ? 0
+                  : e - 53 + __builtin_ctzll(static_cast<uint64_t>(std::ldexp(std::fabs(f), 53)));
   };
   int ex = 0, ey = 0;
   bool first_x = true, first_y = true;

@@ -49,7 +49,7 @@ struct Work {
   // The powers t^j in wide precision by repeated products, point by point.
   std::array<Wide, static_cast<size_t>(kMaxPoints) * kMaxTerms> pw{};
   std::array<double, static_cast<size_t>(kMaxPoints) * kMaxTerms> apw{};  // |t|^j, rounded up
-  std::array<Ld, static_cast<size_t>(kMaxPoints) * kMaxTerms> v{};  // column-major QR work
+  std::array<Ld, static_cast<size_t>(kMaxPoints) * kMaxTerms> v{};        // column-major QR work
   Ld r[kMaxTerms][kMaxTerms]{};
   Ld x[kMaxTerms][kMaxTerms]{};  // the computed inverse of r
   Ld colnorm[kMaxTerms]{};       // |v_j| of the matrix before the QR
