@@ -11,7 +11,8 @@ namespace {
 // After the run control's end no statement of ours runs: reports show no position.
 bool g_ended = false;
 
-// The module of a source file is the folder it lies in.
+// The module of a source file is the folder it lies in: a file moved to
+// another folder changes the report bytes of its statements.
 std::string module_of(const char* file) {
   std::string_view f(file);
   size_t slash = f.rfind('/');

@@ -10,6 +10,8 @@
 // file: trendln, inverse, grfxdrvr, ...) and the line in that file. Guarded
 // operations take the caller's textio::Where as a default argument, so
 // the position is that of the statement in our own source that was running.
+// The module is the folder's name, so moving a file to another folder changes
+// the bytes of the reports raised in it; moving a line changes its number.
 #ifndef TEXTIO_FAILURE_H_
 #define TEXTIO_FAILURE_H_
 
