@@ -33,6 +33,7 @@
 #include "fuzz/check.h"
 #include "grfxdrvr/presenter.h"
 #include "grfxdrvr/video.h"
+#include "tests/e2e/files.h"
 #include "textio/record.h"
 #include "textio/run.h"
 #include "trendln/run.h"
@@ -81,17 +82,6 @@ int count_open_fds() {
   }
   ::closedir(d);
   return n - 1;  // the directory's own descriptor
-}
-
-void write_file(const char* name, std::string_view bytes) {
-  const int fd = ::open(name, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-  if (fd < 0) fuzz::fault(std::string("cannot write ") + name);
-  for (size_t done = 0; done < bytes.size();) {
-    const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
-    if (n <= 0) fuzz::fault(std::string("cannot write ") + name);
-    done += static_cast<size_t>(n);
-  }
-  ::close(fd);
 }
 
 std::string read_fd(int fd) {
@@ -209,7 +199,7 @@ struct Outcome {
 
 Outcome run_once(std::string_view points) {
   World& w = world();
-  write_file("TRENDLN.INP", points);
+  if (!e2e::write_file("TRENDLN.INP", points)) fuzz::fault("cannot write TRENDLN.INP");
   ::unlink("TRENDLN.OUT");
 
   // Everything a run leaves behind, back to the start.

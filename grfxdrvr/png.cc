@@ -9,6 +9,8 @@
 #include <cstdint>
 #include <vector>
 
+#include "textio/files.h"
+
 namespace grfxdrvr {
 namespace {
 
@@ -64,17 +66,11 @@ bool save_png(const Screen& screen, const std::string& path) {
   }
   const int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
   if (fd < 0) return false;
-  size_t done = 0;
-  while (done < bytes.size()) {
-    const ssize_t n = write(fd, bytes.data() + done, bytes.size() - done);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) {
-      const int err = errno;
-      close(fd);
-      errno = err;
-      return false;
-    }
-    done += n;
+  int err = 0;
+  if (!textio::write_all(fd, bytes, &err)) {
+    close(fd);
+    errno = err;
+    return false;
   }
   return close(fd) == 0;
 }

@@ -66,7 +66,6 @@ void echo(Destination& first, Destination& second, Layout layout,
 }
 
 void Console::record(std::string_view rec, Where where) {
-  at(where);
   fpcheck(where);
   char cc = rec.empty() ? ' ' : rec[0];
   switch (cc) {
@@ -123,7 +122,6 @@ Console& console() {
 ReportFile::~ReportFile() { close_quietly(); }
 
 void ReportFile::open(const char* name, Where where) {
-  at(where);
   close_quietly();
   int fd;
   int code = open_file(name, Create::kWhenMissing, &fd);
@@ -137,7 +135,6 @@ void ReportFile::open(const char* name, Where where) {
 }
 
 void ReportFile::record(std::string_view rec, Where where) {
-  at(where);
   fpcheck(where);
   if (fd_ < 0) fail(kReadOnly, Stmt::kWrite, name_, where);
   if (!cut_) {
@@ -165,7 +162,6 @@ bool ReportFile::flush_buffer(int* err) {
 }
 
 void ReportFile::close(Where where) {
-  at(where);
   if (fd_ < 0) return;
   int err = 0;
   bool ok = flush_buffer(&err);

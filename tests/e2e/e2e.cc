@@ -9,7 +9,6 @@
 #include <algorithm>
 #include <chrono>
 #include <filesystem>
-#include <fstream>
 #include <sstream>
 #include <thread>
 #include <vector>
@@ -17,11 +16,6 @@
 namespace e2e {
 namespace fs = std::filesystem;
 namespace {
-
-void write_file(const fs::path& p, const std::string& bytes) {
-  std::ofstream f(p, std::ios::binary);
-  f << bytes;
-}
 
 std::string decode_escapes(const std::string& s) {
   std::string out;
@@ -88,14 +82,6 @@ Case parse_case(const std::string& path) {
     }
   }
   return c;
-}
-
-std::optional<std::string> read_file(const std::string& path) {
-  std::ifstream f(path, std::ios::binary);
-  if (!f) return std::nullopt;
-  std::ostringstream s;
-  s << f.rdbuf();
-  return s.str();
 }
 
 int wait_for_exit(pid_t pid, int timeout_seconds, bool* timed_out) {
