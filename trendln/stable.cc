@@ -436,6 +436,40 @@ void reset_stable() { g_work.ready = false; }
 
 void forget_stable_fits() { g_work.solved.fill(false); }
 
+Covariance covariance_factor(int32_t m) {
+  Covariance out{};
+  Work& w = g_work;
+  if (!w.ready) prepare();
+  const int32_t n = m + 1;
+  if (n > w.columns) return out;
+  // T[k][j]: the coefficient of x^k in ((x - c) / 2^xexp)^j.
+  Ld t[kMaxTerms][kMaxTerms]{};
+  const Ld c = w.scaling.c;
+  for (int32_t j = 0; j < n; ++j) {
+    const Ld scale = std::ldexp(1.0L, -w.scaling.xexp * j);
+    Ld binomial = 1;  // C(j, k)
+    for (int32_t k = j; k >= 0; --k) {
+      t[k][j] = binomial * std::pow(-c, j - k) * scale;
+      binomial = binomial * k / (j - k + 1);
+    }
+  }
+  // TX, then (TX)(TX)'.
+  Ld tx[kMaxTerms][kMaxTerms]{};
+  for (int32_t k = 0; k < n; ++k) {
+    for (int32_t j = 0; j < n; ++j) {
+      for (int32_t l = k; l <= j; ++l) tx[k][j] += t[k][l] * w.x[l][j];
+    }
+  }
+  for (int32_t k = 0; k < n; ++k) {
+    for (int32_t l = 0; l < n; ++l) {
+      Ld sum = 0;
+      for (int32_t j = 0; j < n; ++j) sum += tx[k][j] * tx[l][j];
+      out[static_cast<size_t>(k)][static_cast<size_t>(l)] = static_cast<double>(sum);
+    }
+  }
+  return out;
+}
+
 Scaling stable_scaling() {
   if (!g_work.ready) prepare();
   return g_work.scaling;

@@ -78,6 +78,14 @@ void reset_stable();
 // Forgets the fits but keeps the QR (for timing a solve).
 void forget_stable_fits();
 
+// The coefficients' covariance over the residual variance, C = T X X' T',
+// for the stable fit of order m (kFit): with s^2 = rss / (points - m - 1),
+// the standard error of the coefficient of x^k is sqrt(s^2 C[k][k]). X is the
+// inverse of the QR's R (the scaled problem) and T takes coefficients of the
+// powers of t to those of the powers of x. Entries beyond m are 0.
+using Covariance = std::array<std::array<double, kMaxTerms>, kMaxTerms>;
+Covariance covariance_factor(int32_t m);
+
 // The scaled variable of the loaded points: t = (x - c) / 2^xexp.
 struct Scaling {
   double c = 0;

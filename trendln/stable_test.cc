@@ -123,6 +123,17 @@ TEST_F(StableTest, ExactCases) {
   }
 }
 
+// Through (0, 1), (1, 3), (2, 5), (3, 6): (V'V)^-1 of the line has the
+// diagonal 7/10 (constant) and 1/5 (slope).
+TEST_F(StableTest, CovarianceFactorOfALine) {
+  load({{0, 1}, {1, 3}, {2, 5}, {3, 6}});
+  const Covariance c = covariance_factor(1);
+  EXPECT_NEAR(c[0][0], 0.7, 1e-15);
+  EXPECT_NEAR(c[1][1], 0.2, 1e-15);
+  EXPECT_NEAR(c[0][1], -0.3, 1e-15);
+  EXPECT_EQ(c[0][1], c[1][0]);
+}
+
 TEST_F(StableTest, TooFewDistinctX) {
   load({{1, 1}, {2, 4}, {2, 5}});
   EXPECT_EQ(distinct_x(), 2);
