@@ -44,12 +44,13 @@ double evaluate(double x) {
   const Fit& f = storage().fit;
   const int32_t n = textio::add(f.m, 1);
   double y = 0;
+  const Powers x_to(x);
   // Each term's sum is rounded to the double it is held in; the flags are
   // looked at once after the loop, which is where a failure of a term shows
   // (reading them costs more than a term on some processors).
   for (int32_t j = 1; j <= f.m; ++j) {
-    const double k = textio::sub(n, j);
-    y = static_cast<double>(Ext{y} + Ext{f.coef(j)} * power(x, k));
+    const int32_t k = textio::sub(n, j);
+    y = static_cast<double>(Ext{y} + Ext{f.coef(j)} * x_to(k));
   }
   textio::fpcheck();
   store(y, Ext{y} + f.coef(n));
