@@ -10,7 +10,6 @@
 #include "trendln/powsums.h"
 #include "trendln/readpts.h"
 #include "trendln/storage.h"
-#include "trendln/store.h"
 
 namespace trendln {
 namespace {
