@@ -80,8 +80,8 @@ void readpts() {
   p.n = 0;
   bool ended = false;
   for (int32_t i = 1; i <= kMaxPoints; ++i) {
-    if (textio::read_list(file, {&p.x(i), &p.y(i)}, textio::EofBranch::kYes) ==
-        textio::ReadEnd::kEnd) {
+    if (!read_point(file, p.x(i), p.y(i))) {
+      // The end of the file ends the points; an x read alone is dropped.
       ended = true;
       break;
     }
@@ -92,8 +92,8 @@ void readpts() {
   // learn whether the file holds more than the program takes.
   if (!ended) {
     double extra_x = 0, extra_y = 0;
-    if (textio::read_list(file, {&extra_x, &extra_y}, textio::EofBranch::kYes) ==
-        textio::ReadEnd::kDone) {
+    if (read_point(file, extra_x, extra_y)) {
+      // A point after the last one taken: the file holds more than fits.
       limit_notice();
     }
   }

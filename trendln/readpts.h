@@ -4,9 +4,10 @@
 #ifndef TRENDLN_READPTS_H_
 #define TRENDLN_READPTS_H_
 
+#include "trendln/pointfile.h"
+
 namespace trendln {
 
-constexpr const char* kPointFile = "TRENDLN.INP";
 // The rule of 49 hyphens that separates the parts of the report.
 constexpr const char* kRule = "-------------------------------------------------";
 

@@ -9,14 +9,7 @@ trendln=$1 check=$2
 . "$(dirname "$0")/common.sh"
 need tmux
 
-work=$(mktemp -d)
-sock="trendln-display-$$"
-t() { tmux -L "$sock" -f /dev/null "$@"; }
-cleanup() {
-  t kill-server 2>/dev/null || true
-  rm -rf "$work"
-}
-trap cleanup EXIT
+tmux_scratch trendln-display
 write_points "$work"
 
 pane() { t capture-pane -p -t "$1"; }
