@@ -17,14 +17,16 @@ class CountedLines : public textio::LineSource {
  public:
   explicit CountedLines(textio::LineSource& in) : in_(in) {}
   const std::string& name() const override { return in_.name(); }
-  bool next_line(std::string& line, textio::Where where) override {
+  int number() const { return number_; }
+  const std::string& current() const { return current_; }
+
+ protected:
+  bool read_line(std::string& line, textio::Where where) override {
     if (!in_.next_line(line, where)) return false;
     ++number_;
     current_ = line;
     return true;
   }
-  int number() const { return number_; }
-  const std::string& current() const { return current_; }
 
  private:
   textio::LineSource& in_;
