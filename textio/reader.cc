@@ -141,7 +141,7 @@ int to_real(std::string_view t, double* out) {
 }
 
 // Converts a value token into an item: 0, or the failure code.
-int store(std::string_view t, const Item& item) {
+int convert_into(std::string_view t, const Item& item) {
   if (is_text_or_complex(t)) return kListNumber;
   if (auto* i = std::get_if<int32_t*>(&item)) {
     int32_t v;
@@ -274,7 +274,7 @@ ReadEnd read_list(LineSource& src, std::initializer_list<Item> items, EofBranch 
     --repeats;
     if (observer) observer->item(repeated.empty());
     if (!repeated.empty()) {
-      int code = store(repeated, item);
+      int code = convert_into(repeated, item);
       if (code != 0) st.reject(code);
     }
   }

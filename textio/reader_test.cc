@@ -21,7 +21,7 @@ class Lines : public LineSource {
       : lines_(std::move(lines)), name_(std::move(name)) {}
   const std::string& name() const override { return name_; }
   void begin_read() override { ++begun; }
-  bool next_line(std::string& line, Where) override {
+  bool read_line(std::string& line, Where) override {
     if (taken == lines_.size()) return false;
     line = lines_[taken++];
     return true;

@@ -41,7 +41,7 @@ void Keyboard::begin_read() {
   console().flush();
 }
 
-bool Keyboard::next_line(std::string& line, Where where) {
+bool Keyboard::read_line(std::string& line, Where where) {
   if (eof_) return false;
   size_t lf;
   // Only the bytes added since the last search are searched, so a long line
@@ -115,7 +115,7 @@ bool FileSource::fill(Where where) {
   return n > 0;
 }
 
-bool FileSource::next_line(std::string& line, Where where) {
+bool FileSource::read_line(std::string& line, Where where) {
   if (eof_) return false;
   line.clear();
   bool after_cr = false;  // the line's data has ended; wait for its LF

@@ -13,7 +13,6 @@
 #include "trendln/powsums.h"
 #include "trendln/readpts.h"
 #include "trendln/storage.h"
-#include "trendln/store.h"
 #include "trendln/table.h"
 #include "trendln/wide.h"
 

@@ -11,7 +11,6 @@
 #include "textio/source.h"
 #include "trendln/powsums.h"
 #include "trendln/storage.h"
-#include "trendln/store.h"
 
 namespace trendln {
 namespace {
@@ -57,6 +56,12 @@ void limit_notice() {
 
 }  // namespace
 
+void count_point() {
+  Points& p = storage().points;
+  p.n = textio::add(p.n, 1);
+  store(p.ysum, Ext{p.ysum} + p.y(p.n));
+}
+
 void readpts() {
   Points& p = storage().points;
   textio::ReportFile& report = storage().report;
@@ -80,9 +85,8 @@ void readpts() {
       ended = true;
       break;
     }
-    p.n = textio::add(p.n, 1);
     textio::echo(report, con, kPoint, {p.x(i), p.y(i)});
-    store(p.ysum, Ext{p.ysum} + p.y(i));
+    count_point();
   }
   // A full point set: one more point is read into scratch and dropped, only to
   // learn whether the file holds more than the program takes.

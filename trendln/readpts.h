@@ -11,6 +11,11 @@ namespace trendln {
 // The rule of 49 hyphens that separates the parts of the report.
 constexpr const char* kRule = "-------------------------------------------------";
 
+// Takes the point just read into x(n + 1), y(n + 1) into the set: n counts it
+// and its y is added to ysum in extended precision, stored as double.
+// Requires: n < kMaxPoints.
+void count_point();
+
 // Loads at most kMaxPoints points (a longer file gets a notice on the console
 // and the rest is never loaded), each echoed report record first, then console
 // record; calls powsums() and writes the report separator.

@@ -15,6 +15,11 @@
 
 namespace trendln {
 
+// Storing a result: the arithmetic of an expression is carried in extended
+// precision (Ext) and the result rounded once, to the double it is stored in.
+using Ext = long double;
+using textio::store;
+
 constexpr int kMaxPoints = 1000;
 constexpr int kMaxOrder = 15;
 constexpr int kPowSums = 100;  // power-sum tables are indexed 0..100
