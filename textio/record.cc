@@ -65,6 +65,11 @@ void echo(Destination& first, Destination& second, Layout layout,
   for (const std::string& rec : records) second.record(rec, where);
 }
 
+void echo(Destination& first, Destination& second, std::string_view rec, Where where) {
+  first.record(rec, where);
+  second.record(rec, where);
+}
+
 void Console::write_record(std::string_view rec, Where where) {
   fpcheck(where);
   char cc = rec.empty() ? ' ' : rec[0];

@@ -48,6 +48,9 @@ class Destination {
 // console, in the order the caller names them).
 void echo(Destination& first, Destination& second, Layout layout,
           std::initializer_list<Value> values, Where where = Where::current());
+// The same for a record that the caller composed.
+void echo(Destination& first, Destination& second, std::string_view rec,
+          Where where = Where::current());
 
 // Where console bytes go. The real one writes the standard output.
 class ByteSink {
