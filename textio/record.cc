@@ -30,7 +30,7 @@ class StdoutSink : public ByteSink {
   bool is_terminal() const override { return terminal_; }
 
  private:
-  static constexpr size_t kFlushAt = 8192;
+  static constexpr size_t kFlushAt = 65536;
   bool terminal_;
   std::string buf_;
 };

@@ -107,7 +107,7 @@ ByteSink& stdout_sink();
 
 class ReportFile final : public Destination, public OpenFile {
  public:
-  static constexpr size_t kBufferSize = 4096;
+  static constexpr size_t kBufferSize = 65536;
   ReportFile() = default;
   ReportFile(const ReportFile&) = delete;
   ReportFile& operator=(const ReportFile&) = delete;
