@@ -1,6 +1,8 @@
 #include "textio/guard.h"
 
 #include <cmath>
+#include <cstdint>
+#include <cstring>
 #include <limits>
 
 namespace textio {
@@ -20,10 +22,28 @@ int8_t narrow8(int32_t v, Where where) {
   return static_cast<int8_t>(v);
 }
 
-bool fits32(long double v) {
-  // Truncation toward zero keeps values in (-2^31 - 1, 2^31); NaN compares false.
-  return v > -2147483649.0L && v < 2147483648.0L;
+// From the bits of the value: the cast changes the x87 control word twice
+// (to round toward zero and back), which costs more than the rest of a
+// plot's arithmetic on some processors.
+int32_t truncate_fitting(long double v) {
+  if constexpr (std::numeric_limits<long double>::digits == 64) {
+    unsigned char bytes[sizeof v];
+    std::memcpy(bytes, &v, sizeof v);
+    uint64_t mantissa;  // the 64 bits, the leading one included
+    uint16_t sign_exponent;
+    std::memcpy(&mantissa, bytes, sizeof mantissa);
+    std::memcpy(&sign_exponent, bytes + sizeof mantissa, sizeof sign_exponent);
+    constexpr int kBias = 16383;
+    constexpr int kLastBit = 63;
+    // |v| = mantissa x 2^(e - 63), and e <= 31 for a value that fits.
+    const int e = (sign_exponent & 0x7fff) - kBias;
+    const int64_t magnitude = e < 0 ? 0 : static_cast<int64_t>(mantissa >> (kLastBit - e));
+    return static_cast<int32_t>((sign_exponent & 0x8000) != 0 ? -magnitude : magnitude);
+  } else {
+    return static_cast<int32_t>(v);
+  }
 }
+
 
 // The x87 register stack must be empty when a failure is raised: a call that
 // never returns does not get its live long double values popped, and the
@@ -31,7 +51,7 @@ bool fits32(long double v) {
 // below are dead before any raise.
 int32_t trunc32(long double v, Where where) {
   const bool fits = fits32(v);
-  const int32_t r = fits ? static_cast<int32_t>(v) : 0;
+  const int32_t r = fits ? truncate_fitting(v) : 0;
   if (!fits) fail_math(kInvalid, where);
   return r;
 }

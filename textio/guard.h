@@ -78,7 +78,13 @@ int8_t narrow8(int32_t v, Where where = Where::current());
 // is an invalid operation, M6101.
 int32_t trunc32(long double v, Where where = Where::current());
 // The same conversion as a question: false when v has no 32-bit truncation.
-bool fits32(long double v);
+inline bool fits32(long double v) {
+  // Truncation toward zero keeps values in (-2^31 - 1, 2^31); NaN compares false.
+  return v > -2147483649.0L && v < 2147483648.0L;
+}
+// The truncation of a v that fits32(), with no failure and no change of the
+// floating-point state: the value of static_cast<int32_t>(v).
+int32_t truncate_fitting(long double v);
 
 double power(double x, double k, Where where = Where::current());
 // The same power from log2 |x|, as log2_abs(x) gives it, for a caller that
