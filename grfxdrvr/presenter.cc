@@ -12,7 +12,7 @@ namespace {
 
 class NullPresenter : public Presenter {
  public:
-  void begin(const Screen&, int) override {}
+  void begin(const Screen&, const PlotInfo&) override {}
   bool wait(const Screen&, int) override { return true; }
   void end() override {}
 };
@@ -23,9 +23,9 @@ class Chosen : public Presenter {
  public:
   explicit Chosen(std::vector<Kind> kinds) : kinds_(std::move(kinds)) {}
 
-  void begin(const Screen& screen, int order) override {
+  void begin(const Screen& screen, const PlotInfo& plot) override {
     for (Kind kind : kinds_) {
-      if (kind == Kind::kWindow && window_.open(screen, order)) {
+      if (kind == Kind::kWindow && window_.open(screen, plot)) {
         active_ = &window_;
         return;
       }

@@ -41,7 +41,7 @@ class Terminal final : public Presenter {
   // Terminal of this run has; false, with nothing written, when in_fd and
   // out_fd are not one terminal.
   bool open();
-  void begin(const Screen&, int) override { open(); }
+  void begin(const Screen&, const PlotInfo&) override { open(); }
   // The picture shows the console text itself.
   bool pass_console_text() const override { return false; }
   // Draws the screen (again when it or the terminal's size changed), puts the

@@ -4,9 +4,12 @@
 // column 320), a point (x, y) lies at column (x + 5) * 64, row
 // 350 - (y + 35) * 5, and the curve runs through all the markers.
 //
-//   display_check picture TRENDLN.PNG   the saved raster, pixel for pixel
+//   display_check picture TRENDLN.PNG W H
+//                                       a saved picture: W x H, scaled as the
+//                                       window shows it, its texts
 //   display_check window SHOT.xwd       a screenshot of the window (xwd -id):
 //                                       the picture letterboxed and scaled
+//   display_check same A.xwd B.xwd      two screenshots with the same pixels
 //   display_check terminal PANE COLS ROWS
 //                                       a terminal of COLS x ROWS cells as
 //                                       `tmux capture-pane -p -e` shows it:
@@ -59,19 +62,9 @@ std::string read_file(const char* path) {
   return bytes.str();
 }
 
-// The colours of the picture, and the palette index whose colour this is
-// when it is exactly one of them.
+// The colours of the picture, by their palette indices.
 enum Colour { kBlack = 0, kGrey = 7, kRed = 12, kMagenta = 13, kYellow = 14, kOther = -1 };
 const Colour kColours[] = {kGrey, kRed, kMagenta, kYellow};
-
-bool same(const Rgb& a, const Rgb& b) { return a.r == b.r && a.g == b.g && a.b == b.b; }
-
-Colour exact(const Rgb& c) {
-  if (same(c, kPalette[0])) return kBlack;
-  for (Colour k : kColours)
-    if (same(c, kPalette[k])) return k;
-  return kOther;
-}
 
 // A scaled picture blends a thin line with the black around it: the colour
 // whose darkened shade is nearest, or black when the pixel is dark.
@@ -88,61 +81,6 @@ Colour shade(const Rgb& c) {
     if (a >= 0.3 && d < best_distance) best = k, best_distance = d;
   }
   return best_distance < 60 ? best : kOther;
-}
-
-bool check_picture(const char* path) {
-  Image img;
-  if (!grfxdrvr::decode_png(read_file(path), &img.px, &img.w, &img.h)) {
-    fail(std::string(path) + " is no PNG image");
-    return false;
-  }
-  if (img.w != kWidth || img.h != kHeight) {
-    fail("size " + std::to_string(img.w) + " x " + std::to_string(img.h));
-    return false;
-  }
-  int yellow_row = 0, yellow_column = 0, magenta = 0, grey = 0;
-  for (int y = 0; y < kHeight; ++y) {
-    for (int x = 0; x < kWidth; ++x) {
-      const Colour c = exact(img.at(x, y));
-      if (c == kOther) {
-        fail("a colour outside the plot's at " + std::to_string(x) + "," + std::to_string(y));
-        return false;
-      }
-      if (c == kYellow && y == 175) ++yellow_row;
-      if (c == kYellow && x == 320) ++yellow_column;
-      if (c == kGrey) {
-        ++grey;
-        if (y < 14 || y >= 28 || x >= 160) fail("text outside the prompt's cells");
-      }
-      if (c == kMagenta) {
-        ++magenta;
-        const double line = 350 - (kSlope * (x / 64.0 - 5) + 35) * 5;
-        if (std::abs(y - line) > 2) {
-          fail("a curve pixel off the line at " + std::to_string(x) + "," + std::to_string(y));
-        }
-      }
-      if (c == kYellow && y != 175 && x != 320) fail("yellow off the axes");
-    }
-  }
-  if (yellow_row < 600) fail("x axis: " + std::to_string(yellow_row) + " yellow pixels in row 175");
-  if (yellow_column < 320) fail("y axis: " + std::to_string(yellow_column) + " in column 320");
-  if (magenta < 450) fail("curve: only " + std::to_string(magenta) + " pixels");
-  if (grey < 100) fail("the prompt is missing");
-  if (exact(img.at(0, 175)) != kBlack) fail("the x axis starts at column 0");
-  // The markers inside the raster: 5 x 5 blocks of light red under the curve.
-  for (int x = kFirstX + 1; x < kLastX; ++x) {
-    const int col = column_of(x), row = row_of(kSlope * x);
-    int red = 0;
-    for (int dy = -2; dy <= 2; ++dy) {
-      for (int dx = -2; dx <= 2; ++dx) {
-        const Colour c = exact(img.at(col + dx, row + dy));
-        red += c == kRed;
-        if (c != kRed && c != kMagenta) fail("marker of x = " + std::to_string(x));
-      }
-    }
-    if (red < 15) fail("marker of x = " + std::to_string(x) + " mostly missing");
-  }
-  return failures == 0;
 }
 
 // An XWD file of a true-colour window, as xwd writes it.
@@ -182,12 +120,8 @@ bool read_xwd(const std::string& bytes, Image* img) {
   return true;
 }
 
-bool check_window(const char* path) {
-  Image img;
-  if (!read_xwd(read_file(path), &img)) {
-    fail(std::string(path) + " is no true-colour XWD image");
-    return false;
-  }
+// The plot scaled into `img`, in its 4:3 shape, letterboxed in black.
+bool check_scaled(const Image& img) {
   const grfxdrvr::Rect pic = grfxdrvr::letterbox(img.w, img.h);
   if (pic.w < 640 || pic.h < 480) fail("the picture is smaller than 640 x 480");
   // Where a raster position shows in the window.
@@ -229,6 +163,58 @@ bool check_window(const char* path) {
     }
   }
   return failures == 0;
+}
+
+bool check_window(const char* path) {
+  Image img;
+  if (!read_xwd(read_file(path), &img)) {
+    fail(std::string(path) + " is no true-colour XWD image");
+    return false;
+  }
+  return check_scaled(img);
+}
+
+// Two screenshots of the window with the same pixels.
+bool check_same(const char* a_path, const char* b_path) {
+  Image a, b;
+  if (!read_xwd(read_file(a_path), &a) || !read_xwd(read_file(b_path), &b)) {
+    fail("no true-colour XWD images");
+    return false;
+  }
+  if (a.w != b.w || a.h != b.h) {
+    fail("the sizes differ");
+    return false;
+  }
+  for (size_t i = 0; i < a.px.size(); ++i) {
+    const Rgb &p = a.px[i], &q = b.px[i];
+    if (p.r != q.r || p.g != q.g || p.b != q.b) {
+      fail("pixel " + std::to_string(i % a.w) + "," + std::to_string(i / a.w) + " differs");
+      return false;
+    }
+  }
+  return true;
+}
+
+// A saved picture: the plot at exactly w x h, and its title naming the order.
+bool check_picture(const char* path, int w, int h) {
+  const std::string bytes = read_file(path);
+  Image img;
+  if (!grfxdrvr::decode_png(bytes, &img.px, &img.w, &img.h)) {
+    fail(std::string(path) + " is no PNG image");
+    return false;
+  }
+  if (img.w != w || img.h != h) {
+    fail("size " + std::to_string(img.w) + " x " + std::to_string(img.h));
+    return false;
+  }
+  bool titled = false, dated = false;
+  for (const grfxdrvr::PngText& t : grfxdrvr::png_texts(bytes)) {
+    titled = titled || (t.key == "Title" && t.text == "trendln - order 1 fit");
+    dated = dated || (t.key == "Creation Time" && t.text.size() == 20);
+  }
+  if (!titled) fail("no Title text naming the order");
+  if (!dated) fail("no Creation Time text");
+  return check_scaled(img);
 }
 
 // A terminal cell: its text and the SGR colour numbers (fg 30..37, 90..97;
@@ -333,11 +319,14 @@ bool check_terminal(const char* path, int cols, int rows) {
 
 int main(int argc, char** argv) {
   const std::string mode = argc >= 3 ? argv[1] : "";
-  if (mode == "picture" && argc == 3) return check_picture(argv[2]) ? 0 : 1;
+  if (mode == "picture" && argc == 5)
+    return check_picture(argv[2], std::stoi(argv[3]), std::stoi(argv[4])) ? 0 : 1;
   if (mode == "window" && argc == 3) return check_window(argv[2]) ? 0 : 1;
+  if (mode == "same" && argc == 4) return check_same(argv[2], argv[3]) ? 0 : 1;
   if (argc == 5 && std::string(argv[1]) == "terminal")
     return check_terminal(argv[2], std::stoi(argv[3]), std::stoi(argv[4])) ? 0 : 1;
-  std::cerr << "usage: display_check picture FILE.png | window FILE.xwd"
+  std::cerr << "usage: display_check picture FILE.png W H | window FILE.xwd"
+               " | same A.xwd B.xwd"
                " | terminal PANE COLS ROWS\n";
   return 2;
 }

@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # The plot in a window under Xvfb: the screenshot shows the axes, markers and
-# curve in the 4:3 shape, S saves TRENDLN.PNG (exact raster) and says so in
-# the title, a resize letterboxes, and Enter in the window continues the
-# program without a line of standard input.
+# curve in the 4:3 shape; the title shows the pointer's x and y, and nothing
+# of it is drawn; S saves 1280 x 960 pictures, TRENDLN.PNG then TRENDLN-2.PNG,
+# and the title says so for a few seconds; a resize letterboxes, and Enter in
+# the window continues the program without a line of standard input.
 # Usage: window.sh TRENDLN DISPLAY_CHECK
 set -euo pipefail
 trendln=$1 check=$2
@@ -37,8 +38,11 @@ printf '\n\n1\nY\n' >&7
 # The plot's prompt, a line of its own (the first page's ends in "...").
 prompt_shown() { grep -q $'^HIT <CR> TO CONTINUE\r$' "$work/out"; }
 wait_until 20 "the plot's prompt" prompt_shown
+# The pointer away from the window, which opens in the middle of the screen.
+xdotool mousemove 0 0
 win=$(timeout 20 xdotool search --sync --name '^trendln - order 1 fit$' | head -n1)
 [ -n "$win" ] || fail "no window titled 'trendln - order 1 fit'"
+title_is() { [ "$(xdotool getwindowname "$win")" = "$1" ]; }
 
 # Takes screenshot $1 until it shows the plot (the window draws a moment
 # after the prompt, and again after a resize); then says what is wrong.
@@ -50,10 +54,30 @@ expect_plot() {
 }
 expect_plot shot "the window's picture"
 
+# The pointer over the plot: the title reads the x and y there (window
+# 640 x 480, the pixel's centre: raster 320.5, 175.36 and 448.5, 105.36).
+xdotool mousemove --window "$win" 320 240
+wait_until 10 "the pointer's position at the origin" \
+  'title_is "trendln - order 1 fit - x 0.008  y -0.07"' || { xdotool getwindowname "$win"; exit 1; }
+xdotool mousemove --window "$win" 448 144
+wait_until 10 "the pointer's position at the point (2, 14)" \
+  'title_is "trendln - order 1 fit - x 2.008  y 13.93"' || { xdotool getwindowname "$win"; exit 1; }
+xwd -silent -id "$win" >"$work/pointed.xwd"
+"$check" same "$work/shot.xwd" "$work/pointed.xwd" || fail "the pointer changed the picture"
+
+# S twice: two pictures, the first name kept.
 xdotool key --window "$win" s
-wait_until 10 "the title to tell of the save" \
-  '[ "$(xdotool getwindowname "$win")" = "trendln - order 1 fit - saved TRENDLN.PNG" ]'
-"$check" picture "$work/TRENDLN.PNG" || fail "TRENDLN.PNG"
+wait_until 10 "the title to tell of the save" 'title_is "trendln - order 1 fit - saved TRENDLN.PNG"'
+xdotool key --window "$win" s
+wait_until 10 "the title to tell of the second save" \
+  'title_is "trendln - order 1 fit - saved TRENDLN-2.PNG"'
+for f in TRENDLN.PNG TRENDLN-2.PNG; do
+  "$check" picture "$work/$f" 1280 960 || fail "$f"
+done
+# A few seconds later the title reads the pointer's position again.
+wait_until 10 "the title after the save" 'title_is "trendln - order 1 fit - x 2.008  y 13.93"'
+xdotool mousemove 0 0
+wait_until 10 "the title once the pointer left" 'title_is "trendln - order 1 fit"'
 
 # Wider than 4:3: black bars left and right.
 xdotool windowmove "$win" 0 0 windowsize "$win" 1000 480
