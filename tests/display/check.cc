@@ -10,6 +10,11 @@
 //   display_check window SHOT.xwd       a screenshot of the window (xwd -id):
 //                                       the picture letterboxed and scaled
 //   display_check same A.xwd B.xwd      two screenshots with the same pixels
+//   display_check text-screen SHOT.xwd  a terminal showing text, no picture
+//   display_check terminal-picture SHOT.xwd [plot]
+//                                       a terminal showing the picture: 4:3,
+//                                       filling it, from the top-left; with
+//                                       "plot", also the plot in it
 //   display_check terminal PANE COLS ROWS
 //                                       a terminal of COLS x ROWS cells as
 //                                       `tmux capture-pane -p -e` shows it:
@@ -21,6 +26,7 @@
 #include <cstdio>
 #include <fstream>
 #include <iostream>
+#include <map>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -120,10 +126,11 @@ bool read_xwd(const std::string& bytes, Image* img) {
   return true;
 }
 
-// The plot scaled into `img`, in its 4:3 shape, letterboxed in black.
-bool check_scaled(const Image& img) {
+// The plot scaled into `img`, in its 4:3 shape, letterboxed in black; at
+// least min_w pixels wide.
+bool check_scaled(const Image& img, int min_w = 640) {
   const grfxdrvr::Rect pic = grfxdrvr::letterbox(img.w, img.h);
-  if (pic.w < 640 || pic.h < 480) fail("the picture is smaller than 640 x 480");
+  if (pic.w < min_w) fail("the picture is smaller than " + std::to_string(min_w) + " wide");
   // Where a raster position shows in the window.
   auto wx = [&](double col) { return pic.x + static_cast<int>((col + 0.5) * pic.w / kWidth); };
   auto wy = [&](double row) { return pic.y + static_cast<int>((row + 0.5) * pic.h / kHeight); };
@@ -193,6 +200,93 @@ bool check_same(const char* a_path, const char* b_path) {
     }
   }
   return true;
+}
+
+bool near_colour(const Rgb& a, const Rgb& b) {
+  return std::abs(a.r - b.r) <= 40 && std::abs(a.g - b.g) <= 40 && std::abs(a.b - b.b) <= 40;
+}
+
+// The pixels of `img` near colour `c`, the one-pixel frame aside (xterm
+// draws a border there): how many, and their extent.
+struct Extent {
+  int count = 0;
+  int x0 = 0, y0 = 0, x1 = -1, y1 = -1;
+};
+
+Extent extent_of(const Image& img, const Rgb& c, bool near) {
+  Extent e;
+  e.x0 = img.w, e.y0 = img.h;
+  for (int y = 1; y + 1 < img.h; ++y) {
+    for (int x = 1; x + 1 < img.w; ++x) {
+      if (near_colour(img.at(x, y), c) != near) continue;
+      ++e.count;
+      e.x0 = std::min(e.x0, x), e.y0 = std::min(e.y0, y);
+      e.x1 = std::max(e.x1, x), e.y1 = std::max(e.y1, y);
+    }
+  }
+  return e;
+}
+
+// The commonest colour of the window's top-left quarter, in steps of 16.
+Rgb commonest_top_left(const Image& img) {
+  std::map<int, int> counts;
+  for (int y = 1; y < img.h / 2; ++y) {
+    for (int x = 1; x < img.w / 2; ++x) {
+      const Rgb& c = img.at(x, y);
+      ++counts[(c.r >> 4) << 8 | (c.g >> 4) << 4 | (c.b >> 4)];
+    }
+  }
+  int best = 0, most = -1;
+  for (auto [key, n] : counts)
+    if (n > most) best = key, most = n;
+  return {static_cast<uint8_t>((best >> 8) * 16 + 8), static_cast<uint8_t>((best >> 4 & 15) * 16 + 8),
+          static_cast<uint8_t>((best & 15) * 16 + 8)};
+}
+
+// A terminal's text screen: some text, no picture.
+bool check_text_screen(const char* path) {
+  Image img;
+  if (!read_xwd(read_file(path), &img)) {
+    fail(std::string(path) + " is no true-colour XWD image");
+    return false;
+  }
+  // The terminals are wider than 4:3, so the top-right corner is background.
+  const Extent text = extent_of(img, img.at(img.w - 3, 3), false);
+  if (text.count == 0) fail("no text");
+  if (text.count > img.w * img.h / 5) fail("a picture on the text screen");
+  return failures == 0;
+}
+
+// A terminal showing the plot: the picture, from the top-left, has the 4:3
+// shape, fills most of the terminal's width or height and covers its extent;
+// with `content`, it shows the plot (where the terminal's colours can be
+// read back). The picture's extent is that of its black, whatever colour it
+// reads back as: the commonest colour where the picture must be.
+bool check_terminal_picture(const char* path, bool content) {
+  Image img;
+  if (!read_xwd(read_file(path), &img)) {
+    fail(std::string(path) + " is no true-colour XWD image");
+    return false;
+  }
+  const Extent f = extent_of(img, commonest_top_left(img), true);
+  if (f.x1 < 0) {
+    fail("no picture");
+    return false;
+  }
+  const int w = f.x1 - f.x0 + 1, h = f.y1 - f.y0 + 1;
+  const std::string extent = std::to_string(w) + " x " + std::to_string(h) + " at " +
+                             std::to_string(f.x0) + "," + std::to_string(f.y0) + " in " +
+                             std::to_string(img.w) + " x " + std::to_string(img.h);
+  if (std::abs(3.0 * w / (4.0 * h) - 1) > 0.02) fail("not 4:3: " + extent);
+  if (w < 0.85 * img.w && h < 0.85 * img.h) fail("does not fill the terminal: " + extent);
+  if (f.x0 > 4 || f.y0 > 4) fail("not at the top-left: " + extent);
+  if (f.count < 0.8 * w * h) fail("the extent is not one picture: " + extent);
+  if (failures > 0 || !content) return failures == 0;
+  Image crop;
+  crop.w = w, crop.h = h;
+  for (int y = f.y0; y <= f.y1; ++y)
+    for (int x = f.x0; x <= f.x1; ++x) crop.px.push_back(img.at(x, y));
+  return check_scaled(crop, 0);
 }
 
 // A saved picture: the plot at exactly w x h, and its title naming the order.
@@ -322,11 +416,15 @@ int main(int argc, char** argv) {
   if (mode == "picture" && argc == 5)
     return check_picture(argv[2], std::stoi(argv[3]), std::stoi(argv[4])) ? 0 : 1;
   if (mode == "window" && argc == 3) return check_window(argv[2]) ? 0 : 1;
+  if (mode == "text-screen" && argc == 3) return check_text_screen(argv[2]) ? 0 : 1;
+  if (mode == "terminal-picture" && (argc == 3 || argc == 4))
+    return check_terminal_picture(argv[2], argc == 4 && std::string(argv[3]) == "plot") ? 0 : 1;
   if (mode == "same" && argc == 4) return check_same(argv[2], argv[3]) ? 0 : 1;
   if (argc == 5 && std::string(argv[1]) == "terminal")
     return check_terminal(argv[2], std::stoi(argv[3]), std::stoi(argv[4])) ? 0 : 1;
   std::cerr << "usage: display_check picture FILE.png W H | window FILE.xwd"
-               " | same A.xwd B.xwd"
+               " | same A.xwd B.xwd | text-screen SHOT.xwd"
+               " | terminal-picture SHOT.xwd [plot]"
                " | terminal PANE COLS ROWS\n";
   return 2;
 }

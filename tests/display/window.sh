@@ -89,7 +89,8 @@ wait_until 10 "the new size" '[ "$(xdotool getwindowgeometry "$win" | grep -c "G
 expect_plot large "the enlarged window's picture"
 
 # Enter in the window: the program goes on with no line written to its input.
-xdotool key --window "$win" Return
+# The window may close before the key's release reaches it.
+xdotool key --window "$win" Return 2>/dev/null || true
 wait_until 10 "the next question after Enter in the window" \
   'grep -q "DO YOU WANT TO TRY ANOTHER ORDER EQN" "$work/out"'
 wait_until 10 "the window to close" '! xdotool search --name "^trendln" >/dev/null'
