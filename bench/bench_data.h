@@ -7,8 +7,8 @@
 #include <cmath>
 #include <string_view>
 
-#include "textio/guard.h"
 #include "textio/record.h"
+#include "trendln/state.h"
 #include "trendln/storage.h"
 
 namespace bench {
@@ -36,12 +36,10 @@ inline NullSink& null_sink() {
   return s;
 }
 
-// A fresh run storage holding the points (not their power sums), the console
-// going nowhere and the floating-point flags clear.
+// The start of a run, with the console going nowhere, and the storage holding
+// the points (not their power sums).
 inline void load_points() {
-  trendln::reset_storage();
-  textio::fpclear();
-  textio::console().reset(null_sink());
+  trendln::reset_run(null_sink());
   trendln::Points& p = trendln::storage().points;
   for (int i = 1; i <= kPoints; ++i) {
     p.n = i;

@@ -13,6 +13,7 @@
 #include "bench/bench_data.h"
 #include "grfxdrvr/plot.h"
 #include "grfxdrvr/presenter.h"
+#include "grfxdrvr/state.h"
 #include "grfxdrvr/termimage.h"
 #include "grfxdrvr/video.h"
 #include "textio/source.h"
@@ -99,23 +100,23 @@ void BM_DrawPlot(benchmark::State& state) {
     }
     draw_plot();
   }
-  grfxdrvr::reset_video();
+  grfxdrvr::reset_grfxdrvr();
 }
 BENCHMARK(BM_DrawPlot);
 
-// The raster of one plot, for the pictures.
+// The raster of one plot, for the pictures: a copy, which no later run's
+// reset clears.
 const grfxdrvr::Screen& plotted_screen() {
-  static const bool drawn = [] {
+  static const grfxdrvr::Screen plotted = [] {
     fit_and_sample();
     const std::unique_ptr<grfxdrvr::Presenter> none = grfxdrvr::make_null_presenter();
     grfxdrvr::use_presenter(none.get());
     KeyFile keys;
     draw_plot();
     grfxdrvr::use_presenter(nullptr);
-    return true;
+    return grfxdrvr::screen();
   }();
-  benchmark::DoNotOptimize(drawn);
-  return grfxdrvr::screen();
+  return plotted;
 }
 
 void BM_HalfBlocks(benchmark::State& state) {

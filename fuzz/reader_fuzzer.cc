@@ -28,6 +28,7 @@
 #include "textio/reader.h"
 #include "textio/record.h"
 #include "textio/source.h"
+#include "textio/state.h"
 
 namespace {
 
@@ -164,7 +165,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const bool eof_branch = (flags & 2) != 0;
   const size_t n_items = static_cast<size_t>((flags >> 2) & 7) + 1;
 
-  textio::console().reset(discard());
+  textio::reset_textio(discard());
   const int fd = memory_file(bytes);
   textio::Keyboard keyboard(fd);
   std::optional<textio::FileSource> file;  // owns fd and closes it

@@ -5,8 +5,8 @@
 // fits order 1 with a plot, order 15 with a plot and order 0 without, then
 // ends. A pass without an equation asks no plot question, so its next answer
 // goes to the another-order question instead; the lines are chosen so that
-// the session stays whole either way (see kSession). Every global of the run
-// is put back to its start before each run, and the run's failure report,
+// the session stays whole either way (see kSession). Every library's state
+// is put back to its start before each run (trendln::reset_run), and the run's failure report,
 // which textio::run writes to the standard error, is caught in a memory file.
 // Checked after every run:
 // - the exit status is one the program can give, and agrees with the report:
@@ -33,12 +33,11 @@
 #include "fuzz/check.h"
 #include "grfxdrvr/presenter.h"
 #include "grfxdrvr/video.h"
-#include "textio/files.h"
+#include "tests/e2e/files.h"
 #include "textio/record.h"
 #include "textio/run.h"
-#include "textio/source.h"
 #include "trendln/run.h"
-#include "trendln/storage.h"
+#include "trendln/state.h"
 
 // Sanitizer reports must still reach the real standard error while the run's
 // own is caught; absent when the target is built without sanitizers.
@@ -83,17 +82,6 @@ int count_open_fds() {
   }
   ::closedir(d);
   return n - 1;  // the directory's own descriptor
-}
-
-void write_file(const char* name, std::string_view bytes) {
-  const int fd = ::open(name, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-  if (fd < 0) fuzz::fault(std::string("cannot write ") + name);
-  for (size_t done = 0; done < bytes.size();) {
-    const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
-    if (n <= 0) fuzz::fault(std::string("cannot write ") + name);
-    done += static_cast<size_t>(n);
-  }
-  ::close(fd);
 }
 
 std::string read_fd(int fd) {
@@ -211,17 +199,13 @@ struct Outcome {
 
 Outcome run_once(std::string_view points) {
   World& w = world();
-  write_file("TRENDLN.INP", points);
+  if (!e2e::write_file("TRENDLN.INP", points)) fuzz::fault("cannot write TRENDLN.INP");
   ::unlink("TRENDLN.OUT");
 
   // Everything a run leaves behind, back to the start.
   w.console.bytes.clear();
-  textio::close_all_quietly();
-  textio::console().reset(w.console);
   ::lseek(w.session_fd, 0, SEEK_SET);
-  textio::keyboard().reset(w.session_fd);
-  trendln::reset_storage();
-  grfxdrvr::reset_video();
+  trendln::reset_run(w.console, w.session_fd);
   grfxdrvr::use_presenter(w.presenter.get());
   ::ftruncate(w.report_fd, 0);
   ::lseek(w.report_fd, 0, SEEK_SET);

@@ -13,10 +13,11 @@
 
 #include "grfxdrvr/presenter.h"
 #include "grfxdrvr/screen.h"
+#include "grfxdrvr/state.h"
 #include "grfxdrvr/video.h"
-#include "textio/guard.h"
 #include "textio/record.h"
 #include "textio/source.h"
+#include "textio/state.h"
 
 namespace grfxdrvr {
 
@@ -51,15 +52,13 @@ class RecordingPresenter : public Presenter {
 class DisplayTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    textio::fpclear();
-    reset_video();
-    textio::console().reset(sink);
+    reset_grfxdrvr();
+    textio::reset_textio(sink);
     use_presenter(&presenter);
   }
   void TearDown() override {
-    reset_video();
-    textio::console().reset(textio::stdout_sink());
-    textio::keyboard().reset(0);
+    reset_grfxdrvr();
+    textio::reset_textio();
     if (read_fd_ >= 0) ::close(read_fd_);
     read_fd_ = -1;
   }

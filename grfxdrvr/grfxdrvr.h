@@ -6,6 +6,7 @@
 //   textlayer.h  console text on the graphics screen
 //   font.h       the 8 x 14 glyphs of that text
 //   presenter.h  where the graphics screen is shown: window, terminal, none
+//   state.h      the library's run-wide state, put back to its start
 #ifndef GRFXDRVR_GRFXDRVR_H_
 #define GRFXDRVR_GRFXDRVR_H_
 
@@ -13,6 +14,7 @@
 #include "grfxdrvr/plot.h"
 #include "grfxdrvr/presenter.h"
 #include "grfxdrvr/screen.h"
+#include "grfxdrvr/state.h"
 #include "grfxdrvr/textlayer.h"
 #include "grfxdrvr/video.h"
 

@@ -1,5 +1,8 @@
 #include "grfxdrvr/presenter.h"
 
+#include <poll.h>
+
+#include <cerrno>
 #include <cstdlib>
 #include <vector>
 
@@ -53,6 +56,12 @@ class Chosen : public Presenter {
 };
 
 }  // namespace
+
+bool readable_within(int fd, int timeout_ms) {
+  pollfd p{fd, POLLIN, 0};
+  const int ready = poll(&p, 1, timeout_ms);
+  return ready > 0 || (ready < 0 && errno != EINTR);
+}
 
 std::unique_ptr<Presenter> make_null_presenter() { return std::make_unique<NullPresenter>(); }
 

@@ -37,6 +37,11 @@ class Presenter {
   virtual void end() = 0;
 };
 
+// For presenters' wait(): waits up to timeout_ms for fd to be readable. True
+// when it is, or when poll fails (the read that follows tells what is wrong);
+// false when the time ran out or a signal came first.
+bool readable_within(int fd, int timeout_ms);
+
 // Draws in memory only.
 std::unique_ptr<Presenter> make_null_presenter();
 // The presenter for this run's standard streams, display and TRENDLN_DISPLAY;

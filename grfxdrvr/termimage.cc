@@ -45,10 +45,6 @@ void sixel_row(std::string& out, std::string_view chars) {
   }
 }
 
-std::string cup(Cell at) {
-  return "\x1b[" + std::to_string(at.row + 1) + ';' + std::to_string(at.col + 1) + 'H';
-}
-
 int sgr_number(int ansi, int normal_base, int bright_base) {
   return ansi < 8 ? normal_base + ansi : bright_base + ansi - 8;
 }
@@ -87,6 +83,10 @@ std::vector<SourceRun> source_runs(const Screen& screen) {
 }
 
 }  // namespace
+
+std::string cup(Cell at) {
+  return "\x1b[" + std::to_string(at.row + 1) + ';' + std::to_string(at.col + 1) + 'H';
+}
 
 std::string kitty_image(const Screen& screen, int cols, int rows) {
   const std::string payload = base64(png_bytes(screen));

@@ -60,6 +60,10 @@ struct Cell {
   int col, row;
 };
 
+// The cursor movement to a cell (CSI row;col H, counted from 1).
+//   cup({0, 0}) -> "\x1b[1;1H"     cup({9, 2}) -> "\x1b[3;10H"
+std::string cup(Cell at);
+
 // Where text-layer cell (col, row) lands in a picture of cols x rows terminal
 // cells: the cell holding the centre of its 8 x 14 pixels.
 //   (0, 1) in 80 x 25 -> (0, 1)     (79, 24) in 40 x 12 -> (39, 11)

@@ -1,6 +1,5 @@
 #include "grfxdrvr/terminal.h"
 
-#include <poll.h>
 #include <signal.h>
 #include <sys/ioctl.h>
 #include <sys/stat.h>
@@ -67,13 +66,7 @@ std::terminate_handler g_previous_terminate = nullptr;
 void restore_now() {
   if (!g_restore.armed) return;
   g_restore.armed = 0;
-  size_t done = 0;
-  while (done < g_restore.size) {
-    const ssize_t n = write(g_restore.out_fd, g_restore.bytes + done, g_restore.size - done);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) break;
-    done += n;
-  }
+  write_all(g_restore.out_fd, std::string_view(g_restore.bytes, g_restore.size));
   if (g_restore.have_mode) tcsetattr(g_restore.in_fd, TCSANOW, &g_restore.mode);
 }
 
@@ -133,10 +126,6 @@ Size terminal_size(int fd) {
   if (ioctl(fd, TIOCGWINSZ, &ws) != 0 || ws.ws_col == 0 || ws.ws_row == 0)
     return {Terminal::kDefaultCols, Terminal::kDefaultRows, 0, 0};
   return {ws.ws_col, ws.ws_row, ws.ws_xpixel / ws.ws_col, ws.ws_ypixel / ws.ws_row};
-}
-
-std::string cup(Cell at) {
-  return "\x1b[" + std::to_string(at.row + 1) + ';' + std::to_string(at.col + 1) + 'H';
 }
 
 bool same_picture(const Screen& a, const Screen& b) {
@@ -252,10 +241,7 @@ bool Terminal::wait(const Screen& screen, int fd) {
     if (line) return false;
   }
   while (true) {
-    pollfd p{fd, POLLIN, 0};
-    const int ready = poll(&p, 1, kResizePollMs);
-    if (ready > 0) return true;
-    if (ready < 0 && errno != EINTR) return true;  // the read will tell what is wrong
+    if (readable_within(fd, kResizePollMs)) return true;
     const Size size = terminal_size(out_fd_);
     if (size.cols != cols_ || size.rows != rows_) draw(screen);
   }

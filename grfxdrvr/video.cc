@@ -4,9 +4,8 @@
 #include <string_view>
 
 #include "grfxdrvr/textlayer.h"
+#include "textio/display.h"
 #include "textio/record.h"
-#include "textio/run.h"
-#include "textio/source.h"
 
 namespace grfxdrvr {
 namespace {
@@ -36,18 +35,26 @@ Video& video() {
   return v;
 }
 
-class ScreenTap : public textio::ConsoleTap {
+// What graphics mode hooks into the text run, all in one object: console
+// text lands on the screen, keyboard reads wait through the presenter, and a
+// failure ends the graphics period before its report.
+class GraphicsHooks : public textio::DisplayHooks {
  public:
   bool console_bytes(std::string_view bytes) override {
     put_text(*video().screen, bytes);
     Presenter* active = video().active;
     return active == nullptr || active->pass_console_text();
   }
+  Wait keyboard_wait(int fd) override {
+    Video& v = video();
+    return v.active == nullptr || v.active->wait(*v.screen, fd) ? Wait::kReadable : Wait::kContinue;
+  }
+  void restore() override;
 };
 
-ScreenTap& tap() {
-  static ScreenTap t;
-  return t;
+GraphicsHooks& hooks() {
+  static GraphicsHooks h;
+  return h;
 }
 
 void set_pixel(int32_t col, int32_t row, uint8_t colour) {
@@ -56,9 +63,7 @@ void set_pixel(int32_t col, int32_t row, uint8_t colour) {
 }
 
 void take_down_hooks() {
-  textio::console().set_tap(nullptr);
-  textio::keyboard().set_waiter(nullptr);
-  textio::set_display_restore(nullptr);
+  if (textio::display_hooks() == &hooks()) textio::set_display_hooks(nullptr);
 }
 
 // Ends the graphics period: the presenter gives the screen back.
@@ -71,6 +76,8 @@ void end_graphics() {
   v.chosen.reset();
   v.screen->mode = Mode::kText;
 }
+
+void GraphicsHooks::restore() { end_graphics(); }
 
 }  // namespace
 
@@ -113,15 +120,7 @@ void egamode() {
     v.active = v.chosen.get();
   }
   v.active->begin(*v.screen, v.plot);
-  // A failure while the picture is up ends the graphics period first, so
-  // that its report is written where it can be read.
-  textio::set_display_restore(end_graphics);
-  textio::console().set_tap(&tap());
-  textio::keyboard().set_waiter([](int fd) {
-    Video& w = video();
-    return w.active == nullptr || w.active->wait(*w.screen, fd) ? textio::Keyboard::Wait::kReadable
-                                                                : textio::Keyboard::Wait::kContinue;
-  });
+  textio::set_display_hooks(&hooks());
 }
 
 void hline(const int32_t& row) {

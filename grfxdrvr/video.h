@@ -2,9 +2,10 @@
 // acting on the run's Screen. Pixel requests outside the 640 x 350 raster are
 // ignored, so a caller may pass any position.
 //
-// While the display is in graphics mode the console's bytes also land on the
-// screen as text (textlayer.h), and a keyboard read keeps the presenter
-// responsive; both hooks are taken down again by textmode().
+// While the display is in graphics mode its hooks are installed in the text
+// run (textio/display.h): the console's bytes also land on the screen as text
+// (textlayer.h), a keyboard read keeps the presenter responsive, and a failure
+// ends the graphics period before its report. textmode() takes them down.
 #ifndef GRFXDRVR_VIDEO_H_
 #define GRFXDRVR_VIDEO_H_
 
@@ -31,13 +32,13 @@ void set_plot_mapping(const PlotMapping& mapping);
 void use_presenter(Presenter* p);
 
 // Back to the start of a run (tests, in-process runs): leaves graphics mode
-// without a presenter end(), takes down the console and keyboard hooks,
-// forgets the presenter of use_presenter(), the plot order and mapping, and clears
+// without a presenter end(), takes down the display's hooks, forgets the
+// presenter of use_presenter(), the plot order and mapping, and clears
 // the screen.
 void reset_video();
 
 // Switch to the 80 x 25 text display. From graphics mode: the presenter's
-// end(), the console tap and the keyboard waiter removed. Always: the text
+// end(), the display's hooks taken down. Always: the text
 // layer blank, cursor top-left, and the terminal screen cleared (the clear is
 // console control, written only when the console is a terminal). The raster
 // keeps the last picture; nothing shows it in text mode.
@@ -45,10 +46,11 @@ void textmode();
 
 // Switch to the 640 x 350 graphics display: raster 0 (black), text layer
 // blank, cursor top-left. From text mode it also chooses the presenter and
-// calls its begin(screen(), the plot order and mapping), routes console bytes to the text layer
-// (and on to the standard output when the presenter passes them), and makes
-// keyboard reads wait through the presenter. Called in graphics mode it only
-// clears.
+// calls its begin(screen(), the plot order and mapping) and installs the
+// display's hooks: console bytes go to the text layer (and on to the standard
+// output when the presenter passes them), keyboard reads wait through the
+// presenter, and a failure's report comes after end(). Called in graphics
+// mode it only clears.
 void egamode();
 
 // Row `row`, columns 1..639, to yellow (14); column 0 is left alone.

@@ -2,7 +2,6 @@
 
 #include <SDL.h>
 #include <dlfcn.h>
-#include <poll.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -299,10 +298,7 @@ bool Window::wait(const Screen& screen, int fd) {
       }
     }
     update_title();
-    pollfd p{fd, POLLIN, 0};
-    const int ready = poll(&p, 1, kPollMs);
-    if (ready > 0) return true;
-    if (ready < 0 && errno != EINTR) return true;  // the read will tell what is wrong
+    if (readable_within(fd, kPollMs)) return true;
   }
 }
 

@@ -11,6 +11,7 @@
 
 #include "textio/failure.h"
 #include "textio/record.h"
+#include "textio/state.h"
 
 namespace inverse {
 namespace {
@@ -23,11 +24,10 @@ class InverseTest : public ::testing::Test {
   void SetUp() override { fresh(); }
   // A console at the start of a run, nothing captured yet.
   void fresh() {
-    textio::fpclear();
     sink_.bytes.clear();
-    textio::console().reset(sink_);
+    textio::reset_textio(sink_);
   }
-  void TearDown() override { textio::console().reset(textio::stdout_sink()); }
+  void TearDown() override { textio::reset_textio(); }
   const std::string& shown() const { return sink_.bytes; }
 
  private:

@@ -8,11 +8,11 @@
 namespace textio {
 namespace {
 
-Position g_position;
 // After the run control's end no statement of ours runs: reports show no position.
 bool g_ended = false;
 
-// The module of a source file is the folder it lies in.
+// The module of a source file is the folder it lies in: a file moved to
+// another folder changes the report bytes of its statements.
 std::string module_of(const char* file) {
   std::string_view f(file);
   size_t slash = f.rfind('/');
@@ -39,10 +39,10 @@ std::string_view stmt_name(Stmt s) {
 }
 
 // CR LF and the statement position, the start of every report.
-std::string report_head() {
+std::string report_head(Where where) {
   std::string r = "\r\n";
-  if (g_position.line != 0) {
-    r += g_position.module + "(" + std::to_string(g_position.line) + ") : ";
+  if (!g_ended && where.line() != 0) {
+    r += module_of(where.file_name()) + "(" + std::to_string(where.line()) + ") : ";
   }
   r += "run-time error ";
   return r;
@@ -97,27 +97,12 @@ std::string_view message(int code) {
   return "";
 }
 
-void at(Where where) {
-  if (g_ended) return;
-  g_position.module = module_of(where.file_name());
-  g_position.line = static_cast<int>(where.line());
-}
+void clear_position() { g_ended = true; }
 
-void clear_position() {
-  g_position.line = 0;
-  g_ended = true;
-}
-
-void reset_position() {
-  g_position = Position{};
-  g_ended = false;
-}
-
-Position position() { return g_position; }
+void reset_position() { g_ended = false; }
 
 void fail(int code, Stmt stmt, std::string_view file, Where where) {
-  at(where);
-  std::string r = report_head() + "F" + four_digits(code) + std::string(stmt_name(stmt));
+  std::string r = report_head(where) + "F" + four_digits(code) + std::string(stmt_name(stmt));
   if (stmt != Stmt::kCheck) r += std::string(file) + ")";
   r += "\r\n- " + std::string(message(code)) + "\r\n";
   throw Failure(stmt == Stmt::kCheck ? Failure::Kind::kCheck : Failure::Kind::kFile, code, 1,
@@ -140,9 +125,8 @@ void fail_math(int nn, Where where) {
                                                 "stack overflow",
                                                 "stack underflow"};
   std::feclearexcept(FE_ALL_EXCEPT);
-  at(where);
   std::string_view text = nn > 0 && nn < 12 ? kTexts[nn] : "";
-  std::string r = report_head() + "M61" + (nn < 10 ? "0" : "") + std::to_string(nn) +
+  std::string r = report_head(where) + "M61" + (nn < 10 ? "0" : "") + std::to_string(nn) +
                   ": MATH\r\n- floating-point error: " + std::string(text) + "\r\n";
   throw Failure(Failure::Kind::kMath, 6100 + nn, 128 + nn, std::move(r));
 }
@@ -151,14 +135,12 @@ void fail_power(int n, Where where) {
   static constexpr std::string_view kTexts[] = {"", ": DOMAIN error", ": SING error",
                                                 ": OVERFLOW error"};
   std::feclearexcept(FE_ALL_EXCEPT);
-  at(where);
-  std::string r = report_head() + "M620" + std::to_string(n) + ": MATH\r\n- ** " +
+  std::string r = report_head(where) + "M620" + std::to_string(n) + ": MATH\r\n- ** " +
                   std::string(n > 0 && n < 4 ? kTexts[n] : "") + "\r\n";
   throw Failure(Failure::Kind::kPower, 6200 + n, 1, std::move(r));
 }
 
-void stop(Where where) {
-  at(where);
+void stop() {
   Console& con = console();
   if (con.pending()) con.raw("\r\n");
   con.raw("Stop - Program terminated.\r\n");

@@ -10,6 +10,8 @@
 // file: trendln, inverse, grfxdrvr, ...) and the line in that file. Guarded
 // operations take the caller's textio::Where as a default argument, so
 // the position is that of the statement in our own source that was running.
+// The module is the folder's name, so moving a file to another folder changes
+// the bytes of the reports raised in it; moving a line changes its number.
 #ifndef TEXTIO_FAILURE_H_
 #define TEXTIO_FAILURE_H_
 
@@ -91,20 +93,12 @@ class Failure : public std::exception {
   std::string report_;
 };
 
-// The statement position: module and line; line 0 means no position.
-struct Position {
-  std::string module;
-  int line = 0;
-};
-
-// Records the statement position of `where`. Every guarded operation does this.
-void at(Where where = Where::current());
-// Sets the line number to 0 at the end of the run control: reports after this
-// show no position, and at() no longer records one.
+// Every report names the position of the statement that raised it, its
+// `where`, except after clear_position(): the end of the run control, after
+// which no statement of ours runs and reports show no position.
 void clear_position();
-// Back to the start of a run (textio::run does this).
+// Back to the start of a run (textio::run does this): reports show positions.
 void reset_position();
-Position position();
 
 // Raise the F-code report of `code` for a file statement (open, close, read,
 // write) on `file`, or for a check (6096, 6099), which names no file.
@@ -124,7 +118,7 @@ Position position();
 // The plain stop: ends a pending console line, writes "Stop - Program
 // terminated." CR LF to the standard output and ends the run with status 0
 // (the console line, still marked pending, is ended once more then).
-[[noreturn]] void stop(Where where = Where::current());
+[[noreturn]] void stop();
 
 }  // namespace textio
 

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "textio/record.h"
+#include "textio/state.h"
 
 namespace textio {
 namespace {
@@ -79,7 +80,7 @@ TEST(FailureTest, NoPositionAfterTheEnd) {
 
 TEST(FailureTest, PlainStopEndsPendingLineAndKeepsItPending) {
   StringSink sink;
-  console().reset(sink);
+  reset_textio(sink);
   console().list("TRENDLN.INP DOESN'T EXIST!");
   console().list();
   Failure f = raised([] { stop(); });
@@ -88,7 +89,7 @@ TEST(FailureTest, PlainStopEndsPendingLineAndKeepsItPending) {
   EXPECT_EQ(f.report(), "");
   EXPECT_EQ(sink.bytes, "TRENDLN.INP DOESN'T EXIST!\r\n\r\nStop - Program terminated.\r\n");
   EXPECT_TRUE(console().pending());
-  console().reset(stdout_sink());
+  reset_textio();
 }
 
 }  // namespace

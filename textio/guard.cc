@@ -1,7 +1,5 @@
 #include "textio/guard.h"
 
-#include <array>
-#include <bit>
 #include <cmath>
 #include <limits>
 
@@ -58,36 +56,6 @@ int32_t trunc32(long double v, Where where) {
 
 namespace {
 
-// The power function is by far the costliest operation of a session, and its
-// arguments repeat: the power sums raise every x to each power twice, and every
-// fit pass raises the same points and the same curve samples to the same
-// powers again. So results are remembered, per x, for the whole exponents
-// 1 to kMemoPowers: the same bits in give the same bits out, failures are not
-// remembered. A slot holds one x (the last one that hashed there); all powers
-// of one x share a slot, so a short run touches few pages of the table.
-constexpr int kMemoPowers = 30;
-constexpr size_t kMemoSlots = 8192;
-
-struct MemoSlot {
-  uint64_t x_bits = 0;
-  uint32_t known = 0;  // bit k - 1: r[k - 1] holds x^k
-  std::array<double, kMemoPowers> r{};
-};
-
-std::array<MemoSlot, kMemoSlots> g_memo;
-
-MemoSlot* memo_slot(double x, double k, int* power) {
-  if (!(k >= 1 && k <= kMemoPowers) || k != std::floor(k)) return nullptr;
-  *power = static_cast<int>(k);
-  uint64_t bits = std::bit_cast<uint64_t>(x);
-  MemoSlot& slot = g_memo[(bits * 0x9E3779B97F4A7C15ull) >> 51];
-  if (slot.x_bits != bits) {
-    slot.x_bits = bits;
-    slot.known = 0;
-  }
-  return &slot;
-}
-
 // x^k in extended precision as 2^(k log2 |x|), negative for a negative x and
 // an odd whole k.
 long double raise(double x, double k, bool whole) {
@@ -104,9 +72,6 @@ long double raise(double x, double k, bool whole) {
 // power itself on some processors, and the power's own failures show in its
 // value. A failure pending from before is still found by the next check.
 double power(double x, double k, Where where) {
-  int p = 0;
-  MemoSlot* slot = memo_slot(x, k, &p);
-  if (slot != nullptr && (slot->known >> (p - 1) & 1u)) return slot->r[p - 1];
   if (x == 0 && k < 0) fail_power(kSing, where);
   const bool whole = k == std::floor(k) && std::fabs(k) < 0x1p64;
   if (x < 0 && !whole) fail_power(kDomain, where);
@@ -118,10 +83,6 @@ double power(double x, double k, Where where) {
   const bool beyond_double = std::isinf(d) && !std::isinf(r);
   if (beyond_extended) fail_power(kPowerOverflow, where);
   if (beyond_double) fail_math(kOverflow, where);
-  if (slot != nullptr) {
-    slot->r[p - 1] = d;
-    slot->known |= 1u << (p - 1);
-  }
   return d;
 }
 

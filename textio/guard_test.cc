@@ -2,11 +2,9 @@
 
 #include <gtest/gtest.h>
 
-#include <bit>
 #include <cfloat>
 #include <cmath>
 #include <limits>
-#include <vector>
 
 #include "textio/failure_testing.h"
 
@@ -155,34 +153,6 @@ TEST(GuardTest, MathRegionsTurnFailuresIntoAnswers) {
   EXPECT_EQ(std::fetestexcept(kFpFailFlags), 0);
   // Failures that are not arithmetic pass through.
   EXPECT_EQ(code_of([] { math_ok([] { add(2147483647, 1); }); }), kIntegerOverflow);
-}
-
-}  // namespace
-}  // namespace textio
-
-namespace textio {
-namespace {
-
-TEST(GuardTest, RememberedPowersAreTheComputedOnes) {
-  // More x values than the memory of powers holds, so slots are taken over.
-  std::vector<double> first;
-  for (int round = 0; round < 2; ++round) {
-    size_t i = 0;
-    for (int n = 1; n <= 20000; ++n) {
-      const double x = n / 7.0;
-      for (int k = 1; k <= 30; k += 7) {
-        const double p = power(x, k);
-        if (round == 0) {
-          first.push_back(p);
-        } else {
-          EXPECT_EQ(std::bit_cast<uint64_t>(p), std::bit_cast<uint64_t>(first[i])) << x << "^" << k;
-        }
-        ++i;
-      }
-    }
-  }
-  EXPECT_EQ(power(-1.5, 3), -3.375);
-  EXPECT_EQ(power(-1.5, 2), 2.25);
 }
 
 }  // namespace

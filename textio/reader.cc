@@ -204,7 +204,6 @@ enum class After { kStart, kValue, kComma };
 }  // namespace
 
 char read_char(LineSource& src, Where where) {
-  at(where);
   fpcheck(where);
   src.begin_read();
   std::string line;
@@ -213,7 +212,6 @@ char read_char(LineSource& src, Where where) {
 }
 
 ReadEnd read_list(LineSource& src, std::initializer_list<Item> items, EofBranch eof, Where where) {
-  at(where);
   fpcheck(where);
   src.begin_read();
   Statement st(src, where);

@@ -4,11 +4,10 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <bit>
 #include <cerrno>
-#include <type_traits>
 #include <vector>
 
+#include "textio/display.h"
 #include "textio/guard.h"
 
 namespace textio {
@@ -36,25 +35,11 @@ class StdoutSink : public ByteSink {
   std::string buf_;
 };
 
-// Element by element; values compare by their bits, so that 0 and -0 or two
-// NaNs are not taken for each other.
-template <class T>
-bool same(const std::vector<T>& kept, std::initializer_list<T> now) {
-  if (kept.size() != now.size()) return false;
-  auto k = kept.begin();
-  for (const T& n : now) {
-    if (k->index() != n.index()) return false;
-    if constexpr (std::is_same_v<T, Value>) {
-      if (std::holds_alternative<double>(n) ? std::bit_cast<uint64_t>(std::get<double>(*k)) !=
-                                                  std::bit_cast<uint64_t>(std::get<double>(n))
-                                            : std::get<int32_t>(*k) != std::get<int32_t>(n))
-        return false;
-    } else if (!(*k == n)) {
-      return false;
-    }
-    ++k;
-  }
-  return true;
+// Scratch for composing: its strings keep their capacity from one write to the
+// next, so that a record costs no allocation; nothing is kept in it.
+std::vector<std::string>& scratch() {
+  static std::vector<std::string> records;
+  return records;
 }
 
 }  // namespace
@@ -67,22 +52,20 @@ void Destination::list(std::string_view text, Where where) {
 }
 
 void Destination::laid(Layout layout, std::initializer_list<Value> values, Where where) {
-  // A session writes tens of thousands of records, most of them twice (to the
-  // report file and to the console): the last composition is kept, and reused
-  // when the same layout and values come again.
-  static std::vector<std::string> records;
-  static std::vector<Element> last_layout;
-  static std::vector<Value> last_values;
-  if (!same(last_layout, layout) || !same(last_values, values)) {
-    compose(records, layout, values);
-    last_layout.assign(layout.begin(), layout.end());
-    last_values.assign(values.begin(), values.end());
-  }
+  std::vector<std::string>& records = scratch();
+  compose(records, layout, values);
   for (const std::string& rec : records) record(rec, where);
 }
 
+void echo(Destination& first, Destination& second, Layout layout,
+          std::initializer_list<Value> values, Where where) {
+  std::vector<std::string>& records = scratch();
+  compose(records, layout, values);
+  for (const std::string& rec : records) first.record(rec, where);
+  for (const std::string& rec : records) second.record(rec, where);
+}
+
 void Console::record(std::string_view rec, Where where) {
-  at(where);
   fpcheck(where);
   char cc = rec.empty() ? ' ' : rec[0];
   switch (cc) {
@@ -117,12 +100,12 @@ void Console::control(std::string_view bytes) {
 
 void Console::reset(ByteSink& sink) {
   sink_ = &sink;
-  tap_ = nullptr;
   pending_ = false;
 }
 
 void Console::emit(std::string_view bytes) {
-  if (tap_ != nullptr && !tap_->console_bytes(bytes)) return;
+  DisplayHooks* display = display_hooks();
+  if (display != nullptr && !display->console_bytes(bytes)) return;
   sink_->write(bytes);
 }
 
@@ -139,7 +122,6 @@ Console& console() {
 ReportFile::~ReportFile() { close_quietly(); }
 
 void ReportFile::open(const char* name, Where where) {
-  at(where);
   close_quietly();
   int fd;
   int code = open_file(name, Create::kWhenMissing, &fd);
@@ -153,7 +135,6 @@ void ReportFile::open(const char* name, Where where) {
 }
 
 void ReportFile::record(std::string_view rec, Where where) {
-  at(where);
   fpcheck(where);
   if (fd_ < 0) fail(kReadOnly, Stmt::kWrite, name_, where);
   if (!cut_) {
@@ -181,7 +162,6 @@ bool ReportFile::flush_buffer(int* err) {
 }
 
 void ReportFile::close(Where where) {
-  at(where);
   if (fd_ < 0) return;
   int err = 0;
   bool ok = flush_buffer(&err);

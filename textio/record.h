@@ -38,6 +38,12 @@ class Destination {
             Where where = Where::current());
 };
 
+// A laid-out record that the program echoes: composed once, then written
+// whole to `first` and after that to `second` (the report file and the
+// console, in the order the caller names them).
+void echo(Destination& first, Destination& second, Layout layout,
+          std::initializer_list<Value> values, Where where = Where::current());
+
 // Where console bytes go. The real one writes the standard output.
 class ByteSink {
  public:
@@ -45,14 +51,6 @@ class ByteSink {
   virtual void write(std::string_view bytes) = 0;
   virtual void flush() {}
   virtual bool is_terminal() const { return false; }
-};
-
-// Sees console bytes while the display is in graphics mode (the text that the
-// graphics screen shows). Returns whether the bytes also go to the sink.
-class ConsoleTap {
- public:
-  virtual ~ConsoleTap() = default;
-  virtual bool console_bytes(std::string_view bytes) = 0;
 };
 
 class Console : public Destination {
@@ -66,19 +64,17 @@ class Console : public Destination {
   // Bytes that are not records (the stop notice, a line end of the typed echo).
   void raw(std::string_view bytes);
   // Terminal control (a screen clear): written only when the sink is a
-  // terminal, never seen by the tap, so a redirected transcript holds exactly
-  // the bytes of the records.
+  // terminal, never seen by the display's hooks (display.h), so a redirected
+  // transcript holds exactly the bytes of the records.
   void control(std::string_view bytes);
   bool is_terminal() const { return sink_->is_terminal(); }
   void flush() { sink_->flush(); }
-  void set_tap(ConsoleTap* tap) { tap_ = tap; }
   // Back to the state at the start of a run (tests, in-process runs).
   void reset(ByteSink& sink);
 
  private:
   void emit(std::string_view bytes);
   ByteSink* sink_;
-  ConsoleTap* tap_ = nullptr;
   bool pending_ = false;
 };
 

@@ -8,7 +8,10 @@
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <string>
+#include <vector>
 
+#include "textio/display.h"
 #include "textio/failure_testing.h"
 
 namespace textio {
@@ -69,22 +72,47 @@ TEST(ConsoleTest, ControlReachesOnlyATerminal) {
   EXPECT_EQ(tty.bytes, "\x1b[2J");
 }
 
-TEST(ConsoleTest, TapSeesTheBytesAndMayKeepThem) {
-  struct Keep : ConsoleTap {
+TEST(ConsoleTest, DisplayHooksSeeTheBytesAndMayKeepThem) {
+  struct Keep : DisplayHooks {
     bool console_bytes(std::string_view b) override {
       seen += b;
       return false;
     }
+    Wait keyboard_wait(int) override { return Wait::kReadable; }
+    void restore() override {}
     std::string seen;
-  } tap;
+  } hooks;
   StringSink sink;
+  sink.terminal = true;
   Console con(sink);
   con.list("A");
-  con.set_tap(&tap);
+  set_display_hooks(&hooks);
   con.list("HIT <CR> TO CONTINUE");
-  con.set_tap(nullptr);
-  EXPECT_EQ(tap.seen, "\r\nHIT <CR> TO CONTINUE");
-  EXPECT_EQ(sink.bytes, "A");
+  con.control("\x1b[2J");
+  set_display_hooks(nullptr);
+  con.list("B");
+  EXPECT_EQ(hooks.seen, "\r\nHIT <CR> TO CONTINUE");
+  // Terminal control reaches the terminal, never the display.
+  EXPECT_EQ(sink.bytes, "A\x1b[2J\r\nB");
+}
+
+// An echoed write reaches the first destination whole, then the second.
+TEST(DestinationTest, EchoWritesTheWholeWriteToEachInTurn) {
+  struct Log : Destination {
+    Log(std::string name, std::vector<std::string>& log) : name(std::move(name)), log(log) {}
+    void record(std::string_view rec, Where) override {
+      log.push_back(name + "[" + std::string(rec) + "]");
+    }
+    std::string name;
+    std::vector<std::string>& log;
+  };
+  std::vector<std::string> log;
+  Log report("report", log), con("console", log);
+  echo(report, con, {Skip{2}, Int{3}, Break{}, Lit{"+"}}, {int32_t{7}});
+  echo(con, report, {Skip{1}, Exp{13, 7}}, {-0.25});
+  EXPECT_EQ(log,
+            (std::vector<std::string>{"report[    7]", "report[+]", "console[    7]", "console[+]",
+                                      "console[ -.2500000E+00]", "report[ -.2500000E+00]"}));
 }
 
 class ReportFileTest : public testing::Test {

@@ -6,6 +6,7 @@
 #include <cerrno>
 #include <new>
 
+#include "textio/display.h"
 #include "textio/failure.h"
 #include "textio/files.h"
 #include "textio/guard.h"
@@ -16,14 +17,6 @@ namespace textio {
 void write_stderr(std::string_view bytes) { write_all(2, bytes); }
 
 namespace {
-void (*g_display_restore)() = nullptr;
-
-void restore_display() {
-  void (*restore)() = g_display_restore;
-  g_display_restore = nullptr;
-  if (restore != nullptr) restore();
-}
-
 // A standard stream that is closed at the start would leave its descriptor
 // free, and the report file would be opened on it: console text or a failure
 // report would then land in TRENDLN.OUT. The stream reads or writes nothing.
@@ -35,8 +28,6 @@ void open_closed_standard_streams() {
   }
 }
 }  // namespace
-
-void set_display_restore(void (*restore)()) { g_display_restore = restore; }
 
 int run(const std::function<void()>& body) {
   open_closed_standard_streams();

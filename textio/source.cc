@@ -5,6 +5,7 @@
 
 #include <cerrno>
 
+#include "textio/display.h"
 #include "textio/record.h"
 
 namespace textio {
@@ -32,7 +33,6 @@ void Keyboard::reset(int fd) {
   buf_.clear();
   scanned_ = 0;
   eof_ = false;
-  waiter_ = nullptr;
 }
 
 void Keyboard::begin_read() {
@@ -48,7 +48,10 @@ bool Keyboard::next_line(std::string& line, Where where) {
   // that comes in many reads costs no more than its length.
   while ((lf = buf_.find('\n', scanned_)) == std::string::npos) {
     scanned_ = buf_.size();
-    if (waiter_ && waiter_(fd_) == Wait::kContinue) {
+    // This wait may run the display's event loop (a plot window stays
+    // responsive until a line comes) and may end in the window instead.
+    DisplayHooks* display = display_hooks();
+    if (display != nullptr && display->keyboard_wait(fd_) == DisplayHooks::Wait::kContinue) {
       line.clear();
       return true;
     }

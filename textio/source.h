@@ -7,14 +7,14 @@
 // ignored); a last line without its line end is a line; bytes 26 and 0 at the
 // very end of the file are not data. Lines of any length are held whole.
 // A read error of the system raises F6500 READ(name). Once the end is met,
-// every later next_line is false.
+// every later next_line is false. While the display is in graphics mode the
+// keyboard's wait goes through the display's hooks (display.h).
 //   keyboard "5\r\n7"                 -> "5", "7", end
 //   keyboard "y\n\x1a\r\nz\n"          -> "y", end
 //   file     "1 2\r\n3 4\rxx\n5 6\x1a" -> "1 2", "3 4", "5 6", end
 #ifndef TEXTIO_SOURCE_H_
 #define TEXTIO_SOURCE_H_
 
-#include <functional>
 #include <string>
 
 #include "textio/failure.h"
@@ -41,17 +41,8 @@ class Keyboard : public LineSource {
   const std::string& name() const override { return name_; }
   void begin_read() override;
   bool next_line(std::string& line, Where where = Where::current()) override;
-
-  // While the program waits for a line, a plot window must stay responsive.
-  // When set, the waiter is called whenever no buffered line is at hand and
-  // before blocking; it returns kReadable once the descriptor has data (or its
-  // end), or kContinue when the user continued in the window, in which case
-  // the read yields an empty line and takes nothing from the descriptor.
-  enum class Wait { kReadable, kContinue };
-  using Waiter = std::function<Wait(int fd)>;
-  void set_waiter(Waiter w) { waiter_ = std::move(w); }
   // Back to the start state on another descriptor (tests, in-process runs):
-  // nothing buffered, the end not met, no waiter.
+  // nothing buffered, the end not met.
   void reset(int fd);
 
  private:
@@ -60,7 +51,6 @@ class Keyboard : public LineSource {
   std::string buf_;     // bytes read and not yet taken
   size_t scanned_ = 0;  // the first bytes of buf_ that hold no LF
   bool eof_ = false;
-  Waiter waiter_;
 };
 
 // The run's keyboard, on the standard input.

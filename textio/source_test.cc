@@ -10,8 +10,10 @@
 #include <string>
 #include <vector>
 
+#include "textio/display.h"
 #include "textio/failure_testing.h"
 #include "textio/record.h"
+#include "textio/state.h"
 
 namespace textio {
 namespace {
@@ -98,44 +100,55 @@ TEST(KeyboardTest, ReadErrorFails) {
   ::close(fd);
 }
 
-// The waiter is asked only when no line is buffered; kContinue gives an
-// empty line and leaves the descriptor alone.
-TEST(KeyboardTest, Waiter) {
+// Display hooks that answer the keyboard's waits as told and count them.
+struct WaitHooks : DisplayHooks {
+  bool console_bytes(std::string_view) override { return true; }
+  Wait keyboard_wait(int fd) override {
+    EXPECT_EQ(fd, expected_fd);
+    ++calls;
+    return answer;
+  }
+  void restore() override {}
+  int expected_fd = -1;
+  int calls = 0;
+  Wait answer = Wait::kReadable;
+};
+
+// The display's wait is asked only when no line is buffered; kContinue gives
+// an empty line and leaves the descriptor alone.
+TEST(KeyboardTest, DisplayWait) {
   int p[2];
   ASSERT_EQ(pipe(p), 0);
   Keyboard kb(p[0]);
-  int calls = 0;
-  Keyboard::Wait answer = Keyboard::Wait::kReadable;
-  kb.set_waiter([&](int fd) {
-    EXPECT_EQ(fd, p[0]);
-    ++calls;
-    return answer;
-  });
+  WaitHooks hooks;
+  hooks.expected_fd = p[0];
+  set_display_hooks(&hooks);
   ASSERT_EQ(::write(p[1], "a\nb\npart", 8), 8);
   std::string line;
   ASSERT_TRUE(kb.next_line(line));
   EXPECT_EQ(line, "a");
-  EXPECT_EQ(calls, 1);
+  EXPECT_EQ(hooks.calls, 1);
   ASSERT_TRUE(kb.next_line(line));
   EXPECT_EQ(line, "b");
-  EXPECT_EQ(calls, 1);
+  EXPECT_EQ(hooks.calls, 1);
 
-  answer = Keyboard::Wait::kContinue;
+  hooks.answer = DisplayHooks::Wait::kContinue;
   ASSERT_TRUE(kb.next_line(line));
   EXPECT_EQ(line, "");
-  EXPECT_EQ(calls, 2);
+  EXPECT_EQ(hooks.calls, 2);
 
   // The rest of the partial line was kept.
-  answer = Keyboard::Wait::kReadable;
+  hooks.answer = DisplayHooks::Wait::kReadable;
   ASSERT_EQ(::write(p[1], "ial\n", 4), 4);
   ASSERT_TRUE(kb.next_line(line));
   EXPECT_EQ(line, "partial");
-  EXPECT_EQ(calls, 3);
+  EXPECT_EQ(hooks.calls, 3);
   ::close(p[1]);
   EXPECT_FALSE(kb.next_line(line));
-  EXPECT_EQ(calls, 4);
+  EXPECT_EQ(hooks.calls, 4);
   EXPECT_FALSE(kb.next_line(line));
-  EXPECT_EQ(calls, 4) << "the end needs no more waiting";
+  EXPECT_EQ(hooks.calls, 4) << "the end needs no more waiting";
+  reset_textio();
   ::close(p[0]);
 }
 
@@ -146,7 +159,6 @@ TEST(KeyboardTest, ResetStartsAfresh) {
   Keyboard kb(fd1);
   std::string line;
   EXPECT_FALSE(kb.next_line(line));
-  kb.set_waiter([](int) { return Keyboard::Wait::kContinue; });
   kb.reset(fd2);
   ASSERT_TRUE(kb.next_line(line));
   EXPECT_EQ(line, "b");
@@ -157,13 +169,13 @@ TEST(KeyboardTest, ResetStartsAfresh) {
 // A read ends the pending console line and shows it before waiting.
 TEST(KeyboardTest, BeginReadEndsConsoleLine) {
   StringSink sink;
-  console().reset(sink);
+  reset_textio(sink);
   console().list("ORDER?");
   Keyboard kb(0);
   kb.begin_read();
   EXPECT_EQ(sink.bytes, "ORDER?\r\n");
   EXPECT_EQ(sink.flushes, 1);
-  console().reset(stdout_sink());
+  reset_textio();
 }
 
 TEST(FileSourceTest, Lines) {

@@ -7,10 +7,13 @@
 //   failure.h  failure reports, statement positions, the plain stop
 //   guard.h    guarded integers, arrays and floating-point checks
 //   files.h    opening files, closing them at the end of a run
+//   display.h  the display's hooks into the console, keyboard and run
 //   run.h      the top of a run
+//   state.h    the library's run-wide state, put back to its start
 #ifndef TEXTIO_TEXTIO_H_
 #define TEXTIO_TEXTIO_H_
 
+#include "textio/display.h"
 #include "textio/failure.h"
 #include "textio/fields.h"
 #include "textio/files.h"
@@ -19,5 +22,6 @@
 #include "textio/record.h"
 #include "textio/run.h"
 #include "textio/source.h"
+#include "textio/state.h"
 
 #endif  // TEXTIO_TEXTIO_H_

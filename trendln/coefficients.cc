@@ -79,11 +79,9 @@ void report_equation() {
   const int32_t n = textio::add(f.m, 1);
   for (int32_t j = 1; j <= f.m; ++j) {
     const int32_t power = textio::sub(n, j);
-    report.laid(kTerm, {f.coef(j), power});
-    con.laid(kTerm, {f.coef(j), power});
+    textio::echo(report, con, kTerm, {f.coef(j), power});
   }
-  report.laid(kConstant, {f.coef(n)});
-  con.laid(kConstant, {f.coef(n)});
+  textio::echo(report, con, kConstant, {f.coef(n)});
 }
 
 void report_no_equation() {

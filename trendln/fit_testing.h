@@ -17,12 +17,12 @@
 #include <utility>
 #include <vector>
 
-#include "textio/guard.h"
 #include "textio/record.h"
 #include "textio/source.h"
 #include "trendln/coefficients.h"
 #include "trendln/normal.h"
 #include "trendln/powsums.h"
+#include "trendln/state.h"
 #include "trendln/storage.h"
 
 namespace trendln {
@@ -40,18 +40,14 @@ class FitTest : public ::testing::Test {
   // The start state of a run: empty storage, a console with no line pending,
   // an empty report file open. For each case of a table.
   void restart() {
-    reset_storage();
-    textio::fpclear();
+    reset_run(sink_);
     sink_.bytes.clear();
-    textio::console().reset(sink_);
     std::filesystem::remove(report_path_);
     storage().report.open(report_path_.c_str());
   }
 
   void TearDown() override {
-    storage().report.close_quietly();
-    textio::console().reset(textio::stdout_sink());
-    textio::keyboard().reset(0);
+    reset_run();
     if (keys_fd_ >= 0) ::close(keys_fd_);
     std::filesystem::remove_all(dir_);
   }

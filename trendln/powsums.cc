@@ -2,6 +2,7 @@
 
 #include "textio/guard.h"
 #include "textio/record.h"
+#include "trendln/powers.h"
 #include "trendln/storage.h"
 #include "trendln/store.h"
 
@@ -21,14 +22,14 @@ void powsums() {
     xsum = 0;
     s.xpow_overflow(k) = !textio::math_ok([&] {
       for (int32_t i = 1; i <= p.n; ++i) {
-        xsum = static_cast<double>(Ext{xsum} + textio::power(p.x(i), kpow));
+        xsum = static_cast<double>(Ext{xsum} + power(p.x(i), kpow));
       }
     });
     double& xysum = s.xypowsum(k);
     xysum = 0;
     s.xypow_overflow(k) = !textio::math_ok([&] {
       for (int32_t i = 1; i <= p.n; ++i) {
-        xysum = static_cast<double>(Ext{xysum} + Ext{textio::power(p.x(i), kpow)} * p.y(i));
+        xysum = static_cast<double>(Ext{xysum} + Ext{power(p.x(i), kpow)} * p.y(i));
       }
     });
   }

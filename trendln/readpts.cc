@@ -81,8 +81,7 @@ void readpts() {
       break;
     }
     p.n = textio::add(p.n, 1);
-    report.laid(kPoint, {p.x(i), p.y(i)});
-    con.laid(kPoint, {p.x(i), p.y(i)});
+    textio::echo(report, con, kPoint, {p.x(i), p.y(i)});
     store(p.ysum, Ext{p.ysum} + p.y(i));
   }
   // A full point set: one more point is read into scratch and dropped, only to

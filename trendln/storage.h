@@ -57,7 +57,7 @@ struct Storage {
 };
 
 // The run's storage. reset_storage() returns it to the start state (all zero,
-// report file closed), for in-process runs.
+// report file closed); runs in a process reset it through state.h.
 Storage& storage();
 void reset_storage();
 

@@ -9,6 +9,7 @@
 #include "textio/reader.h"
 #include "textio/record.h"
 #include "textio/source.h"
+#include "trendln/powers.h"
 #include "trendln/storage.h"
 #include "trendln/store.h"
 
@@ -48,7 +49,7 @@ double evaluate(double x) {
   // (reading them costs more than a term on some processors).
   for (int32_t j = 1; j <= f.m; ++j) {
     const double k = textio::sub(n, j);
-    y = static_cast<double>(Ext{y} + Ext{f.coef(j)} * textio::power(x, k));
+    y = static_cast<double>(Ext{y} + Ext{f.coef(j)} * power(x, k));
   }
   textio::fpcheck();
   store(y, Ext{y} + f.coef(n));
@@ -68,8 +69,7 @@ void test_table() {
   f.ymin = kCalcYStart;
   for (int32_t i = 1; i <= p.n; ++i) {
     f.calc_y = evaluate(p.x(i));
-    con.laid(kRow, {p.x(i), p.y(i), f.calc_y});
-    report.laid(kRow, {p.x(i), p.y(i), f.calc_y});
+    textio::echo(con, report, kRow, {p.x(i), p.y(i), f.calc_y});
     if (p.x(i) > f.xmax) f.xmax = p.x(i);
     if (p.x(i) < f.xmin) f.xmin = p.x(i);
     if (f.calc_y > f.ymax) f.ymax = f.calc_y;

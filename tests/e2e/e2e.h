@@ -11,6 +11,8 @@
 #include <string>
 #include <vector>
 
+#include "tests/e2e/files.h"
+
 namespace e2e {
 
 struct Inputs {
@@ -32,9 +34,6 @@ struct Outputs {
 
 // Runs the program in a fresh temporary folder, removed afterwards.
 Outputs run(const Inputs& in);
-
-// The bytes of a file, or nothing when it cannot be read.
-std::optional<std::string> read_file(const std::string& path);
 
 // Waits for the process to end, killing it after timeout_seconds; returns its
 // exit status, 128 + the signal when it was killed.

@@ -101,14 +101,6 @@ Folder::~Folder() {
   fs::remove_all(path_, ec);
 }
 
-void write_file(const std::string& path, const std::string& bytes, mode_t mode) {
-  {
-    std::ofstream f(path, std::ios::binary | std::ios::trunc);
-    f << bytes;
-  }
-  ::chmod(path.c_str(), mode);
-}
-
 std::string unprivileged_unavailable() {
   if (::geteuid() != 0) return "";
   if (::access(kSetpriv, X_OK) != 0) return "running as root, and setpriv is not installed";

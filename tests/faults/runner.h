@@ -61,9 +61,9 @@ class Folder {
   std::string path_;
 };
 
-void write_file(const std::string& path, const std::string& bytes, mode_t mode = 0644);
 using e2e::loosen_positions;
 using e2e::read_file;
+using e2e::write_file;
 
 }  // namespace faults
 

@@ -1,0 +1,13 @@
+#include "grfxdrvr/state.h"
+
+#include "grfxdrvr/terminal.h"
+#include "grfxdrvr/video.h"
+
+namespace grfxdrvr {
+
+void reset_grfxdrvr() {
+  reset_video();
+  Terminal::reset();
+}
+
+}  // namespace grfxdrvr

@@ -1,0 +1,52 @@
+#include "trendln/powers.h"
+
+#include <gtest/gtest.h>
+
+#include <bit>
+#include <cstdint>
+
+#include "textio/failure_testing.h"
+#include "textio/guard.h"
+
+namespace trendln {
+namespace {
+
+uint64_t bits(double d) { return std::bit_cast<uint64_t>(d); }
+
+// More bases than there is room for, twice over: what comes back, remembered
+// or not, is what the power operation computes, bit for bit.
+TEST(PowersTest, RememberedPowersAreTheComputedOnes) {
+  forget_powers();
+  constexpr int kBases = kRememberedBases + 500;
+  for (int round = 0; round < 2; ++round) {
+    for (int n = 1; n <= kBases; ++n) {
+      const double x = (n % 2 == 0 ? -n : n) / 7.0;
+      for (double k : {1.0, 2.0, 7.0, 15.0, 30.0}) {
+        ASSERT_EQ(bits(power(x, k)), bits(textio::power(x, k))) << x << "^" << k;
+      }
+    }
+  }
+  forget_powers();
+}
+
+TEST(PowersTest, FailuresAreRaisedEveryTimeAndOtherExponentsPassThrough) {
+  forget_powers();
+  for (int round = 0; round < 2; ++round) {
+    EXPECT_EQ(textio::code_of([] { power(1e20, 30); }), 6104) << round;
+    EXPECT_EQ(textio::code_of([] { power(1e300, 30); }), 6203) << round;
+    EXPECT_EQ(textio::code_of([] { power(-2, 0.5); }), 6201) << round;
+    EXPECT_EQ(textio::code_of([] { power(0, -1); }), 6202) << round;
+  }
+  // The base that failed at one power is still good at another.
+  EXPECT_EQ(power(1e20, 1), 1e20);
+  EXPECT_EQ(power(2, 31), 2147483648.0);
+  EXPECT_EQ(power(2, 0), 1);
+  EXPECT_EQ(power(0, 0), 1);
+  EXPECT_EQ(power(-2, 3), -8);
+  EXPECT_EQ(power(-2, 3), -8);
+  textio::fpclear();
+  forget_powers();
+}
+
+}  // namespace
+}  // namespace trendln

@@ -1,0 +1,25 @@
+// The run-wide state of trendln, and of a whole run.
+//
+// trendln's own state is the run's storage (storage.h) and the remembered
+// powers (powers.h). A whole run also leaves state in the libraries below:
+// reset_run() puts every library back, so that whatever runs the program, or
+// a part of it, more than once in a process (the tests' fixtures, the
+// fuzzers, the benchmarks) starts each run from the one list.
+#ifndef TRENDLN_STATE_H_
+#define TRENDLN_STATE_H_
+
+#include "textio/record.h"
+
+namespace trendln {
+
+// The storage all zero with the report file closed; no power remembered.
+void reset_trendln();
+
+// The start state of a whole run: trendln's, grfxdrvr's and textio's, with
+// the console writing to `console_sink` and the keyboard reading
+// `keyboard_fd` (by default the program's own standard output and input).
+void reset_run(textio::ByteSink& console_sink = textio::stdout_sink(), int keyboard_fd = 0);
+
+}  // namespace trendln
+
+#endif  // TRENDLN_STATE_H_
