@@ -68,9 +68,12 @@ TEST(Aspect, TerminalPictureIsFourToThreeInCells) {
     int want_cols, want_rows;
   };
   const Case cases[] = {
-      {80, 24, 1, 2, 64, 24},   {80, 50, 1, 2, 80, 30},  {200, 50, 1, 2, 133, 50},
-      {80, 24, 10, 20, 64, 24}, {80, 24, 8, 14, 56, 24},  // squatter cells take fewer columns
-      {1, 1, 1, 2, 1, 1},                                 // never empty
+      {80, 24, 1, 2, 64, 24},
+      {80, 50, 1, 2, 80, 30},
+      {200, 50, 1, 2, 133, 50},
+      {80, 24, 10, 20, 64, 24},
+      {80, 24, 8, 14, 56, 24},  // squatter cells take fewer columns
+      {1, 1, 1, 2, 1, 1},       // never empty
       // 954 x 715 pixels would be 106 x 39.7 cells: 39 rows, so 104 columns.
       {106, 40, 9, 18, 104, 39},
   };

@@ -92,9 +92,10 @@ bool save_new_file(const std::string& folder, const std::string& bytes, std::str
     errno = ENOMEM;
     return false;
   }
+  const std::string prefix = folder.empty() ? "" : folder + "/";
   for (int n = 1; n <= kMaxPictureNumber; ++n) {
     const std::string candidate = picture_name(n);
-    const std::string path = folder.empty() ? candidate : folder + "/" + candidate;
+    const std::string path = prefix + candidate;
     int fd;
     do {
       fd = open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);

@@ -9,6 +9,7 @@
 #include "grfxdrvr/choice.h"
 #include "grfxdrvr/terminal.h"
 #include "grfxdrvr/window.h"
+#include "textio/interrupt.h"
 
 namespace grfxdrvr {
 namespace {
@@ -60,7 +61,7 @@ class Chosen : public Presenter {
 bool readable_within(int fd, int timeout_ms) {
   pollfd p{fd, POLLIN, 0};
   const int ready = poll(&p, 1, timeout_ms);
-  return ready > 0 || (ready < 0 && errno != EINTR);
+  return ready > 0 || (ready < 0 && errno != EINTR) || textio::pending_signal() != 0;
 }
 
 std::unique_ptr<Presenter> make_null_presenter() { return std::make_unique<NullPresenter>(); }

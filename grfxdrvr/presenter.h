@@ -38,8 +38,9 @@ class Presenter {
 };
 
 // For presenters' wait(): waits up to timeout_ms for fd to be readable. True
-// when it is, or when poll fails (the read that follows tells what is wrong);
-// false when the time ran out or a signal came first.
+// when it is, or when poll fails (the read that follows tells what is wrong),
+// or when a signal asks the run to end (the keyboard then ends it); false when
+// the time ran out or another signal came first.
 bool readable_within(int fd, int timeout_ms);
 
 // Draws in memory only.

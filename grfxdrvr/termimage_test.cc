@@ -300,9 +300,9 @@ TEST(Sixel, ScaledDecodesToTheSharpDownsample) {
   struct Case {
     int w, h;
   } cases[] = {{398, 299}, {1013, 760}};
+  const std::string cmd = "sixel2png -i " + six + " -o " + png + " 2>&1";
   for (const Case& c : cases) {
     std::ofstream(six, std::ios::binary) << sixel_image(s, c.w, c.h);
-    const std::string cmd = "sixel2png -i " + six + " -o " + png + " 2>&1";
     ASSERT_EQ(std::system(cmd.c_str()), 0) << "sixel2png (libsixel-bin) failed or is missing";
     std::vector<Rgb> rgb;
     int w = 0, h = 0;

@@ -40,7 +40,7 @@ struct Probed {
   bool done = false;
   Terminal::Picture picture = Terminal::Picture::kHalfBlocks;
   int cell_w = 0, cell_h = 0;  // a cell's pixels, as the terminal told them; 0: not told
-  std::string typeahead;  // the user's keys read with the replies, not yet handed back
+  std::string typeahead;       // the user's keys read with the replies, not yet handed back
 };
 
 Probed& probed() {

@@ -118,7 +118,8 @@ std::string saved_title(int order, const std::string& name, const std::string& e
 std::vector<PngText> picture_texts(int order, std::time_t when) {
   std::tm utc{};
   char date[32] = "";
-  if (gmtime_r(&when, &utc) != nullptr) std::strftime(date, sizeof date, "%Y-%m-%dT%H:%M:%SZ", &utc);
+  if (gmtime_r(&when, &utc) != nullptr)
+    std::strftime(date, sizeof date, "%Y-%m-%dT%H:%M:%SZ", &utc);
   return {{"Title", window_title(order)}, {"Software", kProgram}, {"Creation Time", date}};
 }
 
@@ -185,9 +186,8 @@ bool Window::open(const Screen& screen, const PlotInfo& plot) {
   pointer_.reset();
   saved_.clear();
   title_ = window_title(plot.order);
-  window_ = sdl_->SDL_CreateWindow(title_.c_str(), SDL_WINDOWPOS_CENTERED,
-                                   SDL_WINDOWPOS_CENTERED, size.w, size.h,
-                                   SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
+  window_ = sdl_->SDL_CreateWindow(title_.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
+                                   size.w, size.h, SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
   if (window_ != nullptr) {
     renderer_ = sdl_->SDL_CreateRenderer(window_, -1, 0);
     if (renderer_ == nullptr)

@@ -17,8 +17,8 @@
 #define GRFXDRVR_WINDOW_H_
 
 #include <chrono>
-#include <ctime>
 #include <cstdint>
+#include <ctime>
 #include <optional>
 #include <string>
 #include <vector>

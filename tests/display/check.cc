@@ -239,7 +239,8 @@ Rgb commonest_top_left(const Image& img) {
   int best = 0, most = -1;
   for (auto [key, n] : counts)
     if (n > most) best = key, most = n;
-  return {static_cast<uint8_t>((best >> 8) * 16 + 8), static_cast<uint8_t>((best >> 4 & 15) * 16 + 8),
+  return {static_cast<uint8_t>((best >> 8) * 16 + 8),
+          static_cast<uint8_t>((best >> 4 & 15) * 16 + 8),
           static_cast<uint8_t>((best & 15) * 16 + 8)};
 }
 

@@ -3,7 +3,8 @@
 # curve in the 4:3 shape; the title shows the pointer's x and y, and nothing
 # of it is drawn; S saves 1280 x 960 pictures, TRENDLN.PNG then TRENDLN-2.PNG,
 # and the title says so for a few seconds; a resize letterboxes, and Enter in
-# the window continues the program without a line of standard input.
+# the window continues the program without a line of standard input; Ctrl-C
+# while the window is up closes it and keeps the report.
 # Usage: window.sh TRENDLN DISPLAY_CHECK
 set -euo pipefail
 trendln=$1 check=$2
@@ -13,7 +14,7 @@ need Xvfb xdotool xwd
 work=$(mktemp -d)
 xvfb_pid="" run_pid=""
 cleanup() {
-  exec 7>&- 2>/dev/null || true
+  exec 7>&- 8>&- 2>/dev/null || true
   [ -n "$run_pid" ] && kill "$run_pid" 2>/dev/null || true
   [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null || true
   rm -rf "$work"
@@ -36,7 +37,7 @@ exec 7>"$work/in"
 printf '\n\n1\nY\n' >&7
 
 # The plot's prompt, a line of its own (the first page's ends in "...").
-prompt_shown() { grep -q $'^HIT <CR> TO CONTINUE\r$' "$work/out"; }
+prompt_shown() { grep -q $'^HIT <CR> TO CONTINUE\r$' "$work/${1:-out}"; }
 wait_until 20 "the plot's prompt" prompt_shown
 # The pointer away from the window, which opens in the middle of the screen.
 xdotool mousemove 0 0
@@ -100,4 +101,25 @@ exec 7>&-
 wait_until 10 "the program to end" '[ -s "$work/status" ]'
 [ "$(cat "$work/status")" = 0 ] || fail "exit status $(cat "$work/status"): $(cat "$work/err")"
 [ ! -s "$work/err" ] || fail "standard error: $(cat "$work/err")"
+
+# Ctrl-C (SIGINT) while the window shows the plot of a second run: the window
+# closes, the report keeps the fit's records (all that the run above wrote),
+# and the run ends by the signal. A background job of a script starts with
+# SIGINT ignored, so the program is given its default back.
+cp "$work/TRENDLN.OUT" "$work/whole.OUT"
+mkfifo "$work/in2"
+(set +e; cd "$work" && sh -c 'echo $$ >pid; exec env --default-signal=INT "$0" <in2 >out2 2>err2' \
+  "$trendln"; echo $? >status2) &
+run_pid=$!
+exec 8>"$work/in2"
+printf '\n\n1\nY\n' >&8
+wait_until 20 "the second run's plot" 'prompt_shown out2'
+timeout 20 xdotool search --sync --name '^trendln - order 1 fit' >/dev/null || fail "no second window"
+kill -INT "$(cat "$work/pid")"
+wait_until 10 "the interrupted run to end" '[ -s "$work/status2" ]'
+exec 8>&-
+[ "$(cat "$work/status2")" = 130 ] || fail "status $(cat "$work/status2") after SIGINT"
+wait_until 10 "the window to close after SIGINT" '! xdotool search --name "^trendln" >/dev/null'
+cmp -s "$work/TRENDLN.OUT" "$work/whole.OUT" || fail "the interrupted run's report is not the fit's"
+[ ! -s "$work/err2" ] || fail "standard error after SIGINT: $(cat "$work/err2")"
 echo "PASS: window"
