@@ -8,6 +8,7 @@
 #include <string_view>
 
 #include "textio/record.h"
+#include "trendln/readpts.h"
 #include "trendln/state.h"
 #include "trendln/storage.h"
 
@@ -42,10 +43,9 @@ inline void load_points() {
   trendln::reset_run(null_sink());
   trendln::Points& p = trendln::storage().points;
   for (int i = 1; i <= kPoints; ++i) {
-    p.n = i;
     p.x(i) = point_x(i);
     p.y(i) = point_y(i);
-    p.ysum += p.y(i);
+    trendln::count_point();
   }
 }
 

@@ -1,12 +1,15 @@
 // Microbenchmarks of the fitting: the power sums of 1000 points, one fit pass
-// of each order (normal equations, determinants, coefficients) and the fitted
-// polynomial evaluated at the 1000 points.
+// of each order (normal equations, determinants, coefficients), the stable
+// solve that checks it (with and without the QR that a point set needs once),
+// the whole choice of the equation, and the fitted polynomial evaluated at the
+// 1000 points.
 #include <benchmark/benchmark.h>
 
 #include "bench/bench_data.h"
 #include "trendln/coefficients.h"
 #include "trendln/normal.h"
 #include "trendln/powsums.h"
+#include "trendln/stable.h"
 #include "trendln/storage.h"
 #include "trendln/table.h"
 
@@ -42,6 +45,54 @@ void BM_FitPass(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_FitPass)->DenseRange(0, trendln::kMaxOrder);
+
+// One stable solve per fit pass; the QR of the point set is done at the
+// first and kept. stable_fit() keeps its fits, so the benchmark starts each
+// solve afresh from the kept QR.
+void BM_StableFit(benchmark::State& state) {
+  bench::load_points();
+  (void)trendln::stable_fit(0);
+  const int m = static_cast<int>(state.range(0));
+  for ([[maybe_unused]] auto _ : state) {
+    trendln::forget_stable_fits();
+    const trendln::StableFit f = trendln::stable_fit(m);
+    if (f.status != trendln::StableFit::Status::kFit) {
+      state.SkipWithError("no stable fit");
+      break;
+    }
+    benchmark::DoNotOptimize(f.coef[0]);
+  }
+}
+BENCHMARK(BM_StableFit)->Arg(0)->Arg(4)->Arg(7)->Arg(11)->Arg(trendln::kMaxOrder);
+
+// The first fit pass of a point set: the scaled points and the QR as well.
+void BM_StableFitFirst(benchmark::State& state) {
+  bench::load_points();
+  for ([[maybe_unused]] auto _ : state) {
+    trendln::reset_stable();
+    benchmark::DoNotOptimize(trendln::stable_fit(trendln::kMaxOrder).coef[0]);
+  }
+}
+BENCHMARK(BM_StableFitFirst);
+
+// The equation of a fit pass: the normal equations, the stable solve and the
+// choice between them, as at a first pass of the order (the QR kept).
+void BM_ChooseEquation(benchmark::State& state) {
+  bench::load_points();
+  trendln::powsums();
+  const int m = static_cast<int>(state.range(0));
+  for ([[maybe_unused]] auto _ : state) {
+    trendln::forget_stable_fits();
+    trendln::storage().fit.m = m;
+    trendln::build_normal();
+    if (!trendln::choose_equation()) {
+      state.SkipWithError("no equation of this order");
+      break;
+    }
+    benchmark::DoNotOptimize(trendln::storage().fit.coef(1));
+  }
+}
+BENCHMARK(BM_ChooseEquation)->Arg(0)->Arg(4)->Arg(7)->Arg(11)->Arg(trendln::kMaxOrder);
 
 void BM_Evaluate1000(benchmark::State& state) {
   bench::load_points();

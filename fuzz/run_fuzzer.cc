@@ -102,12 +102,16 @@ std::string read_file(const char* name) {
 }
 
 uint16_t x87_tags() {
+#if defined(__x86_64__) || defined(__i386__)
   // fnstenv leaves the unit's exceptions masked; fldenv puts the state back.
   struct {
     uint16_t control, pad0, status, pad1, tags, rest[9];
   } env;
   asm volatile("fnstenv %0\n\tfldenv %0" : "=m"(env));
   return env.tags;
+#else
+  return kX87Empty;  // no x87 unit, no register stack to leak into
+#endif
 }
 
 bool has(std::string_view s, std::string_view part) {

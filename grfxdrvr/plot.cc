@@ -1,6 +1,7 @@
 #include "grfxdrvr/plot.h"
 
 #include <cmath>
+#include <limits>
 
 #include "grfxdrvr/mapping.h"
 #include "grfxdrvr/screen.h"
@@ -11,6 +12,11 @@
 
 namespace grfxdrvr {
 namespace {
+
+// The positions are computed in x87 extended precision, as the fit's values
+// are: which pixel a point lands on depends on it.
+static_assert(std::numeric_limits<long double>::digits == 64,
+              "long double must be the x87 80-bit extended format");
 
 // Half the side of a marker block.
 constexpr int kMarkerReach = 2;

@@ -23,9 +23,9 @@ class NullPresenter : public Presenter {
 
 // Tries the kinds in order at begin() and shows the screen through the first
 // that can be had.
-class Chosen : public Presenter {
+class FallbackPresenter : public Presenter {
  public:
-  explicit Chosen(std::vector<Kind> kinds) : kinds_(std::move(kinds)) {}
+  explicit FallbackPresenter(std::vector<Kind> kinds) : kinds_(std::move(kinds)) {}
 
   void begin(const Screen& screen, const PlotInfo& plot) override {
     for (Kind kind : kinds_) {
@@ -68,7 +68,7 @@ std::unique_ptr<Presenter> make_null_presenter() { return std::make_unique<NullP
 
 std::unique_ptr<Presenter> choose_presenter() {
   const bool desktop = has_desktop(std::getenv("DISPLAY"), std::getenv("WAYLAND_DISPLAY"));
-  return std::make_unique<Chosen>(
+  return std::make_unique<FallbackPresenter>(
       presenter_kinds(std::getenv("TRENDLN_DISPLAY"), desktop, std::getenv("TERM")));
 }
 

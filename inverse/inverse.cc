@@ -11,20 +11,25 @@ namespace {
 
 using textio::store;
 
-bool singular(std::string_view line1, std::string_view line2, Notice notice) {
-  if (notice == Notice::kShow) {
-    textio::Console& con = textio::console();
-    con.list();
-    con.list(line1);
-    con.list(line2);
-    con.list();
-  }
-  return false;
-}
-
 }  // namespace
 
-bool inverse(Matrix& a, const int32_t& n, double& det, Notice notice) {
+void show_notice(Singular which) {
+  if (which == Singular::kNo) return;
+  const bool a = which == Singular::kPivotColumn;
+  textio::Console& con = textio::console();
+  con.list();
+  con.list(a ? kNoticeA1 : kNoticeB1);
+  con.list(a ? kNoticeA2 : kNoticeB2);
+  con.list();
+}
+
+bool inverse(Matrix& a, const int32_t& n, double& det) {
+  const Singular found = reduce(a, n, det);
+  show_notice(found);
+  return found == Singular::kNo;
+}
+
+Singular reduce(Matrix& a, const int32_t& n, double& det) {
   det = 1.0;
   float sign = 1.0f;
   const int8_t size = textio::narrow8(n);
@@ -42,7 +47,7 @@ bool inverse(Matrix& a, const int32_t& n, double& det, Notice notice) {
         largest = candidate;
       }
     }
-    if (largest < kThreshold) return singular(kNoticeA1, kNoticeA2, notice);
+    if (largest < kThreshold) return Singular::kPivotColumn;
 
     if (pivot != i) {
       for (int8_t k = 1; k <= size + 1; ++k) {
@@ -70,14 +75,14 @@ bool inverse(Matrix& a, const int32_t& n, double& det, Notice notice) {
 
   // Only the last pivot has not been tested yet (and A(1,1) when n is 1).
   for (int8_t i = 1; i <= size; ++i) {
-    if (std::fabs(a(i, i)) < kThreshold) return singular(kNoticeB1, kNoticeB2, notice);
+    if (std::fabs(a(i, i)) < kThreshold) return Singular::kLastDiagonal;
   }
 
   det = sign;
   for (int8_t i = 1; i <= size; ++i) {
     store(det, static_cast<long double>(a(i, i)) * det);
   }
-  return true;
+  return Singular::kNo;
 }
 
 }  // namespace inverse

@@ -13,6 +13,7 @@
 //   rows (2 1) (-2 1), n 2                  -> true, det 4 (a tie: no exchange)
 //   rows (1 2) (2 4), n 2                   -> false, det 1, notice B shown
 //   first column all zero, n 3              -> false, det 1, notice A shown
+//   (reduce() answers kLastDiagonal and kPivotColumn for these two, silently)
 //   n from -128 to 0                        -> true, det 1, array untouched
 #ifndef INVERSE_INVERSE_H_
 #define INVERSE_INVERSE_H_
@@ -40,21 +41,30 @@ constexpr std::string_view kNoticeA2 = "               be found.";
 constexpr std::string_view kNoticeB1 = "The matrix is singular... The solution cannot be";
 constexpr std::string_view kNoticeB2 = "                found.";
 
-enum class Notice { kShow, kQuiet };
+// Which notice a singular system calls for: A, a pivot column without a
+// usable entry; B, the last diagonal entry too small.
+enum class Singular { kNo, kPivotColumn, kLastDiagonal };
 
-// Reduces rows 1..n, columns 1..n+1 of `a` and sets `det` to the determinant.
-// Returns true on a normal return; false when the system is singular, which
-// shows its notice on the console (unless `notice` is kQuiet) and leaves det
-// at 1.0 and the array as far as the elimination had come.
+// Reduces rows 1..n, columns 1..n+1 of `a` and sets `det` to the determinant,
+// showing nothing. Returns kNo on a normal return; otherwise which notice the
+// singular system calls for, with det left at 1.0 and the array as far as the
+// elimination had come. A caller that decides later whether the notice is
+// worth showing holds it and calls show_notice().
 // Contract:
-// - n below 1 is an empty system: det 1.0, nothing shown, array untouched.
+// - n below 1 is an empty system: det 1.0, kNo, array untouched.
 // - n outside -128..127 raises F6099 before any element is read.
 // - Every element is reached through the guarded matrix: a row or column past
 //   25 raises F6096 at the first such element, so n must not exceed 24 for a
 //   system that needs an exchange or an update (column n + 1).
 // - A result beyond the double range (an overflowing determinant or
 //   multiplier) raises the floating-point failure M6104; it is not caught here.
-bool inverse(Matrix& a, const int32_t& n, double& det, Notice notice = Notice::kShow);
+Singular reduce(Matrix& a, const int32_t& n, double& det);
+
+// The four console records of the notice (none for kNo).
+void show_notice(Singular which);
+
+// reduce(), then its notice: true on a normal return.
+bool inverse(Matrix& a, const int32_t& n, double& det);
 
 }  // namespace inverse
 

@@ -156,16 +156,26 @@ TEST_F(InverseTest, ThresholdIsTheWidenedSinglePrecisionValue) {
   EXPECT_GT(kThreshold, 1.0e-30);
 }
 
-TEST_F(InverseTest, QuietModeShowsNoNotice) {
-  const Rows cases[] = {{{0, 1}, {0, 1}}, {{1, 2}, {2, 4}}};
-  for (const Rows& rows : cases) {
+TEST_F(InverseTest, ReduceTellsTheNoticeAndShowsNothing) {
+  const struct {
+    Rows rows;
+    Singular found;
+    std::string notice;
+  } cases[] = {
+      {{{0, 1}, {0, 1}}, Singular::kPivotColumn, kShownA},
+      {{{1, 2}, {2, 4}}, Singular::kLastDiagonal, kShownB},
+      {{{1, 0}, {0, 1}}, Singular::kNo, ""},
+  };
+  for (const auto& c : cases) {
     fresh();
     Matrix a;
-    load(a, rows);
+    load(a, c.rows);
     double det = 99;
-    EXPECT_FALSE(inverse(a, 2, det, Notice::kQuiet)) << rows[0][0];
-    EXPECT_EQ(det, 1.0) << rows[0][0];
-    EXPECT_EQ(shown(), "") << rows[0][0];
+    EXPECT_EQ(reduce(a, 2, det), c.found) << c.notice;
+    EXPECT_EQ(det, 1.0) << c.notice;
+    EXPECT_EQ(shown(), "") << c.notice;
+    show_notice(c.found);
+    EXPECT_EQ(shown(), c.notice);
   }
 }
 

@@ -25,10 +25,18 @@
 #include <array>
 #include <cfenv>
 #include <cstdint>
+#include <limits>
 
 #include "textio/failure.h"
 
 namespace textio {
+
+// Within an expression the program's arithmetic is carried in long double,
+// which must be the x87 80-bit extended format (a 64-bit significand): the
+// stored results, the power's 2^(k log2 |x|) and so every byte of the reports
+// depend on it. A build for another processor stops here.
+static_assert(std::numeric_limits<long double>::digits == 64,
+              "long double must be the x87 80-bit extended format");
 
 constexpr int kFpFailFlags = FE_INVALID | FE_DIVBYZERO | FE_OVERFLOW;
 

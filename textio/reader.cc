@@ -141,7 +141,7 @@ int to_real(std::string_view t, double* out) {
 }
 
 // Converts a value token into an item: 0, or the failure code.
-int store(std::string_view t, const Item& item) {
+int convert_into(std::string_view t, const Item& item) {
   if (is_text_or_complex(t)) return kListNumber;
   if (auto* i = std::get_if<int32_t*>(&item)) {
     int32_t v;
@@ -181,6 +181,7 @@ class Statement {
     }
   }
   char peek() const { return line_[pos_]; }
+  size_t column() const { return pos_; }
   void take() { ++pos_; }
 
   // The token from here to the next separator, slash or line end.
@@ -212,6 +213,11 @@ char read_char(LineSource& src, Where where) {
 }
 
 ReadEnd read_list(LineSource& src, std::initializer_list<Item> items, EofBranch eof, Where where) {
+  return read_list(src, items, eof, nullptr, where);
+}
+
+ReadEnd read_list(LineSource& src, std::initializer_list<Item> items, EofBranch eof,
+                  ReadObserver* observer, Where where) {
   fpcheck(where);
   src.begin_read();
   Statement st(src, where);
@@ -226,20 +232,27 @@ ReadEnd read_list(LineSource& src, std::initializer_list<Item> items, EofBranch 
         st.reject(kEndOfFile);
       }
       char c = st.peek();
-      if (c == '/') return ReadEnd::kDone;
+      if (c == '/') {
+        if (observer) observer->slash(st.column());
+        return ReadEnd::kDone;
+      }
       if (c == ',') {
+        const size_t column = st.column();
         st.take();
         // The comma that follows a value (after any blanks or line ends) is
         // that value's separator; any other comma is a null value.
         bool null = after != After::kValue;
         after = After::kComma;
         if (null) {
+          if (observer) observer->null_comma(column);
           repeats = 1;
           repeated.clear();
         }
         continue;
       }
+      const size_t column = st.column();
       std::string_view t = st.token();
+      if (observer) observer->token(column, t);
       after = After::kValue;
       if (is_text_or_complex(t)) st.reject(kListNumber);
       if (t.size() > static_cast<size_t>(kTokenBuffer)) st.reject(type_code(item));
@@ -259,8 +272,9 @@ ReadEnd read_list(LineSource& src, std::initializer_list<Item> items, EofBranch 
       repeated = value;
     }
     --repeats;
+    if (observer) observer->item(repeated.empty());
     if (!repeated.empty()) {
-      int code = store(repeated, item);
+      int code = convert_into(repeated, item);
       if (code != 0) st.reject(code);
     }
   }

@@ -19,11 +19,17 @@
 // 256-character token buffer is F6101, a real token longer than 100 is F6103.
 // Rejections raise READ(source name) reports. The end of the input raises F6501,
 // except with the end-of-file branch, where the read stops and returns kEnd.
+//
+// A ReadObserver, when given, is told what the read takes, as it takes it, for
+// tools that explain a read (which text filled which item, where it stopped);
+// the read itself is the same with or without one.
 #ifndef TEXTIO_READER_H_
 #define TEXTIO_READER_H_
 
+#include <cstddef>
 #include <cstdint>
 #include <initializer_list>
+#include <string_view>
 #include <variant>
 
 #include "textio/failure.h"
@@ -38,9 +44,28 @@ using Item = std::variant<int32_t*, double*>;
 enum class ReadEnd { kDone, kEnd };
 enum class EofBranch { kNo, kYes };
 
+// Each call comes while the source's current line is the one that holds the
+// text; a column counts bytes of that line from 0.
+class ReadObserver {
+ public:
+  virtual ~ReadObserver() = default;
+  // A value token (also r*v, r*, a quoted text or a pair), before it is
+  // converted: when the conversion rejects it, this was the last call.
+  virtual void token(size_t column, std::string_view text) = 0;
+  // A comma that gives a null value.
+  virtual void null_comma(size_t column) = 0;
+  // A slash, which ends the read.
+  virtual void slash(size_t column) = 0;
+  // The next item is given the last token's value (converted after this call)
+  // or, for a null, left as it was.
+  virtual void item(bool null) = 0;
+};
+
 char read_char(LineSource& src, Where where = Where::current());
 ReadEnd read_list(LineSource& src, std::initializer_list<Item> items,
                   EofBranch eof = EofBranch::kNo, Where where = Where::current());
+ReadEnd read_list(LineSource& src, std::initializer_list<Item> items, EofBranch eof,
+                  ReadObserver* observer, Where where = Where::current());
 
 }  // namespace textio
 

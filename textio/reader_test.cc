@@ -21,7 +21,7 @@ class Lines : public LineSource {
       : lines_(std::move(lines)), name_(std::move(name)) {}
   const std::string& name() const override { return name_; }
   void begin_read() override { ++begun; }
-  bool next_line(std::string& line, Where) override {
+  bool read_line(std::string& line, Where) override {
     if (taken == lines_.size()) return false;
     line = lines_[taken++];
     return true;
@@ -324,6 +324,48 @@ struct CharCase {
   std::vector<std::string> lines;
   char answer;
 };
+
+// What an observer is told: tokens (T) and null commas (N) at their columns,
+// slashes (S), filled items (I) and nulls (i); the line taken so far is the
+// number before each.
+class Record : public ReadObserver {
+ public:
+  explicit Record(const Lines& src) : src_(src) {}
+  void token(size_t column, std::string_view text) override {
+    log += at() + "T" + std::to_string(column) + "[" + std::string(text) + "] ";
+  }
+  void null_comma(size_t column) override { log += at() + "N" + std::to_string(column) + " "; }
+  void slash(size_t column) override { log += at() + "S" + std::to_string(column) + " "; }
+  void item(bool null) override { log += null ? "i " : "I "; }
+  std::string log;
+
+ private:
+  std::string at() const { return std::to_string(src_.taken); }
+  const Lines& src_;
+};
+
+TEST(ReadListTest, ObserverIsToldWhatTheReadTakes) {
+  const struct {
+    std::vector<std::string> lines;
+    const char* log;
+  } cases[] = {
+      {{"1.5 2.5 3.5"}, "1T0[1.5] I 1T4[2.5] I "},
+      {{"  1975,", "", "1976"}, "1T2[1975] I 3T0[1976] I "},
+      {{"1,,2"}, "1T0[1] I 1N2 i "},
+      {{"2*4"}, "1T0[2*4] I I "},
+      {{"1 /"}, "1T0[1] I 1S2 "},
+      {{"3*"}, "1T0[3*] i i "},
+      {{"1 abc"}, "1T0[1] I 1T2[abc] I "},
+      {{"1"}, "1T0[1] I "},
+  };
+  for (const auto& c : cases) {
+    Lines src(c.lines, "TRENDLN.INP");
+    Record r(src);
+    double x = kOldX, y = kOldY;
+    code_of([&] { read_list(src, {&x, &y}, EofBranch::kYes, &r); });
+    EXPECT_EQ(r.log, c.log) << c.lines.front();
+  }
+}
 
 TEST(ReadCharTest, FirstCharacterAsTyped) {
   const CharCase cases[] = {

@@ -65,7 +65,7 @@ void echo(Destination& first, Destination& second, Layout layout,
   for (const std::string& rec : records) second.record(rec, where);
 }
 
-void Console::record(std::string_view rec, Where where) {
+void Console::write_record(std::string_view rec, Where where) {
   fpcheck(where);
   char cc = rec.empty() ? ' ' : rec[0];
   switch (cc) {
@@ -134,7 +134,7 @@ void ReportFile::open(const char* name, Where where) {
   register_open(this);
 }
 
-void ReportFile::record(std::string_view rec, Where where) {
+void ReportFile::write_record(std::string_view rec, Where where) {
   fpcheck(where);
   if (fd_ < 0) fail(kReadOnly, Stmt::kWrite, name_, where);
   if (!cut_) {

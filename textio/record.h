@@ -29,13 +29,18 @@ namespace textio {
 class Destination {
  public:
   virtual ~Destination() = default;
-  virtual void record(std::string_view rec, Where where = Where::current()) = 0;
+  // One whole record, as the destination writes it (write_record).
+  void record(std::string_view rec, Where where = Where::current()) { write_record(rec, where); }
 
   // A list-directed record: " " + text.
   void list(std::string_view text = {}, Where where = Where::current());
   // The records of one write of a layout.
   void laid(Layout layout, std::initializer_list<Value> values = {},
             Where where = Where::current());
+
+ protected:
+  // What each destination does with a record; `where` names the statement.
+  virtual void write_record(std::string_view rec, Where where) = 0;
 };
 
 // A laid-out record that the program echoes: composed once, then written
@@ -56,8 +61,6 @@ class ByteSink {
 class Console : public Destination {
  public:
   explicit Console(ByteSink& sink) : sink_(&sink) {}
-  using Destination::record;
-  void record(std::string_view rec, Where where = Where::current()) override;
   // Ends a pending line with CR LF. Before every keyboard read, at the end.
   void end_line();
   bool pending() const { return pending_; }
@@ -71,6 +74,10 @@ class Console : public Destination {
   void flush() { sink_->flush(); }
   // Back to the state at the start of a run (tests, in-process runs).
   void reset(ByteSink& sink);
+
+ protected:
+  // The carriage control's line movement, then the rest of the record.
+  void write_record(std::string_view rec, Where where) override;
 
  private:
   void emit(std::string_view bytes);
@@ -106,16 +113,17 @@ class ReportFile final : public Destination, public OpenFile {
   // Opens `name` by the three tries (read-write, read-only, write-only),
   // creating it when missing, positioned at its start. Failure: F64nn OPEN(name).
   void open(const char* name, Where where = Where::current());
-  using Destination::record;
-  // Cuts the file at the first record (a read-only file fails here: F6421);
-  // a failed buffer write is F6422 (full disk) or F6421, named WRITE(name).
-  void record(std::string_view rec, Where where = Where::current()) override;
   // Flushes and closes; checks both. Failure: F6421/F6422 CLOSE(name).
   void close(Where where = Where::current());
   // Closes without raising (the end of a failed run): true when nothing failed.
   bool close_quietly() override;
   void close_checked() override { close(); }
   bool is_open() const { return fd_ >= 0; }
+
+ protected:
+  // Cuts the file at the first record (a read-only file fails here: F6421);
+  // a failed buffer write is F6422 (full disk) or F6421, named WRITE(name).
+  void write_record(std::string_view rec, Where where) override;
 
  private:
   bool flush_buffer(int* err);

@@ -100,7 +100,7 @@ TEST(ConsoleTest, DisplayHooksSeeTheBytesAndMayKeepThem) {
 TEST(DestinationTest, EchoWritesTheWholeWriteToEachInTurn) {
   struct Log : Destination {
     Log(std::string name, std::vector<std::string>& log) : name(std::move(name)), log(log) {}
-    void record(std::string_view rec, Where) override {
+    void write_record(std::string_view rec, Where) override {
       log.push_back(name + "[" + std::string(rec) + "]");
     }
     std::string name;

@@ -53,7 +53,7 @@ void Keyboard::begin_read() {
   console().flush();
 }
 
-bool Keyboard::next_line(std::string& line, Where where) {
+bool Keyboard::read_line(std::string& line, Where where) {
   // A signal that came while the program computed or wrote ends the run at
   // its next question.
   check_interrupt();
@@ -131,7 +131,7 @@ bool FileSource::fill(Where where) {
   return n > 0;
 }
 
-bool FileSource::next_line(std::string& line, Where where) {
+bool FileSource::read_line(std::string& line, Where where) {
   if (eof_) return false;
   line.clear();
   bool after_cr = false;  // the line's data has ended; wait for its LF

@@ -32,8 +32,14 @@ class LineSource {
   // Called once at the start of every read statement (the keyboard ends the
   // pending console line and flushes the console).
   virtual void begin_read() {}
-  // The next line; false at the end of the input.
-  virtual bool next_line(std::string& line, Where where = Where::current()) = 0;
+  // The next line; false at the end of the input (read_line).
+  bool next_line(std::string& line, Where where = Where::current()) {
+    return read_line(line, where);
+  }
+
+ protected:
+  // How each source yields its next line; `where` names the read statement.
+  virtual bool read_line(std::string& line, Where where) = 0;
 };
 
 class Keyboard : public LineSource {
@@ -42,10 +48,12 @@ class Keyboard : public LineSource {
   explicit Keyboard(int fd = 0);
   const std::string& name() const override { return name_; }
   void begin_read() override;
-  bool next_line(std::string& line, Where where = Where::current()) override;
   // Back to the start state on another descriptor (tests, in-process runs):
   // nothing buffered, the end not met.
   void reset(int fd);
+
+ protected:
+  bool read_line(std::string& line, Where where) override;
 
  private:
   int fd_;
@@ -67,11 +75,13 @@ class FileSource final : public LineSource, public OpenFile {
   FileSource& operator=(const FileSource&) = delete;
   ~FileSource() override;
   const std::string& name() const override { return name_; }
-  bool next_line(std::string& line, Where where = Where::current()) override;
   // Closes the descriptor (once; later calls do nothing). A failed close of a
   // file that is only read loses nothing, so it raises nothing.
   void close();
   bool close_quietly() override;
+
+ protected:
+  bool read_line(std::string& line, Where where) override;
 
  private:
   bool fill(Where where);

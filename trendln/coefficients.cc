@@ -1,6 +1,9 @@
 #include "trendln/coefficients.h"
 
+#include <algorithm>
+#include <cmath>
 #include <cstdint>
+#include <string>
 
 #include "inverse/inverse.h"
 #include "textio/fields.h"
@@ -10,7 +13,8 @@
 #include "trendln/powsums.h"
 #include "trendln/readpts.h"
 #include "trendln/storage.h"
-#include "trendln/store.h"
+#include "trendln/table.h"
+#include "trendln/wide.h"
 
 namespace trendln {
 namespace {
@@ -49,25 +53,123 @@ void no_equation(textio::Destination& d) {
 bool solve_coefficients() {
   Fit& f = storage().fit;
   const PowSumTable& xypowsum = storage().sums.xypowsum;
+  f.notice = inverse::Singular::kNo;
   if (!sums_usable(f.m)) return false;
   const int32_t n = textio::add(f.m, 1);
-  bool regular = false;
   const bool computed = textio::math_ok([&] {
-    regular = inverse::inverse(f.work, n, f.det);
-    if (!regular) return;
+    f.notice = inverse::reduce(f.work, n, f.det);
+    if (f.notice != inverse::Singular::kNo) return;
     f.det_normal = f.det;
     copymat(f.normal, f.work, n);
     for (int32_t i = 1; i <= n; ++i) {
       for (int32_t j = 1; j <= n; ++j) f.work(j, i) = xypowsum(textio::sub(n, j));
       // A replaced matrix that is singular has a vanishing determinant, so
-      // its coefficient is 0; the notice would wrongly claim that no solution
-      // exists beside the one shown.
-      const bool replaced_regular = inverse::inverse(f.work, n, f.det, inverse::Notice::kQuiet);
+      // its coefficient is 0.
+      const bool replaced_regular = inverse::reduce(f.work, n, f.det) == inverse::Singular::kNo;
       store(f.coef(i), replaced_regular ? Ext{f.det} / f.det_normal : 0);
       copymat(f.normal, f.work, n);
     }
   });
-  return computed && regular;
+  return computed && f.notice == inverse::Singular::kNo;
+}
+
+namespace {
+
+// The value of a coefficient's print: its 8 digits and exponent, read back.
+long double print_value(double v) {
+  const std::string text = textio::expfield(v, 16, 8);
+  const size_t point = text.find('.');
+  const long double digits = std::stold(text.substr(point + 1, 8));
+  const size_t exp_at = point + 9 + (text[point + 9] == 'E' ? 1 : 0);
+  const int exponent = std::stoi(text.substr(exp_at));
+  const long double magnitude = digits * std::pow(10.0L, exponent - 8);
+  return text.find('-') < point ? -magnitude : magnitude;
+}
+
+// The residual sum of squares of the equation in storage().fit as the table
+// evaluates it, and what an evaluation in double cannot help adding to it:
+// with each value within e = 4n units in the last place of the largest |y|
+// of the exact one, a residual r grows to at most |r| + e, so the sum by at
+// most the sum of 2|r|e + e^2. False when the evaluation fails.
+bool table_rss(Wide* rss, Wide* allowance) {
+  const Points& p = storage().points;
+  const Fit& f = storage().fit;
+  double ymax = 0;
+  for (int32_t i = 1; i <= p.n; ++i) ymax = std::max(ymax, std::fabs(p.y(i)));
+  const long double e = 4.0L * (f.m + 1) * 0x1p-53L * ymax;
+  *rss = Wide{};
+  long double more = 0;
+  const bool evaluated = textio::math_ok([&] {
+    for (int32_t i = 1; i <= p.n; ++i) {
+      const Wide r = two_sum(p.y(i), -evaluate(p.x(i)));
+      *rss = add(*rss, mul(r, r));
+      more += (2 * std::fabs(narrow(r)) + e) * e;
+    }
+  });
+  *allowance = widen(more);
+  return evaluated;
+}
+// The stable fit takes the place of the specified one.
+void show_stable(Fit& f) {
+  const int32_t n = f.m + 1;
+  for (int32_t j = 1; j <= n; ++j) f.coef(j) = f.stable.coef[static_cast<size_t>(n - j)];
+}
+
+}  // namespace
+
+bool print_within(double v, double lo, double hi) {
+  const long double p = print_value(v);
+  return print_value(lo) <= p && p <= print_value(hi);
+}
+
+bool choose_equation() {
+  Fit& f = storage().fit;
+  const int32_t n = textio::add(f.m, 1);
+  f.shown = Shown::kNone;
+  f.specified_solved = solve_coefficients();
+  f.specified.fill(0);
+  if (f.specified_solved) {
+    for (int32_t j = 1; j <= n; ++j) f.specified[static_cast<size_t>(n - j)] = f.coef(j);
+  }
+  f.stable = stable_fit(f.m);
+  switch (f.stable.status) {
+    case StableFit::Status::kFit:
+      break;
+    case StableFit::Status::kNoUniqueFit:
+      f.outcome = Outcome::kNoUniqueFit;
+      return false;
+    case StableFit::Status::kIllConditioned:
+    case StableFit::Status::kFailed:
+      f.outcome = Outcome::kSingular;
+      return false;
+  }
+  f.outcome = Outcome::kEquation;
+  if (f.specified_solved) {
+    bool within = true;
+    for (int32_t k = 0; k < n; ++k) {
+      const auto i = static_cast<size_t>(k);
+      within = within && print_within(f.specified[i], f.stable.lo[i], f.stable.hi[i]);
+    }
+    if (within) {
+      f.shown = Shown::kSpecified;
+      return true;
+    }
+  }
+  show_stable(f);
+  // A fit of order m never leaves more of the points unexplained than one of
+  // order m - 1; when the shown curve does, beyond the rounding that any
+  // evaluation in double leaves, the doubles cannot hold the fit.
+  if (f.m > 0) {
+    Wide rss, allowance;
+    const StableFit lower = stable_fit(f.m - 1);
+    if (!table_rss(&rss, &allowance) || lower.status != StableFit::Status::kFit ||
+        less(add(lower.rss, allowance), rss)) {
+      f.outcome = Outcome::kNotRepresentable;
+      return false;
+    }
+  }
+  f.shown = Shown::kStable;
+  return true;
 }
 
 void report_equation() {
@@ -85,6 +187,7 @@ void report_equation() {
 }
 
 void report_no_equation() {
+  inverse::show_notice(storage().fit.notice);
   no_equation(storage().report);
   no_equation(textio::console());
 }

@@ -10,14 +10,35 @@
 namespace trendln {
 
 // Fills coefficients 1..m+1 of storage().fit (entry j belongs to x^(m+1-j),
-// the constant last) for the order m whose normal equations are built.
-// Returns false when no equation can be had: a power sum that the order needs
-// overflowed, the normal-equation matrix is singular (inverse() has shown its
-// notice), or a determinant or coefficient fails its arithmetic (nothing
-// shown). A singular replaced matrix is no failure: that coefficient is 0,
-// and no notice is shown for it.
+// the constant last) by Cramer's rule for the order m whose normal equations
+// are built. Returns false when no equation can be had: a power sum that the
+// order needs overflowed, the normal-equation matrix is singular, or a
+// determinant or coefficient fails its arithmetic. Shows nothing: the notice
+// of a singular normal-equation matrix is held in storage().fit.notice. A
+// singular replaced matrix is no failure: that coefficient is 0.
 // Requires: 0 <= m <= 15, build_normal() done for m.
 bool solve_coefficients();
+
+// The equation a fit pass shows, always the least-squares fit:
+// - fewer distinct x values than coefficients: no unique fit (kNoUniqueFit);
+// - the equation of solve_coefficients() when every coefficient's print lies
+//   within the prints of its proven interval (kSpecified);
+// - otherwise the stable fit (kStable), a coefficient whose interval holds 0
+//   set to 0, unless the table's own evaluation of it leaves a larger
+//   residual sum of squares than the least-squares fit of order m - 1
+//   (kNotRepresentable: powers of x in double cannot hold it), or the stable
+//   fit cannot be had (kSingular).
+// Fills storage().fit: coef with the equation shown, outcome and shown, the
+// specified coefficients and the stable fit. Raises no failure of its own.
+// Requires: 0 <= m <= 15, build_normal() done for m.
+bool choose_equation();
+
+// Whether the print of v in the equation's field lies between the prints of
+// lo and hi, compared as numbers:
+//   print_within(0.99999991, 0.9999999999, 1.0000000001)  -> false
+//   print_within(1.00000000, 0.9999999999, 1.0000000001)  -> true
+//   print_within(0.123456785, 0.1234567849, 0.1234567851) -> true (both prints)
+bool print_within(double v, double lo, double hi);
 
 // The equation of order m: the heading, one term record per power m..1 and
 // the constant record, report file first, then console, record by record
@@ -25,7 +46,8 @@ bool solve_coefficients();
 void report_equation();
 
 // Tells, report file first and then console, that no equation of the order
-// can be fitted to the points.
+// can be fitted to the points; the held notice of a singular normal-equation
+// matrix, if any, comes first on the console.
 void report_no_equation();
 
 }  // namespace trendln

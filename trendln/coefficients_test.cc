@@ -15,9 +15,6 @@ namespace {
 
 using CoefficientsTest = FitTest;
 
-const std::string kNoticeB =
-    "\r\n\r\nThe matrix is singular... The solution cannot be\r\n                found.\r\n";
-
 TEST_F(CoefficientsTest, CramersRule) {
   struct Case {
     const char* name;
@@ -59,26 +56,42 @@ TEST_F(CoefficientsTest, SingularAndFailingSystems) {
     std::vector<std::pair<double, double>> points;
     int m;
     bool solved;
-    std::string console;
+    inverse::Singular notice;  // held, not shown
     std::vector<double> coef;  // when solved
   } cases[] = {
-      {"no points", {}, 0, false, kNoticeB, {}},
-      {"order 1 on a single x", {{1, 1}, {1, 2}}, 1, false, kNoticeB, {}},
+      {"no points", {}, 0, false, inverse::Singular::kLastDiagonal, {}},
+      {"order 1 on a single x", {{1, 1}, {1, 2}}, 1, false, inverse::Singular::kLastDiagonal, {}},
       // The replaced 1 x 1 matrix holds the sum of Y, 0: singular, so the
       // coefficient is 0, not 1 over the determinant, and no notice.
-      {"Y summing to zero", {{1, 1}, {2, -1}}, 0, true, "", {0}},
-      {"a zero coefficient in a line", {{0, 2}, {1, 2}, {2, 2}}, 1, true, "", {0, 2}},
+      {"Y summing to zero", {{1, 1}, {2, -1}}, 0, true, inverse::Singular::kNo, {0}},
+      {"a zero coefficient in a line",
+       {{0, 2}, {1, 2}, {2, 2}},
+       1,
+       true,
+       inverse::Singular::kNo,
+       {0, 2}},
       // The determinant of order 11 already exceeds the double range.
-      {"determinant overflow", x_1_to_1000, 11, false, "", {}},
-      {"order 10 of the same points", x_1_to_1000, 10, true, "", {}},
-      {"a power sum the order needs overflowed", {{1e11, 1}, {2, 2}}, 15, false, "", {}},
-      {"the lower orders of those points", {{1e11, 1}, {2, 2}}, 0, true, "", {1.5}},
+      {"determinant overflow", x_1_to_1000, 11, false, inverse::Singular::kNo, {}},
+      {"order 10 of the same points", x_1_to_1000, 10, true, inverse::Singular::kNo, {}},
+      {"a power sum the order needs overflowed",
+       {{1e11, 1}, {2, 2}},
+       15,
+       false,
+       inverse::Singular::kNo,
+       {}},
+      {"the lower orders of those points",
+       {{1e11, 1}, {2, 2}},
+       0,
+       true,
+       inverse::Singular::kNo,
+       {1.5}},
   };
   for (const Case& c : cases) {
     restart();
     load(c.points);
     EXPECT_EQ(solve_order(c.m), c.solved) << c.name;
-    EXPECT_EQ(console_bytes(), c.console) << c.name;
+    EXPECT_EQ(storage().fit.notice, c.notice) << c.name;
+    EXPECT_EQ(console_bytes(), "") << c.name;
     for (size_t j = 0; j < c.coef.size(); ++j) {
       EXPECT_NEAR(storage().fit.coef(j + 1), c.coef[j], 1e-12)
           << c.name << ", coefficient " << j + 1;

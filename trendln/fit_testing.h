@@ -22,6 +22,7 @@
 #include "trendln/coefficients.h"
 #include "trendln/normal.h"
 #include "trendln/powsums.h"
+#include "trendln/readpts.h"
 #include "trendln/state.h"
 #include "trendln/storage.h"
 
@@ -56,10 +57,9 @@ class FitTest : public ::testing::Test {
   void load(const std::vector<std::pair<double, double>>& points) {
     Points& p = storage().points;
     for (const auto& [x, y] : points) {
-      p.n = p.n + 1;
-      p.x(p.n) = x;
-      p.y(p.n) = y;
-      p.ysum += y;
+      p.x(p.n + 1) = x;
+      p.y(p.n + 1) = y;
+      count_point();
     }
     powsums();
     sink_.bytes.clear();  // the line of the wait message stays pending

@@ -36,7 +36,7 @@ void fitcurve() {
   clear_fit();
   ask_order();
   build_normal();
-  if (!solve_coefficients()) {
+  if (!choose_equation()) {
     report_no_equation();
     return;
   }

@@ -4,7 +4,6 @@
 #include "textio/record.h"
 #include "trendln/powers.h"
 #include "trendln/storage.h"
-#include "trendln/store.h"
 
 namespace trendln {
 

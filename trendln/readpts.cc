@@ -11,7 +11,6 @@
 #include "textio/source.h"
 #include "trendln/powsums.h"
 #include "trendln/storage.h"
-#include "trendln/store.h"
 
 namespace trendln {
 namespace {
@@ -57,6 +56,12 @@ void limit_notice() {
 
 }  // namespace
 
+void count_point() {
+  Points& p = storage().points;
+  p.n = textio::add(p.n, 1);
+  store(p.ysum, Ext{p.ysum} + p.y(p.n));
+}
+
 void readpts() {
   Points& p = storage().points;
   textio::ReportFile& report = storage().report;
@@ -75,21 +80,20 @@ void readpts() {
   p.n = 0;
   bool ended = false;
   for (int32_t i = 1; i <= kMaxPoints; ++i) {
-    if (textio::read_list(file, {&p.x(i), &p.y(i)}, textio::EofBranch::kYes) ==
-        textio::ReadEnd::kEnd) {
+    if (!read_point(file, p.x(i), p.y(i))) {
+      // The end of the file ends the points; an x read alone is dropped.
       ended = true;
       break;
     }
-    p.n = textio::add(p.n, 1);
     textio::echo(report, con, kPoint, {p.x(i), p.y(i)});
-    store(p.ysum, Ext{p.ysum} + p.y(i));
+    count_point();
   }
   // A full point set: one more point is read into scratch and dropped, only to
   // learn whether the file holds more than the program takes.
   if (!ended) {
     double extra_x = 0, extra_y = 0;
-    if (textio::read_list(file, {&extra_x, &extra_y}, textio::EofBranch::kYes) ==
-        textio::ReadEnd::kDone) {
+    if (read_point(file, extra_x, extra_y)) {
+      // A point after the last one taken: the file holds more than fits.
       limit_notice();
     }
   }

@@ -4,11 +4,17 @@
 #ifndef TRENDLN_READPTS_H_
 #define TRENDLN_READPTS_H_
 
+#include "trendln/pointfile.h"
+
 namespace trendln {
 
-constexpr const char* kPointFile = "TRENDLN.INP";
 // The rule of 49 hyphens that separates the parts of the report.
 constexpr const char* kRule = "-------------------------------------------------";
+
+// Takes the point just read into x(n + 1), y(n + 1) into the set: n counts it
+// and its y is added to ysum in extended precision, stored as double.
+// Requires: n < kMaxPoints.
+void count_point();
 
 // Loads at most kMaxPoints points (a longer file gets a notice on the console
 // and the rest is never loaded), each echoed report record first, then console

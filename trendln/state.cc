@@ -3,6 +3,7 @@
 #include "grfxdrvr/state.h"
 #include "textio/state.h"
 #include "trendln/powers.h"
+#include "trendln/stable.h"
 #include "trendln/storage.h"
 
 namespace trendln {
@@ -10,6 +11,7 @@ namespace trendln {
 void reset_trendln() {
   reset_storage();
   forget_powers();
+  reset_stable();
 }
 
 void reset_run(textio::ByteSink& console_sink, int keyboard_fd) {

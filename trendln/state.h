@@ -1,7 +1,8 @@
 // The run-wide state of trendln, and of a whole run.
 //
-// trendln's own state is the run's storage (storage.h) and the remembered
-// powers (powers.h). A whole run also leaves state in the libraries below:
+// trendln's own state is the run's storage (storage.h), the remembered
+// powers (powers.h) and the stable solve's work for the loaded points
+// (stable.h). A whole run also leaves state in the libraries below:
 // reset_run() puts every library back, so that whatever runs the program, or
 // a part of it, more than once in a process (the tests' fixtures, the
 // fuzzers, the benchmarks) starts each run from the one list.
@@ -12,7 +13,8 @@
 
 namespace trendln {
 
-// The storage all zero with the report file closed; no power remembered.
+// The storage all zero with the report file closed; no power remembered, no
+// stable solve kept.
 void reset_trendln();
 
 // The start state of a whole run: trendln's, grfxdrvr's and textio's, with

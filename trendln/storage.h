@@ -5,12 +5,20 @@
 #ifndef TRENDLN_STORAGE_H_
 #define TRENDLN_STORAGE_H_
 
+#include <array>
 #include <cstdint>
 
+#include "inverse/inverse.h"
 #include "textio/guard.h"
 #include "textio/record.h"
+#include "trendln/stable.h"
 
 namespace trendln {
+
+// Storing a result: the arithmetic of an expression is carried in extended
+// precision (Ext) and the result rounded once, to the double it is stored in.
+using Ext = long double;
+using textio::store;
 
 constexpr int kMaxPoints = 1000;
 constexpr int kMaxOrder = 15;
@@ -39,11 +47,23 @@ struct PowerSums {
   textio::Array<bool, 0, kPowSums> xpow_overflow, xypow_overflow;
 };
 
+// How a fit pass ended, and which equation it showed.
+enum class Outcome { kEquation, kNoUniqueFit, kNotRepresentable, kSingular };
+enum class Shown { kNone, kSpecified, kStable };
+
 struct Fit {
   int32_t m = 0;  // the order
   Matrix normal, work;
   CoefficientTable coef;
   double det_normal = 0, det = 0;
+  // The notice of a singular normal-equation matrix, held until the pass
+  // knows that it shows no equation.
+  inverse::Singular notice = inverse::Singular::kNo;
+  bool specified_solved = false;
+  std::array<double, kMaxTerms> specified{};  // index k: x^k, when solved
+  StableFit stable;
+  Outcome outcome = Outcome::kEquation;
+  Shown shown = Shown::kNone;
   double xmin = 0, xmax = 0, ymin = 0, ymax = 0;
   double step = 0, running_x = 0, calc_y = 0;
   CurveTable curvex, curvey;

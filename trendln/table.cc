@@ -11,7 +11,6 @@
 #include "textio/source.h"
 #include "trendln/powers.h"
 #include "trendln/storage.h"
-#include "trendln/store.h"
 
 namespace trendln {
 namespace {

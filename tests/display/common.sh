@@ -34,3 +34,12 @@ fail() {
   echo "FAIL: $*" >&2
   exit 1
 }
+
+# A scratch folder ($work) and a tmux server of its own ($sock, run by t), both
+# gone at the end of the script.
+tmux_scratch() {
+  work=$(mktemp -d)
+  sock="$1-$$"
+  trap 't kill-server 2>/dev/null || true; rm -rf "$work"' EXIT
+}
+t() { tmux -L "$sock" -f /dev/null "$@"; }

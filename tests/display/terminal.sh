@@ -9,14 +9,7 @@ trendln=$1 check=$2
 . "$(dirname "$0")/common.sh"
 need tmux
 
-work=$(mktemp -d)
-sock="trendln-display-$$"
-t() { tmux -L "$sock" -f /dev/null "$@"; }
-cleanup() {
-  t kill-server 2>/dev/null || true
-  rm -rf "$work"
-}
-trap cleanup EXIT
+tmux_scratch trendln-display
 write_points "$work"
 
 pane() { t capture-pane -p -t "$1"; }
@@ -29,11 +22,13 @@ start_plot() {
   local s=$1 err="2>$1.err"
   [ "${2:-}" = tty ] && err=
   # The wrapper keeps its own Ctrl-C trap (reset to the default in the program)
-  # and notes the exit status and whether the terminal's mode came back.
+  # and notes whether the terminal's mode came back, then the exit status, for
+  # which the test waits.
   t new-session -d -s "$s" -x 80 -y 24 \
     "cd '$work' && exec bash -c 'trap : INT; mode=\$(stty -g); \
      env -u WAYLAND_DISPLAY -u TRENDLN_DISPLAY DISPLAY=:4242 \"$trendln\" $err; \
-     echo \$? >$s.status; [ \"\$(stty -g)\" = \"\$mode\" ] && echo same >$s.stty; sleep 600'"
+     st=\$?; [ \"\$(stty -g)\" = \"\$mode\" ] && echo same >$s.stty; echo \$st >$s.status; \
+     sleep 600'"
   wait_until 10 "the first page" 'shows "$s" "HIT <CR> TO CONTINUE..."'
   t send-keys -t "$s" Enter
   wait_until 10 "the second page" 'shows "$s" "ENTER <CR> TO BEGIN..."'

@@ -6,13 +6,84 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
+#include <sstream>
 #include <thread>
 #include <vector>
 
 namespace e2e {
 namespace fs = std::filesystem;
+namespace {
+
+std::string decode_escapes(const std::string& s) {
+  std::string out;
+  for (size_t i = 0; i < s.size(); ++i) {
+    if (s[i] == '\\' && i + 1 < s.size() && s[i + 1] == '\\') {
+      out += '\\';
+      ++i;
+    } else if (s[i] == '\\' && i + 3 < s.size() && s[i + 1] == 'x') {
+      out += static_cast<char>(std::stoi(s.substr(i + 2, 2), nullptr, 16));
+      i += 3;
+    } else {
+      out += s[i];
+    }
+  }
+  return out;
+}
+
+}  // namespace
+
+bool Section::has(const std::string& f) const {
+  for (const auto& x : flags)
+    if (x == f) return true;
+  return false;
+}
+
+std::vector<std::string> case_names(const std::string& folder) {
+  std::vector<std::string> names;
+  for (const auto& e : fs::directory_iterator(folder)) {
+    if (e.path().extension() == ".case") names.push_back(e.path().stem().string());
+  }
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+std::string test_name_of(std::string case_name) {
+  for (char& ch : case_name)
+    if (!isalnum(static_cast<unsigned char>(ch))) ch = '_';
+  return case_name;
+}
+
+Case parse_case(const std::string& path) {
+  Case c;
+  std::istringstream in(read_file(path).value_or(""));
+  std::string line;
+  Section* cur = nullptr;
+  while (std::getline(in, line)) {
+    if (line.rfind("--- ", 0) == 0) {
+      std::istringstream h(line.substr(4));
+      std::string name, flag;
+      h >> name;
+      cur = &c[name];
+      while (h >> flag) cur->flags.push_back(flag);
+      continue;
+    }
+    if (cur != nullptr) cur->text += line + "\n";
+  }
+  for (auto& [name, s] : c) {
+    if (s.has("esc")) s.text = decode_escapes(s.text);
+    if (s.has("noeol") && !s.text.empty() && s.text.back() == '\n') s.text.pop_back();
+    if (s.has("crlf")) {
+      std::string t;
+      for (char ch : s.text) t += ch == '\n' ? std::string("\r\n") : std::string(1, ch);
+      s.text = t;
+    }
+  }
+  return c;
+}
+
 int wait_for_exit(pid_t pid, int timeout_seconds, bool* timed_out) {
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(timeout_seconds);
   int wstatus = 0;
@@ -36,6 +107,7 @@ Outputs run(const Inputs& in) {
   fs::path dir = ::mkdtemp(buf.data());
   if (in.point_file) write_file(dir / "TRENDLN.INP", *in.point_file);
   if (in.old_report) write_file(dir / "TRENDLN.OUT", *in.old_report);
+  for (const auto& [name, bytes] : in.files) write_file(dir / name, bytes);
   write_file(dir / ".stdin", in.stdin_bytes);
 
   posix_spawn_file_actions_t fa;
@@ -56,7 +128,7 @@ Outputs run(const Inputs& in) {
   envp.reserve(env_strings.size() + 1);
   for (std::string& s : env_strings) envp.push_back(s.data());
   envp.push_back(nullptr);
-  std::string prog = TRENDLN_BINARY;
+  std::string prog = in.program.empty() ? TRENDLN_BINARY : in.program;
   std::vector<std::string> args = in.args;
   std::vector<char*> argv = {prog.data()};
   for (std::string& a : args) argv.push_back(a.data());
@@ -75,6 +147,12 @@ Outputs run(const Inputs& in) {
   out.stdout_bytes = read_file(dir / ".stdout").value_or("");
   out.stderr_bytes = read_file(dir / ".stderr").value_or("");
   out.report = read_file(dir / "TRENDLN.OUT");
+  for (const auto& e : fs::directory_iterator(dir)) {
+    const std::string name = e.path().filename().string();
+    if (name != ".stdin" && name != ".stdout" && name != ".stderr") {
+      out.files[name] = read_file(e.path()).value_or("");
+    }
+  }
   fs::remove_all(dir);
   return out;
 }

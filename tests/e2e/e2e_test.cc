@@ -14,8 +14,8 @@
 // after its CR LF pairs became LF; a CR or LF outside a CR LF pair fails the
 // case. In stderr, "(*) : " stands for any statement position. A line "@name"
 // in an expected text stands for snippets/name.txt.
-// Flags: noeol drops the last line end; crlf writes line ends as CR LF; esc
-// decodes \xNN and \\ (for Ctrl-Z, NUL and other bytes).
+// Flags (e2e.h): noeol drops the last line end; crlf writes line ends as CR LF;
+// esc decodes \xNN and \\ (for Ctrl-Z, NUL and other bytes).
 #include "tests/e2e/e2e.h"
 
 #include <gtest/gtest.h>
@@ -30,40 +30,10 @@
 namespace {
 namespace fs = std::filesystem;
 
-struct Section {
-  std::vector<std::string> flags;
-  std::string text;
-  bool has(const std::string& f) const {
-    for (const auto& x : flags)
-      if (x == f) return true;
-    return false;
-  }
-};
+using e2e::Case;
+using e2e::Section;
 
-using Case = std::map<std::string, Section>;
-
-std::string slurp(const fs::path& p) {
-  std::ifstream f(p, std::ios::binary);
-  std::ostringstream s;
-  s << f.rdbuf();
-  return s.str();
-}
-
-std::string decode_escapes(const std::string& s) {
-  std::string out;
-  for (size_t i = 0; i < s.size(); ++i) {
-    if (s[i] == '\\' && i + 1 < s.size() && s[i + 1] == '\\') {
-      out += '\\';
-      ++i;
-    } else if (s[i] == '\\' && i + 3 < s.size() && s[i + 1] == 'x') {
-      out += static_cast<char>(std::stoi(s.substr(i + 2, 2), nullptr, 16));
-      i += 3;
-    } else {
-      out += s[i];
-    }
-  }
-  return out;
-}
+std::string slurp(const fs::path& p) { return e2e::read_file(p.string()).value_or(""); }
 
 std::string expand_snippets(const std::string& text) {
   std::istringstream in(text);
@@ -76,43 +46,6 @@ std::string expand_snippets(const std::string& text) {
     }
   }
   return out;
-}
-
-Case parse(const fs::path& p) {
-  Case c;
-  std::istringstream in(slurp(p));
-  std::string line;
-  Section* cur = nullptr;
-  while (std::getline(in, line)) {
-    if (line.rfind("--- ", 0) == 0) {
-      std::istringstream h(line.substr(4));
-      std::string name, flag;
-      h >> name;
-      cur = &c[name];
-      while (h >> flag) cur->flags.push_back(flag);
-      continue;
-    }
-    if (cur != nullptr) cur->text += line + "\n";
-  }
-  for (auto& [name, s] : c) {
-    if (s.has("esc")) s.text = decode_escapes(s.text);
-    if (s.has("noeol") && !s.text.empty() && s.text.back() == '\n') s.text.pop_back();
-    if (s.has("crlf")) {
-      std::string t;
-      for (char ch : s.text) t += ch == '\n' ? std::string("\r\n") : std::string(1, ch);
-      s.text = t;
-    }
-  }
-  return c;
-}
-
-std::vector<std::string> case_names() {
-  std::vector<std::string> names;
-  for (const auto& e : fs::directory_iterator(E2E_CASES)) {
-    if (e.path().extension() == ".case") names.push_back(e.path().stem().string());
-  }
-  std::sort(names.begin(), names.end());
-  return names;
 }
 
 // Compares an output with its expectation as the header comment describes.
@@ -132,7 +65,7 @@ void expect_text(const std::string& what, const std::string& actual, const Secti
 class CaseTest : public testing::TestWithParam<std::string> {};
 
 TEST_P(CaseTest, Run) {
-  Case c = parse(fs::path(E2E_CASES) / (GetParam() + ".case"));
+  Case c = e2e::parse_case((fs::path(E2E_CASES) / (GetParam() + ".case")).string());
   auto section = [&](const char* n) -> const Section* {
     auto it = c.find(n);
     return it == c.end() ? nullptr : &it->second;
@@ -162,13 +95,7 @@ TEST_P(CaseTest, Run) {
   EXPECT_EQ(out.status, want_status);
 }
 
-std::string test_name(const testing::TestParamInfo<std::string>& info) {
-  std::string n = info.param;
-  for (char& ch : n)
-    if (!isalnum(static_cast<unsigned char>(ch))) ch = '_';
-  return n;
-}
-
-INSTANTIATE_TEST_SUITE_P(Cases, CaseTest, testing::ValuesIn(case_names()), test_name);
+INSTANTIATE_TEST_SUITE_P(Cases, CaseTest, testing::ValuesIn(e2e::case_names(E2E_CASES)),
+                         [](const auto& info) { return e2e::test_name_of(info.param); });
 
 }  // namespace

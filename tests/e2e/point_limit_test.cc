@@ -1,5 +1,5 @@
 // End-to-end runs on point files too long to write out as case files: the
-// 1000-point limit, and a fit whose determinant exceeds the double range.
+// 1000-point limit.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -70,34 +70,6 @@ TEST(PointLimitTest, AtMost1000PointsAreLoadedAndOnlyALongerFileGetsTheNotice) {
     const std::string mean = loaded == 1000 ? ".10020000E+04" : ".10010000E+04";
     EXPECT_EQ(count_of(report, "                   " + mean + "\r\n"), 1) << c.points;
   }
-}
-
-TEST(PointLimitTest, AnOverflowingDeterminantGivesNoEquationAndTheRunGoesOn) {
-  e2e::Inputs in;
-  in.point_file = line_points(1000);
-  // Order 11: the determinant exceeds the double range; then order 1.
-  in.stdin_bytes = "\n\n11\ny\n1\nn\nn\n";
-  const e2e::Outputs out = e2e::run(in);
-  ASSERT_FALSE(out.timed_out);
-  EXPECT_EQ(out.status, 0);
-  EXPECT_EQ(out.stderr_bytes, "");
-  ASSERT_TRUE(out.report.has_value());
-  const std::string no_equation =
-      "\r\n\r\n-------------------------------------------------\r\n\r\n"
-      "NO EQUATION OF THIS ORDER CAN BE FITTED TO\r\n"
-      "THESE POINTS.  TRY A LOWER ORDER.\r\n"
-      "DO YOU WANT TO TRY ANOTHER ORDER EQN (Y OR N):\r\n";
-  EXPECT_EQ(
-      count_of(out.stdout_bytes, "WHAT ORDER EQUATION TO FIT THE CURVE: \r\n\r\n" + no_equation),
-      1);
-  EXPECT_EQ(count_of(out.stdout_bytes, "singular"), 0);
-  EXPECT_EQ(count_of(*out.report, " NO EQUATION OF THIS ORDER CAN BE FITTED TO\r\n"), 1);
-  // The line of order 1 that follows.
-  EXPECT_EQ(count_of(*out.report,
-                     "  Y =\r\n"
-                     "                    .20000000E+01 X**  1      +\r\n"
-                     "                    .10000000E+01\r\n"),
-            1);
 }
 
 }  // namespace

@@ -1,0 +1,78 @@
+// SPDX-License-Identifier: MIT
+// From a table to the points of a point file.
+//
+// convert reads the table (table.h), takes the x and y columns, and gives the
+// points, or the first bad row as an error naming file, line and column:
+//   data.csv:14: column "co2": "33l.2" is not a number
+//   data.csv:15: column "co2" is empty
+// The first row is a header when none of its cells is a number (or as
+// Options::header says); its names can choose the columns. By default x and y
+// are the first two columns that hold numbers in at least half of the first
+// rows (or the two columns of a table that has only two). The
+// decimal mark is a comma when the delimiter is a semicolon, else a point,
+// unless Options::mark says. Rows whose cells are all empty are no data.
+// With skip_bad a bad row is counted and left out instead.
+#ifndef DATAPREP_CONVERT_H_
+#define DATAPREP_CONVERT_H_
+
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "dataprep/number.h"
+
+namespace dataprep {
+
+// The exit statuses of the program.
+enum Status { kOk = 0, kBadData = 1, kBadUsage = 2 };
+
+// How many data rows decide which columns hold numbers.
+constexpr int kSniffRows = 20;
+// How many line numbers of skipped rows are named.
+constexpr size_t kSkippedShown = 5;
+// x values whose midpoint lies further from 0 than this many times their
+// spread get the hint of an offset: the powers of such x differ little from
+// each other, and the fit of a higher order loses its digits to that.
+constexpr double kFarFromZero = 5;
+
+struct Options {
+  char delimiter = 0;          // 0: detected
+  std::optional<Mark> mark;    // none: a comma after a semicolon delimiter
+  std::optional<bool> header;  // none: detected
+  std::string x, y;            // a header name or a column number from 1; "": chosen
+  bool skip_bad = false;
+  std::optional<double> x_offset;
+};
+
+struct Conversion {
+  std::vector<Point> points;
+  std::string x_column, y_column;  // as messages name them: column "year", column 1
+  int skipped = 0;
+  std::vector<int> skipped_lines;  // the first kSkippedShown
+  std::string first_skipped;       // the error of the first row skipped
+};
+
+struct Error {
+  int status = kBadData;
+  std::string message;
+};
+
+// True and *out, or false and *err. `name` is the file's name for messages.
+bool convert(std::string_view text, const std::string& name, const Options& options,
+             Conversion* out, Error* err);
+
+// The point file's text: one point per line, x and y by format_number.
+//   {{1960, 316.9}, {1961, 317.6}} -> "1960 316.9\n1961 317.6\n"
+std::string points_text(const std::vector<Point>& points);
+
+// What a user should hear about points that convert well: more than trendln
+// takes, and x far from 0 for its spread (with a rounded midpoint to subtract):
+//   x 1960..2020 -> "x runs from 1960 to 2020: fits of order 3 and above are
+//                    better with --x-offset 1990"
+// `offset_given` leaves out the hint.
+std::vector<std::string> advice(const std::vector<Point>& points, bool offset_given);
+
+}  // namespace dataprep
+
+#endif  // DATAPREP_CONVERT_H_

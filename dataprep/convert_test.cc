@@ -1,0 +1,177 @@
+// SPDX-License-Identifier: MIT
+#include "dataprep/convert.h"
+
+#include <gtest/gtest.h>
+
+namespace dataprep {
+namespace {
+
+struct ConvertCase {
+  const char* what;
+  std::string text;
+  Options options;
+  std::string points;  // the point file's text, or
+  std::string error;   // the message
+  int status = kBadData;
+};
+
+std::ostream& operator<<(std::ostream& os, const ConvertCase& c) { return os << c.what; }
+
+Options with(std::string x, std::string y) {
+  Options o;
+  o.x = std::move(x);
+  o.y = std::move(y);
+  return o;
+}
+
+TEST(ConvertTest, Cases) {
+  Options skip;
+  skip.skip_bad = true;
+  Options offset;
+  offset.x_offset = 1990;
+  Options no_header;
+  no_header.header = false;
+  Options comma;
+  comma.mark = Mark::kComma;
+  Options blanks;
+  blanks.delimiter = ' ';
+  const ConvertCase cases[] = {
+      {"spreadsheet export",
+       "\xEF\xBB\xBFYear,CO2\r\n1960,316.91\r\n1961,317.64\r\n",
+       {},
+       "1960 316.91\n1961 317.64\n",
+       ""},
+      {"no header", "1,2\n3,4\n", {}, "1 2\n3 4\n", ""},
+      {"semicolons and decimal commas",
+       "Jahr;CO2\n1960;316,9\n1961;\"317,6\"\n",
+       {},
+       "1960 316.9\n1961 317.6\n",
+       ""},
+      {"a label column is passed over",
+       "site,year,co2\nMLO,1960,316.9\nMLO,1961,317.6\n",
+       {},
+       "1960 316.9\n1961 317.6\n",
+       ""},
+      {"columns by name, any case", "year,a,co2\n1960,1,316.9\n", with("YEAR", "co2"),
+       "1960 316.9\n", ""},
+      {"columns by number", "1,2,3\n4,5,6\n", with("3", "1"), "3 1\n6 4\n", ""},
+      {"only y named", "year,a,co2\n1960,1,316.9\n", with("", "co2"), "1960 316.9\n", ""},
+      {"rows of empty cells are no data", "x,y\n1,2\n,\n,,\n3,4\n", {}, "1 2\n3 4\n", ""},
+      {"offset", "1960 1\n2020 2\n", offset, "-30 1\n30 2\n", ""},
+      {"typo",
+       "year,co2\n1960,316.9\n1961,33l.2\n",
+       {},
+       "",
+       "data.csv:3: column \"co2\": \"33l.2\" is not a number"},
+      {"typo in a two-column table's only row",
+       "year,co2\n1961,33l.2\n",
+       {},
+       "",
+       "data.csv:2: column \"co2\": \"33l.2\" is not a number"},
+      {"empty cell",
+       "year,co2\n1960,316.9\n1961,\n1962,318\n",
+       {},
+       "",
+       "data.csv:3: column \"co2\" is empty"},
+      {"a trailing comma is no shift", "1975,\n1976,3\n", {}, "", "data.csv:1: column 2 is empty"},
+      {"missing cell", "a,b,c\n1,2,3\n4,5\n", with("a", "c"), "",
+       "data.csv:3: column \"c\" is missing (the row has 2 cells)"},
+      {"a point where the mark is a comma",
+       "a;b\n1;2.5\n",
+       {},
+       "",
+       "data.csv:2: column \"b\": \"2.5\" is not a number (the decimal mark here is a comma; "
+       "--decimal-point reads a point)"},
+      {"a comma where the mark is a point", "1 2,5\n", blanks, "",
+       "data.csv:1: column 2: \"2,5\" is not a number (with --decimal-comma it is one)"},
+      {"decimal comma asked for", "1 2,5\n", comma, "1 2.5\n", ""},
+      {"out of range", "1,1e999\n", {}, "", "data.csv:1: column 2: \"1e999\" is out of range"},
+      {"a numeric first row is data",
+       "1960,316.9\n1961,x\n",
+       {},
+       "",
+       "data.csv:2: column 2: \"x\" is not a number"},
+      {"no header asked for", "year,co2\n1,2\n", no_header, "",
+       "data.csv:1: column 1: \"year\" is not a number"},
+      {"quote error", "a,b\n1,\"2\n", {}, "", "data.csv:2: a quoted cell that is never closed"},
+      {"header only", "year,co2\n", {}, "", "data.csv: no points"},
+      {"nothing", "", {}, "", "data.csv: no points"},
+      {"one column",
+       "year\n1960\n",
+       {},
+       "",
+       "data.csv: fewer than two columns of numbers; choose them with --x and --y"},
+      {"unknown name", "year,co2\n1,2\n", with("yr", ""), "",
+       "data.csv: --x \"yr\": no such column; the header has \"year\", \"co2\"", kBadUsage},
+      {"name without a header", "1,2\n", with("", "co2"), "",
+       "data.csv: --y \"co2\": the table has no header row; give a column number", kBadUsage},
+      {"number beyond the rows", "1,2\n", with("1", "3"), "",
+       "data.csv: --y 3: the rows have at most 2 columns", kBadUsage},
+      {"skip bad rows", "x,y\n1,2\nA,3\n4,\n5,6\n", skip, "1 2\n5 6\n", ""},
+      {"control characters are shown, not sent",
+       "x,y\n1,\x1b[2J\n",
+       {},
+       "",
+       "data.csv:2: column \"y\": \"\\x1b[2J\" is not a number"},
+      {"nothing left after skipping", "x,y\na,b\n", skip, "",
+       "data.csv: no points (1 rows skipped)"},
+  };
+  for (const ConvertCase& c : cases) {
+    Conversion out;
+    Error err;
+    const bool ok = convert(c.text, "data.csv", c.options, &out, &err);
+    EXPECT_EQ(ok, c.error.empty()) << c << ": " << err.message;
+    if (ok) {
+      EXPECT_EQ(points_text(out.points), c.points) << c;
+    } else {
+      EXPECT_EQ(err.message, c.error) << c;
+      EXPECT_EQ(err.status, c.status) << c;
+    }
+  }
+}
+
+TEST(ConvertTest, SkippedRowsAreCountedAndNamed) {
+  std::string text = "x,y\n";
+  for (int i = 2; i <= 20; ++i) text += i % 3 == 0 ? "1,bad\n" : "1,2\n";
+  Options o;
+  o.skip_bad = true;
+  Conversion out;
+  Error err;
+  ASSERT_TRUE(convert(text, "d", o, &out, &err));
+  EXPECT_EQ(out.skipped, 6);
+  EXPECT_EQ(out.skipped_lines, (std::vector<int>{3, 6, 9, 12, 15}));
+  EXPECT_EQ(out.first_skipped, "d:3: column \"y\": \"bad\" is not a number");
+  EXPECT_EQ(out.points.size(), 13u);
+  EXPECT_EQ(out.x_column, "column \"x\"");
+}
+
+std::vector<Point> xs(std::initializer_list<double> x) {
+  std::vector<Point> p;
+  for (double v : x) p.push_back({v, 0});
+  return p;
+}
+
+TEST(AdviceTest, Cases) {
+  const std::string later = ": fits of order 3 and above are better with --x-offset ";
+  const std::pair<std::vector<Point>, std::vector<std::string>> cases[] = {
+      {xs({1960, 1975, 2020}), {"x runs from 1960 to 2020" + later + "1990"}},
+      {xs({1960, 2019}), {"x runs from 1960 to 2019" + later + "1990"}},
+      {xs({100, 120}), {"x runs from 100 to 120" + later + "110"}},
+      {xs({-1000.5, -1000.25}), {"x runs from -1000.5 to -1000.25" + later + "-1000.38"}},
+      {xs({0, 100}), {}},
+      {xs({10, 20}), {}},
+      {xs({1960, 1960}), {}},
+      {xs({1960}), {}},
+  };
+  for (const auto& [points, want] : cases) {
+    EXPECT_EQ(advice(points, false), want) << points.front().x;
+  }
+  EXPECT_EQ(advice(xs({1960, 2020}), true), std::vector<std::string>{});
+  std::vector<Point> many(1001);
+  EXPECT_EQ(advice(many, false),
+            std::vector<std::string>{"1001 points: trendln uses the first 1000"});
+  EXPECT_EQ(advice(std::vector<Point>(1000), false), std::vector<std::string>{});
+}
+
+}  // namespace
+}  // namespace dataprep

@@ -1,0 +1,216 @@
+// SPDX-License-Identifier: MIT
+// dataprep: makes trendln's point file TRENDLN.INP from a table, or from
+// points typed at the keyboard, and checks a point file as trendln reads it.
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <CLI/CLI.hpp>
+#include <cerrno>
+#include <cstring>
+#include <fstream>
+#include <iostream>
+#include <sstream>
+
+#include "dataprep/check.h"
+#include "dataprep/convert.h"
+#include "dataprep/entry.h"
+#include "dataprep/output.h"
+#include "dataprep/table.h"
+#include "trendln/command_line.h"
+#include "trendln/pointfile.h"
+#include "trendln_version.h"
+
+namespace {
+
+using dataprep::kBadData;
+using dataprep::kBadUsage;
+using dataprep::kOk;
+
+constexpr const char* kStdinName = "stdin";
+
+// Every message goes out here, its control characters (from a file's cells or
+// the command line) shown as \xNN so that they cannot act on the terminal.
+void put(std::ostream& out, const std::string& text) {
+  out << trendln::shown_argument(text) << "\n";
+}
+void say(const std::string& text) { put(std::cerr, "dataprep: " + text); }
+
+int usage_error(const std::string& text) {
+  say(text);
+  std::cerr << "Run with --help for more information.\n";
+  return kBadUsage;
+}
+
+// The delimiter that --delimiter names: one character, or tab, space, blank.
+bool delimiter_of(const std::string& s, char* d) {
+  if (s == "tab" || s == "\\t" || s == "\t") {
+    *d = '\t';
+  } else if (s == "space" || s == "blank" || s == " ") {
+    *d = dataprep::kBlank;
+  } else if (s.size() == 1 && s != "\"" && s != "\n" && s != "\r") {
+    *d = s[0];
+  } else {
+    return false;
+  }
+  return true;
+}
+
+bool read_all(const std::string& path, std::string* text, std::string* error) {
+  std::ifstream f;
+  std::istream* in = &std::cin;
+  if (path != "-") {
+    f.open(path, std::ios::binary);
+    if (!f) {
+      *error = path + ": cannot open: " + std::strerror(errno);
+      return false;
+    }
+    in = &f;
+  }
+  std::ostringstream s;
+  s << in->rdbuf();
+  if (in->bad()) {
+    *error = path + ": cannot be read";
+    return false;
+  }
+  *text = s.str();
+  return true;
+}
+
+void tell(const std::vector<std::string>& notes) {
+  for (const std::string& n : notes) say(n);
+}
+
+int write_points(const std::vector<dataprep::Point>& points, const std::string& output, bool force,
+                 const std::string& columns, bool offset_given) {
+  std::string error;
+  if (!dataprep::write_file(output, dataprep::points_text(points),
+                            force ? dataprep::Replace::kYes : dataprep::Replace::kNo, &error)) {
+    say(error + "; nothing written");
+    return kBadData;
+  }
+  tell(dataprep::advice(points, offset_given));
+  put(std::cout, "wrote " + std::to_string(points.size()) + " points to " + output + columns);
+  return kOk;
+}
+
+int check(const std::string& path) {
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) {
+    say(path + ": cannot open: " + std::strerror(errno));
+    return kBadData;
+  }
+  const dataprep::Checked c = dataprep::check_points(fd, path);
+  if (!c.ok) {
+    put(std::cerr, c.message);
+    return kBadData;
+  }
+  put(std::cout, c.message);
+  tell(dataprep::advice(c.points, true));
+  return kOk;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  CLI::App app{
+      "Makes trendln's point file from a table (CSV, TSV, semicolon- or blank-separated), or "
+      "from points typed at the keyboard when no FILE is given; or checks a point file.",
+      "dataprep"};
+  app.footer(
+      "Exit status: 0 done; 1 bad data, or nothing written (a file that cannot be read, an\n"
+      "existing output without --force); 2 bad usage (an unknown option, a bad value, a\n"
+      "column that is not there). See dataprep(1).");
+  std::string file;
+  std::string output = trendln::kPointFile;
+  std::string delimiter, x, y, offset;
+  bool force = false, skip_bad = false, decimal_comma = false, decimal_point = false;
+  bool header = false, no_header = false, check_only = false;
+  app.add_option("FILE", file, "The table; - for the standard input");
+  app.add_option("-o,--output", output, "The point file to write (default TRENDLN.INP)");
+  app.add_flag("-f,--force", force, "Replace an existing output file");
+  app.add_option("-d,--delimiter", delimiter,
+                 "The cell delimiter: one character, tab or space (default: detected)");
+  auto* comma = app.add_flag("--decimal-comma", decimal_comma,
+                             "Numbers have a decimal comma (default with semicolons)");
+  auto* point = app.add_flag("--decimal-point", decimal_point,
+                             "Numbers have a decimal point (default without semicolons)");
+  comma->excludes(point);
+  auto* with = app.add_flag("--header", header, "The first row is a header");
+  auto* without = app.add_flag("--no-header", no_header, "The first row is data");
+  with->excludes(without);
+  app.add_option("--x", x, "The x column: a header name or a number from 1");
+  app.add_option("--y", y, "The y column: a header name or a number from 1");
+  app.add_flag("--skip-bad", skip_bad, "Leave out rows that are not two numbers, and count them");
+  app.add_option("--x-offset", offset, "Subtract V from every x")->type_name("V");
+  app.add_flag("--check", check_only,
+               "Check FILE (default TRENDLN.INP) as trendln reads it, and write nothing");
+  std::string version =
+      "dataprep, from " + trendln::version_text(TRENDLN_VERSION, TRENDLN_GIT_DESCRIPTION);
+  version.pop_back();  // CLI11 ends the line itself
+  app.set_version_flag("--version", version);
+  try {
+    app.parse(argc, argv);
+  } catch (const CLI::ParseError& e) {
+    if (e.get_exit_code() == 0) return app.exit(e);
+    return usage_error(e.what());
+  }
+
+  if (check_only) return check(file.empty() ? trendln::kPointFile : file);
+
+  dataprep::Options o;
+  if (!delimiter.empty() && !delimiter_of(delimiter, &o.delimiter)) {
+    return usage_error("--delimiter " + delimiter + ": one character, tab or space");
+  }
+  if (decimal_comma) o.mark = dataprep::Mark::kComma;
+  if (decimal_point) o.mark = dataprep::Mark::kPoint;
+  if (header) o.header = true;
+  if (no_header) o.header = false;
+  o.x = x;
+  o.y = y;
+  o.skip_bad = skip_bad;
+  if (!offset.empty()) {
+    double v;
+    if (dataprep::parse_number(offset, dataprep::Mark::kPoint, &v) != dataprep::Parsed::kOk) {
+      return usage_error("--x-offset " + offset + ": not a number");
+    }
+    o.x_offset = v;
+  }
+  // Before anything is read or typed: the output must be free.
+  if (!force && dataprep::exists(output)) {
+    say(output + " exists; --force replaces it");
+    return kBadData;
+  }
+
+  if (file.empty() && ::isatty(0)) {
+    std::cout << "Type the points, x and y on each line; an empty line ends.\n";
+    const auto points =
+        dataprep::enter_points(std::cin, std::cout, o.mark.value_or(dataprep::Mark::kPoint));
+    if (points.empty()) {
+      say("no points; nothing written");
+      return kBadData;
+    }
+    return write_points(points, output, force, "", false);
+  }
+
+  const std::string name = file.empty() || file == "-" ? kStdinName : file;
+  std::string text, error;
+  if (!read_all(file.empty() ? "-" : file, &text, &error)) {
+    say(error);
+    return kBadData;
+  }
+  dataprep::Conversion c;
+  dataprep::Error err;
+  if (!dataprep::convert(text, name, o, &c, &err)) {
+    put(std::cerr, err.message);
+    return err.status;
+  }
+  if (c.skipped > 0) {
+    std::string lines;
+    for (int l : c.skipped_lines) lines += (lines.empty() ? "" : ", ") + std::to_string(l);
+    if (static_cast<size_t>(c.skipped) > c.skipped_lines.size()) lines += ", ...";
+    say("skipped " + std::to_string(c.skipped) + (c.skipped == 1 ? " row" : " rows") + " (line" +
+        (c.skipped == 1 ? " " : "s ") + lines + "); the first: " + c.first_skipped);
+  }
+  return write_points(c.points, output, force, " (x: " + c.x_column + ", y: " + c.y_column + ")",
+                      o.x_offset.has_value());
+}

@@ -1,0 +1,41 @@
+// SPDX-License-Identifier: MIT
+// Numbers in table cells, and numbers and points written for the point file.
+//
+// parse_number takes the plain decimal form that spreadsheets and programs
+// write: an optional sign, digits with at most one decimal mark, an optional
+// exponent E or e with an optional sign. Blanks around it are fine. The
+// conversion is exact: the nearest double, ties to even.
+//   "315.97" -> 315.97;  " -2.5e-3 " -> -0.0025;  ".5" -> 0.5;  "5." -> 5
+//   "315,97" with the comma as mark -> 315.97 (and "315.97" is then no number)
+//   "", "1,234.5", "33l.2", "inf", "nan", "0x1p3", "1e" -> kNotNumber
+//   "1e999" -> kOutOfRange;  "1e-999" -> 0
+//
+// format_number writes the shortest text that reads back as the same double
+// (at most 17 significant digits), in a form the point file's reader takes.
+//   315.97 -> "315.97";  1960 -> "1960";  0.1 -> "0.1";  1e21 -> "1e+21"
+#ifndef DATAPREP_NUMBER_H_
+#define DATAPREP_NUMBER_H_
+
+#include <string>
+#include <string_view>
+
+namespace dataprep {
+
+struct Point {
+  double x = 0, y = 0;
+};
+
+enum class Mark { kPoint, kComma };
+enum class Parsed { kOk, kNotNumber, kOutOfRange };
+
+Parsed parse_number(std::string_view text, Mark mark, double* value);
+inline bool is_number(std::string_view text, Mark mark) {
+  double v;
+  return parse_number(text, mark, &v) == Parsed::kOk;
+}
+
+std::string format_number(double v);
+
+}  // namespace dataprep
+
+#endif  // DATAPREP_NUMBER_H_

@@ -1,0 +1,96 @@
+// SPDX-License-Identifier: MIT
+#include "dataprep/number.h"
+
+#include <gtest/gtest.h>
+
+#include <bit>
+#include <cmath>
+#include <cstdint>
+#include <limits>
+#include <random>
+
+namespace dataprep {
+namespace {
+
+struct ParseCase {
+  const char* text;
+  Mark mark;
+  Parsed result;
+  double value;  // when kOk
+};
+
+std::ostream& operator<<(std::ostream& os, const ParseCase& c) {
+  return os << "[" << c.text << "] mark " << (c.mark == Mark::kComma ? "comma" : "point");
+}
+
+TEST(ParseNumberTest, Forms) {
+  constexpr auto P = Mark::kPoint, C = Mark::kComma;
+  constexpr auto ok = Parsed::kOk, no = Parsed::kNotNumber, range = Parsed::kOutOfRange;
+  const ParseCase cases[] = {
+      {"315.97", P, ok, 315.97},
+      {" -2.5e-3 ", P, ok, -0.0025},
+      {"+7", P, ok, 7},
+      {".5", P, ok, 0.5},
+      {"5.", P, ok, 5},
+      {"1E3", P, ok, 1000},
+      {"0.1", P, ok, 0.1},
+      {"315,97", C, ok, 315.97},
+      {"-1,5e2", C, ok, -150},
+      {"1e-999", P, ok, 0},
+      {"315.97", C, no, 0},
+      {"315,97", P, no, 0},
+      {"1,234.5", P, no, 0},
+      {"33l.2", P, no, 0},
+      {"", P, no, 0},
+      {"   ", P, no, 0},
+      {".", P, no, 0},
+      {"-", P, no, 0},
+      {"+-5", P, no, 0},
+      {"1e", P, no, 0},
+      {"1e+", P, no, 0},
+      {"1.2.3", P, no, 0},
+      {"inf", P, no, 0},
+      {"nan", P, no, 0},
+      {"0x1p3", P, no, 0},
+      {"1d3", P, no, 0},
+      {"1 2", P, no, 0},
+      {"1e999", P, range, 0},
+      {"-1e999", P, range, 0},
+  };
+  for (const ParseCase& c : cases) {
+    double v = -1;
+    EXPECT_EQ(parse_number(c.text, c.mark, &v), c.result) << c;
+    if (c.result == Parsed::kOk) {
+      EXPECT_EQ(v, c.value) << c;
+    }
+  }
+}
+
+TEST(FormatNumberTest, ShortestForm) {
+  const std::pair<double, const char*> cases[] = {
+      {315.97, "315.97"},
+      {1960, "1960"},
+      {0.1, "0.1"},
+      {-0.0, "-0"},
+      {1e21, "1e+21"},
+      {5e-324, "5e-324"},
+      {std::numeric_limits<double>::max(), "1.7976931348623157e+308"},
+  };
+  for (const auto& [v, text] : cases) EXPECT_EQ(format_number(v), text) << v;
+}
+
+// Every double comes back bit for bit through its text, which the table
+// parser takes too.
+TEST(FormatNumberTest, RoundTripsEveryDouble) {
+  std::mt19937_64 random(20261223);
+  for (int i = 0; i < 100000; ++i) {
+    const double v = std::bit_cast<double>(random());
+    if (!std::isfinite(v)) continue;
+    double back = 0;
+    ASSERT_EQ(parse_number(format_number(v), Mark::kPoint, &back), Parsed::kOk) << v;
+    ASSERT_EQ(std::bit_cast<uint64_t>(back), std::bit_cast<uint64_t>(v)) << format_number(v);
+  }
+}
+
+}  // namespace
+}  // namespace dataprep

@@ -1,0 +1,76 @@
+// SPDX-License-Identifier: MIT
+// Fuzz target: the stable solve's proven intervals over fuzzed point sets,
+// held against the exact least-squares coefficients (rational arithmetic).
+//
+// Input: the order byte (mod 16), then per point a flag byte and two
+// doubles, each made of 6 mantissa bytes, an exponent byte (2^-40 to 2^40,
+// so that exact arithmetic stays quick) and a sign; a flag with its low bit
+// set repeats an earlier x. At most 40 points.
+// Checked: fewer distinct x than coefficients gives no unique fit and the
+// exact normal equations are singular; otherwise every interval of a fit
+// holds the exact coefficient; nothing else may come out but a fit, no
+// unique fit, or a problem too ill-conditioned to bound.
+#include <cmath>
+#include <cstdint>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "fuzz/check.h"
+#include "trendln/exact_testing.h"
+#include "trendln/stable.h"
+#include "trendln/state.h"
+#include "trendln/storage.h"
+
+namespace {
+
+constexpr int kMaxPoints = 40;
+constexpr int kExponentRange = 40;
+
+double value(fuzz::Bytes& in) {
+  const uint64_t mantissa = in.word(6);
+  const int exponent = static_cast<int>(in.byte() % (2 * kExponentRange + 1)) - kExponentRange;
+  const bool negative = in.byte() & 1;
+  const double v = std::ldexp(1 + static_cast<double>(mantissa) * 0x1p-48, exponent);
+  return negative ? -v : v;
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  fuzz::Bytes in(data, size);
+  const int m = in.byte() % 16;
+  std::vector<std::pair<double, double>> points;
+  const size_t kPointBytes = 1 + 2 * 8;
+  for (size_t left = size - (size > 0 ? 1 : 0);
+       left >= kPointBytes && static_cast<int>(points.size()) < kMaxPoints; left -= kPointBytes) {
+    const uint8_t flag = in.byte();
+    double x = value(in);
+    const double y = value(in);
+    if ((flag & 1) && !points.empty()) x = points[flag / 2 % points.size()].first;
+    points.emplace_back(x, y);
+  }
+  trendln::reset_trendln();
+  trendln::Points& p = trendln::storage().points;
+  for (const auto& [x, y] : points) {
+    p.n = p.n + 1;
+    p.x(p.n) = x;
+    p.y(p.n) = y;
+  }
+  const trendln::StableFit fit = trendln::stable_fit(m);
+  const std::vector<mpq_class> exact = trendln::exact_fit(points, m);
+  const std::string where = std::to_string(points.size()) + " points, order " + std::to_string(m);
+  using Status = trendln::StableFit::Status;
+  if (exact.empty() != (fit.status == Status::kNoUniqueFit)) {
+    fuzz::fault(where + ": no unique fit " + (exact.empty() ? "exists" : "claimed"));
+  }
+  if (fit.status == Status::kFailed) fuzz::fault(where + ": the solve failed");
+  if (fit.status != Status::kFit) return 0;
+  for (int k = 0; k <= m; ++k) {
+    if (mpq_class(fit.lo[k]) > exact[k] || mpq_class(fit.hi[k]) < exact[k]) {
+      fuzz::fault(where + ": the interval of x^" + std::to_string(k) + " misses " +
+                  std::to_string(exact[k].get_d()));
+    }
+  }
+  return 0;
+}

@@ -1,0 +1,108 @@
+// SPDX-License-Identifier: MIT
+// The end-to-end cases of dataprep: one file per case in dataprep/, each
+// holding the command line, the files of a folder and what must come out of
+// the run there, byte for byte.
+//
+// A case file (e2e.h says how sections and flags are written) holds:
+//   --- args          the arguments, one a line
+//   --- in:NAME       a file in the folder before the run
+//   --- stdin         the standard input (default: empty)
+//   --- stdout        the standard output      (default: empty)
+//   --- stderr        the standard error       (default: empty)
+//   --- status        the exit status          (default: 0)
+//   --- out:NAME      a file after the run, byte for byte
+//   --- folder        the names of all files after the run, one a line, sorted
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "tests/e2e/e2e.h"
+
+namespace {
+namespace fs = std::filesystem;
+
+class DataprepCase : public testing::TestWithParam<std::string> {};
+
+TEST_P(DataprepCase, Run) {
+  const e2e::Case c = e2e::parse_case((fs::path(DATAPREP_CASES) / (GetParam() + ".case")).string());
+  auto text = [&](const std::string& n) {
+    auto it = c.find(n);
+    return it == c.end() ? std::string() : it->second.text;
+  };
+  e2e::Inputs in;
+  in.program = DATAPREP_BINARY;
+  std::istringstream args(text("args"));
+  for (std::string a; std::getline(args, a);) in.args.push_back(a);
+  for (const auto& [name, s] : c) {
+    if (name.rfind("in:", 0) == 0) in.files[name.substr(3)] = s.text;
+  }
+  in.stdin_bytes = text("stdin");
+
+  const e2e::Outputs out = e2e::run(in);
+  ASSERT_FALSE(out.timed_out) << "the program did not end";
+  EXPECT_EQ(out.stdout_bytes, text("stdout"));
+  EXPECT_EQ(out.stderr_bytes, text("stderr"));
+  EXPECT_EQ(out.status, c.count("status") ? std::stoi(text("status")) : 0);
+  for (const auto& [name, s] : c) {
+    if (name.rfind("out:", 0) != 0) continue;
+    auto it = out.files.find(name.substr(4));
+    ASSERT_NE(it, out.files.end()) << "no file " << name.substr(4);
+    EXPECT_EQ(it->second, s.text) << name.substr(4);
+  }
+  if (c.count("folder")) {
+    std::string names;
+    for (const auto& [name, bytes] : out.files) names += name + "\n";
+    EXPECT_EQ(names, text("folder"));
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, DataprepCase, testing::ValuesIn(e2e::case_names(DATAPREP_CASES)),
+                         [](const auto& info) { return e2e::test_name_of(info.param); });
+
+}  // namespace
+
+namespace {
+
+e2e::Outputs dataprep(std::vector<std::string> args, std::map<std::string, std::string> files) {
+  e2e::Inputs in;
+  in.program = DATAPREP_BINARY;
+  in.args = std::move(args);
+  in.files = std::move(files);
+  return e2e::run(in);
+}
+
+// From a spreadsheet's export to a trendln session in one command: the points
+// trendln echoes are the table's.
+TEST(DataprepSession, SpreadsheetExportToFit) {
+  const e2e::Outputs made =
+      dataprep({"export.csv"},
+               {{"export.csv", "\xEF\xBB\xBF\"t (s)\",\"v (m/s)\"\r\n0,1\r\n1,3\r\n\"2\",5\r\n"}});
+  ASSERT_EQ(made.status, 0) << made.stderr_bytes;
+  e2e::Inputs in;
+  in.point_file = made.files.at("TRENDLN.INP");
+  in.stdin_bytes = "\n\n1\nn\nn\n";
+  const e2e::Outputs run = e2e::run(in);
+  EXPECT_EQ(run.status, 0) << run.stderr_bytes;
+  EXPECT_EQ(run.stderr_bytes, "");
+  const std::string echo =
+      "         .0000000E+00         .1000000E+01\r\n"
+      "         .1000000E+01         .3000000E+01\r\n"
+      "         .2000000E+01         .5000000E+01\r\n";
+  EXPECT_NE(run.stdout_bytes.find(echo), std::string::npos) << run.stdout_bytes;
+  EXPECT_NE(run.stdout_bytes.find(".20000000E+01 X**  1"), std::string::npos) << run.stdout_bytes;
+}
+
+TEST(DataprepSession, MoreThanTrendlnTakes) {
+  std::string table;
+  for (int i = 1; i <= 1001; ++i) table += std::to_string(i) + "," + std::to_string(2 * i) + "\n";
+  const e2e::Outputs made = dataprep({"big.csv"}, {{"big.csv", table}});
+  EXPECT_EQ(made.status, 0);
+  EXPECT_EQ(made.stderr_bytes, "dataprep: 1001 points: trendln uses the first 1000\n");
+  EXPECT_EQ(made.files.at("TRENDLN.INP").substr(0, 9), "1 2\n2 4\n3");
+}
+
+}  // namespace

@@ -1,0 +1,478 @@
+// SPDX-License-Identifier: MIT
+#include "trendln/stable.h"
+
+#include <algorithm>
+#include <cfenv>
+#include <cmath>
+#include <limits>
+
+#include "trendln/storage.h"
+
+namespace trendln {
+namespace {
+
+static_assert(std::numeric_limits<long double>::digits == 64,
+              "the QR and its bounds assume the x87 80-bit long double");
+
+static_assert(kMaxTerms == kMaxOrder + 1 && kMaxFitPoints == kMaxPoints);
+
+using Ld = long double;
+
+// The unit roundoff of long double, and the constants of the error bounds.
+constexpr Ld kUnit = 0x1p-64L;
+// The QR's backward error is |dv_j| <= c N n u |v_j| for a small constant c;
+// 16 leaves room for any reasonable accounting of it.
+constexpr Ld kQrConstant = 16;
+// Bounds are computed in long double and enlarged by this to cover their own
+// rounding; the final bound is doubled.
+constexpr Ld kSlack = 1 + 0x1p-40L;
+constexpr Ld kSafety = 2;
+// The corrected seminormal steps stop when every bound is below this share of
+// the largest coefficient, when a step no longer shrinks the bound, or after
+// kMaxPasses steps.
+constexpr Ld kEnough = 0x1p-64L;
+constexpr int kMaxPasses = 5;
+// F must be this close to the identity for the bound to hold.
+constexpr Ld kMaxEta = 0.5L;
+
+constexpr Ld gamma(Ld k, Ld u) { return k * u / (1 - k * u); }
+
+struct Work {
+  bool ready = false;
+  bool failed = false;  // the scaled points are not exact, or overflow
+  int32_t n = 0;        // points
+  int32_t distinct = 0;
+  int32_t columns = 0;  // usable columns of the QR
+  Scaling scaling;
+  std::array<Wide, kMaxPoints> t{};
+  std::array<double, kMaxPoints> y{};
+  // The powers t^j in wide precision by repeated products, point by point.
+  std::array<Wide, static_cast<size_t>(kMaxPoints) * kMaxTerms> pw{};
+  std::array<double, static_cast<size_t>(kMaxPoints) * kMaxTerms> apw{};  // |t|^j, rounded up
+  std::array<Ld, static_cast<size_t>(kMaxPoints) * kMaxTerms> v{};        // column-major QR work
+  Ld r[kMaxTerms][kMaxTerms]{};
+  Ld x[kMaxTerms][kMaxTerms]{};  // the computed inverse of r
+  Ld colnorm[kMaxTerms]{};       // |v_j| of the matrix before the QR
+  // The fits already made: a pass that shows the stable fit of order m also
+  // needs that of m - 1, and the user may come back to an order.
+  std::array<bool, kMaxTerms> solved{};
+  std::array<StableFit, kMaxTerms> fits{};
+};
+
+Work g_work;
+
+// Saves the floating-point status flags and puts them back: the stable solve
+// may overflow on the way to finding that it has no answer, and that must not
+// show as a failure of the program's own statements.
+class KeepFlags {
+ public:
+  KeepFlags() { std::fegetexceptflag(&saved_, FE_ALL_EXCEPT); }
+  ~KeepFlags() {
+    std::feclearexcept(FE_ALL_EXCEPT);
+    std::fesetexceptflag(&saved_, FE_ALL_EXCEPT);
+  }
+  KeepFlags(const KeepFlags&) = delete;
+  KeepFlags& operator=(const KeepFlags&) = delete;
+
+ private:
+  std::fexcept_t saved_{};
+};
+
+int32_t count_distinct(const double* x, int32_t n, double* xmin, double* xmax) {
+  std::array<double, kMaxPoints> sorted{};
+  std::copy(x, x + n, sorted.begin());
+  std::sort(sorted.begin(), sorted.begin() + n);
+  int32_t d = n > 0 ? 1 : 0;
+  for (int32_t i = 1; i < n; ++i) d += sorted[i] != sorted[i - 1] ? 1 : 0;
+  *xmin = n > 0 ? sorted[0] : 0;
+  *xmax = n > 0 ? sorted[n - 1] : 0;
+  return d;
+}
+
+// t = (x - c) / 2^e exactly, and y / 2^ey where that is exact.
+void scale_points(Work& w, const Points& p, double xmin, double xmax) {
+  Scaling& s = w.scaling;
+  s.c = static_cast<double>((Ld{xmin} + xmax) / 2);
+  const Ld half = std::max(Ld{xmax} - s.c, Ld{s.c} - xmin);
+  s.xexp = 0;
+  if (half > 0) std::frexp(half, &s.xexp);
+  for (int32_t i = 0; i < w.n; ++i) {
+    const Wide d = two_sum(p.x.data()[i], -s.c);
+    w.t[i] = scale(d, -s.xexp);
+    const Wide back = scale(w.t[i], s.xexp);
+    if (!finite(d) || back.hi != d.hi || back.lo != d.lo) w.failed = true;
+  }
+  double ymax = 0;
+  for (int32_t i = 0; i < w.n; ++i) ymax = std::max(ymax, std::fabs(p.y.data()[i]));
+  s.yexp = 0;
+  if (ymax > 0 && std::isfinite(ymax)) std::frexp(ymax, &s.yexp);
+  for (int32_t i = 0; i < w.n; ++i) {
+    const double yi = p.y.data()[i];
+    if (std::ldexp(std::ldexp(yi, -s.yexp), s.yexp) != yi) s.yexp = 0;
+  }
+  for (int32_t i = 0; i < w.n; ++i) w.y[i] = std::ldexp(p.y.data()[i], -s.yexp);
+}
+
+Ld& v_at(Work& w, int32_t i, int32_t j) { return w.v[static_cast<size_t>(j) * kMaxPoints + i]; }
+
+void powers(Work& w) {
+  for (int32_t i = 0; i < w.n; ++i) {
+    Wide* pw = &w.pw[static_cast<size_t>(i) * kMaxTerms];
+    double* apw = &w.apw[static_cast<size_t>(i) * kMaxTerms];
+    const double at = std::fabs(w.t[i].hi) * (1 + 0x1p-52);
+    pw[0] = Wide{1, 0};
+    apw[0] = 1;
+    for (int32_t j = 1; j < w.columns; ++j) {
+      pw[j] = mul(pw[j - 1], w.t[i]);
+      apw[j] = apw[j - 1] * at * (1 + 0x1p-52);
+    }
+  }
+}
+
+// Householder QR of the Vandermonde matrix of t, columns 0..columns-1; a
+// column that leaves nothing below the diagonal ends the usable columns.
+void factor(Work& w) {
+  const int32_t n = w.n;
+  for (int32_t i = 0; i < n; ++i) {
+    const Ld t = narrow(w.t[i]);
+    Ld pw = 1;
+    for (int32_t j = 0; j < w.columns; ++j) {
+      v_at(w, i, j) = pw;
+      pw *= t;
+    }
+  }
+  for (int32_t j = 0; j < w.columns; ++j) {
+    Ld s = 0;
+    for (int32_t i = 0; i < n; ++i) s += v_at(w, i, j) * v_at(w, i, j);
+    w.colnorm[j] = std::sqrt(s);
+  }
+  for (int32_t k = 0; k < w.columns; ++k) {
+    Ld norm2 = 0;
+    for (int32_t i = k; i < n; ++i) norm2 += v_at(w, i, k) * v_at(w, i, k);
+    const Ld norm = std::sqrt(norm2);
+    if (!(norm > 0) || !std::isfinite(norm)) {
+      w.columns = k;
+      break;
+    }
+    const Ld head = v_at(w, k, k);
+    const Ld alpha = head > 0 ? -norm : norm;
+    // The reflector I - u u' / (norm (norm + |head|)) with u = v(k:, k) - alpha e_k.
+    v_at(w, k, k) = head - alpha;
+    const Ld beta = 1 / (norm * (norm + std::fabs(head)));
+    for (int32_t j = k + 1; j < w.columns; ++j) {
+      Ld s = 0;
+      for (int32_t i = k; i < n; ++i) s += v_at(w, i, k) * v_at(w, i, j);
+      s *= beta;
+      for (int32_t i = k; i < n; ++i) v_at(w, i, j) -= s * v_at(w, i, k);
+    }
+    w.r[k][k] = alpha;
+    for (int32_t j = k + 1; j < w.columns; ++j) w.r[k][j] = v_at(w, k, j);
+  }
+  // X = R^-1 by columns: column j depends only on the leading j + 1 columns of R.
+  for (int32_t j = 0; j < w.columns; ++j) {
+    w.x[j][j] = 1 / w.r[j][j];
+    for (int32_t i = j - 1; i >= 0; --i) {
+      Ld s = 0;
+      for (int32_t k = i + 1; k <= j; ++k) s += w.r[i][k] * w.x[k][j];
+      w.x[i][j] = -s / w.r[i][i];
+    }
+  }
+}
+
+void prepare() {
+  Work& w = g_work;
+  const Points& p = storage().points;
+  // Field by field: the work arrays are written before they are read, and a
+  // fresh Work would be a large temporary.
+  w.ready = true;
+  w.failed = false;
+  w.solved.fill(false);
+  w.n = p.n;
+  double xmin = 0, xmax = 0;
+  w.distinct = count_distinct(p.x.data(), p.n, &xmin, &xmax);
+  w.columns = std::min(w.distinct, kMaxTerms);
+  scale_points(w, p, xmin, xmax);
+  if (!w.failed) {
+    factor(w);
+    powers(w);
+  }
+}
+
+// The leading n x n block's bound on |F - I| (F = X'GX), or a value at or
+// above kMaxEta when it cannot be had; also the Frobenius norms of X and V.
+struct Conditioning {
+  Ld eta = 1, xnorm = 0, vnorm = 0;
+  std::array<Ld, kMaxTerms> xrow{};  // |row j of X|
+};
+
+Conditioning conditioning(const Work& w, int32_t n) {
+  Conditioning k;
+  Ld x2 = 0, v2 = 0, z2 = 0, zabs2 = 0, dv2 = 0;
+  const Ld qr = gamma(kQrConstant * w.n * w.columns, kUnit);
+  for (int32_t i = 0; i < n; ++i) {
+    Ld row2 = 0;
+    for (int32_t j = i; j < n; ++j) row2 += w.x[i][j] * w.x[i][j];
+    k.xrow[i] = std::sqrt(row2) * kSlack;
+    x2 += row2;
+    v2 += w.colnorm[i] * w.colnorm[i];
+    // The powers of t were rounded to extended precision and raised by
+    // repeated products: a relative error of at most 2i + 2 units.
+    const Ld dv = (qr + gamma(2 * i + 2, kUnit)) * w.colnorm[i];
+    dv2 += dv * dv;
+    for (int32_t j = i; j < n; ++j) {
+      Ld s = 0, sabs = 0;
+      for (int32_t l = i; l <= j; ++l) {
+        s += w.r[i][l] * w.x[l][j];
+        sabs += std::fabs(w.r[i][l] * w.x[l][j]);
+      }
+      const Ld z = s - (i == j ? 1 : 0);
+      z2 += z * z;
+      zabs2 += sabs * sabs;
+    }
+  }
+  k.xnorm = std::sqrt(x2) * kSlack;
+  k.vnorm = std::sqrt(v2);
+  const Ld zeta = (std::sqrt(z2) + gamma(n + 1, kUnit) * std::sqrt(zabs2)) * kSlack;
+  if (!(zeta < kMaxEta) || !std::isfinite(k.xnorm)) return k;
+  const Ld beta = std::sqrt(dv2) * k.xnorm / (1 - zeta) * kSlack;
+  const Ld e = 2 * beta + beta * beta;
+  k.eta = ((1 + zeta) * (1 + zeta) * (1 + e) - 1) * kSlack;
+  if (!std::isfinite(k.eta)) k.eta = 1;
+  return k;
+}
+
+// One pass over the points: g = V'(y - Vb) in wide precision and the
+// residual sum of squares of b. The rounding of g is bounded in two parts: the
+// residual's own, dr (a vector over the points, which reaches g through V'),
+// and that of the products and sums that make g from it, ds.
+struct Pass {
+  std::array<Wide, kMaxTerms> g{};
+  Ld dr = 0;                       // |r - r*|, Euclidean, over the points
+  std::array<Ld, kMaxTerms> ds{};  // |g - V'r| per coefficient
+  Wide rss{};
+};
+
+Pass residual_pass(const Work& w, const std::array<Wide, kMaxTerms>& b, int32_t n, bool zero) {
+  Pass p;
+  std::array<Ld, kMaxTerms> size{};
+  std::array<double, kMaxTerms> ab{};
+  for (int32_t j = 0; j < n; ++j) ab[j] = std::fabs(b[j].hi) * (1 + 0x1p-52);
+  // The fit as a sum of products with the powers: each power within j wide
+  // units, the product and the sum within n + 2 more, the subtraction one.
+  const Ld gr = gamma(3 * n + 4, kWideUnit);
+  Ld dr2 = 0;
+  for (int32_t i = 0; i < w.n; ++i) {
+    const Wide* pw = &w.pw[static_cast<size_t>(i) * kMaxTerms];
+    const double* apw = &w.apw[static_cast<size_t>(i) * kMaxTerms];
+    Wide r{w.y[i], 0};
+    if (!zero) {
+      Wide even{}, odd{};
+      double afit = 0;
+      for (int32_t j = 0; j + 1 < n; j += 2) {
+        even = add(even, mul(pw[j], b[j]));
+        odd = add(odd, mul(pw[j + 1], b[j + 1]));
+      }
+      if (n % 2 == 1) even = add(even, mul(pw[n - 1], b[n - 1]));
+      for (int32_t j = 0; j < n; ++j) afit += apw[j] * ab[j];
+      r = sub(r, add(even, odd));
+      const Ld dr = gr * (std::fabs(w.y[i]) + Ld{afit} * (1 + 0x1p-48L));
+      dr2 += dr * dr;
+    }
+    p.rss = add(p.rss, mul(r, r));
+    const double ar = std::fabs(r.hi) * (1 + 0x1p-52);
+    for (int32_t j = 0; j < n; ++j) {
+      p.g[j] = add(p.g[j], mul(pw[j], r));
+      size[j] += apw[j] * ar;
+    }
+  }
+  p.dr = std::sqrt(dr2) * kSlack;
+  // The power (n products), the product with r and the sum over the points.
+  const Ld gs = gamma(w.n + n + 4, kWideUnit);
+  for (int32_t j = 0; j < n; ++j) p.ds[j] = gs * size[j] * kSlack;
+  return p;
+}
+
+void to_x_powers(const Work& w, int32_t m, const std::array<Wide, kMaxTerms>& b,
+                 const std::array<Ld, kMaxTerms>& eb, StableFit& fit) {
+  const Scaling& s = w.scaling;
+  std::array<Wide, kMaxTerms> q{}, a{};
+  std::array<Ld, kMaxTerms> aq{}, eq{}, sa{}, se{};
+  for (int32_t j = 0; j <= m; ++j) {
+    const int32_t e = s.yexp - s.xexp * j;
+    q[j] = scale(b[j], e);
+    aq[j] = std::fabs(narrow(q[j]));
+    // Scaling is exact unless the result is subnormal; then add what was lost.
+    eq[j] = std::ldexp(eb[j], e) + (std::fabs(q[j].hi) < 0x1p-1000 ? 0x1p-1073L : 0);
+  }
+  const double c = s.c;
+  const Ld ac = std::fabs(Ld{c});
+  a[0] = q[m];
+  sa[0] = aq[m];
+  se[0] = eq[m];
+  for (int32_t j = m - 1; j >= 0; --j) {
+    const int32_t deg = m - j;  // the degree after this step
+    for (int32_t k = deg; k >= 1; --k) {
+      a[k] = sub(a[k - 1], mul(a[k], c));
+      sa[k] = sa[k - 1] + ac * sa[k];
+      se[k] = se[k - 1] + ac * se[k];
+    }
+    a[0] = sub(q[j], mul(a[0], c));
+    sa[0] = aq[j] + ac * sa[0];
+    se[0] = eq[j] + ac * se[0];
+  }
+  const Ld shift = gamma(3 * (m + 1), kWideUnit);
+  for (int32_t k = 0; k <= m; ++k) {
+    const Ld bound =
+        kSafety * (se[k] + shift * sa[k] + 0x1p-100L * std::fabs(narrow(a[k]))) * kSlack;
+    if (!finite(a[k]) || !std::isfinite(bound) || !std::isfinite(static_cast<double>(bound))) {
+      fit.status = StableFit::Status::kFailed;
+      return;
+    }
+    // The interval's ends rounded outward to doubles.
+    const Wide low = sub(a[k], widen(bound));
+    const Wide high = add(a[k], widen(bound));
+    fit.lo[k] = low.lo < 0 ? std::nextafter(low.hi, -HUGE_VAL) : low.hi;
+    fit.hi[k] = high.lo > 0 ? std::nextafter(high.hi, HUGE_VAL) : high.hi;
+    fit.coef[k] = fit.lo[k] <= 0 && fit.hi[k] >= 0 ? 0 : a[k].hi;
+    if (!std::isfinite(fit.lo[k]) || !std::isfinite(fit.hi[k])) {
+      fit.status = StableFit::Status::kFailed;
+      return;
+    }
+  }
+}
+
+StableFit solve(const Work& w, int32_t m) {
+  StableFit fit;
+  fit.m = m;
+  const int32_t n = m + 1;
+  if (w.distinct < n) {
+    fit.status = StableFit::Status::kNoUniqueFit;
+    return fit;
+  }
+  if (w.failed) return fit;
+  if (w.columns < n) {
+    fit.status = StableFit::Status::kIllConditioned;
+    return fit;
+  }
+  const Conditioning k = conditioning(w, n);
+  fit.cond = static_cast<double>(k.xnorm * k.vnorm);
+  if (!(k.eta < kMaxEta)) {
+    fit.status = StableFit::Status::kIllConditioned;
+    return fit;
+  }
+  const Ld contraction = k.eta / (1 - k.eta);
+  std::array<Wide, kMaxTerms> b{};
+  std::array<Ld, kMaxTerms> eb{};
+  Ld last = HUGE_VALL;
+  for (int32_t pass = 1; pass <= kMaxPasses; ++pass) {
+    const Pass p = residual_pass(w, b, n, pass == 1);
+    fit.rss = p.rss;
+    // h = X'g and d = Xh, with bounds on their rounding.
+    std::array<Ld, kMaxTerms> h{}, habs{}, d{}, dabs{};
+    for (int32_t i = 0; i < n; ++i) {
+      for (int32_t l = 0; l <= i; ++l) {
+        const Ld g = narrow(p.g[l]);
+        h[i] += w.x[l][i] * g;
+        habs[i] += std::fabs(w.x[l][i] * g);
+      }
+    }
+    Ld h2 = 0, habs2 = 0, ds2 = 0;
+    for (int32_t i = 0; i < n; ++i) {
+      h2 += h[i] * h[i];
+      habs2 += habs[i] * habs[i];
+      ds2 += p.ds[i] * p.ds[i];
+    }
+    // |X'(g* - g)|: the residual's rounding reaches it through VX, whose norm
+    // is sqrt|F| <= sqrt(1 + eta); the rest through X.
+    const Ld dgx = (std::sqrt(1 + k.eta) * p.dr + k.xnorm * std::sqrt(ds2)) * kSlack;
+    const Ld big_h = (std::sqrt(h2) + gamma(n + 1, kUnit) * std::sqrt(habs2)) * kSlack + dgx;
+    for (int32_t j = 0; j < n; ++j) {
+      for (int32_t i = j; i < n; ++i) {
+        d[j] += w.x[j][i] * h[i];
+        dabs[j] += std::fabs(w.x[j][i]) * habs[i];
+      }
+    }
+    Ld worst = 0, largest = 0;
+    for (int32_t j = 0; j < n; ++j) {
+      b[j] = add(b[j], widen(d[j]));
+      eb[j] = (k.xrow[j] * (contraction * big_h + dgx) + gamma(2 * n + 2, kUnit) * dabs[j] +
+               kWideUnit * std::fabs(narrow(b[j]))) *
+              kSlack;
+      worst = std::max(worst, eb[j]);
+      largest = std::max(largest, std::fabs(narrow(b[j])));
+    }
+    fit.passes = pass;
+    if (!std::isfinite(worst)) return fit;
+    if (pass > 1 && (worst <= kEnough * largest || worst > last * 0x1p-8L)) break;
+    last = worst;
+  }
+  fit.b = b;
+  fit.rss = scale(fit.rss, 2 * w.scaling.yexp);
+  fit.status = StableFit::Status::kFit;
+  to_x_powers(w, m, b, eb, fit);
+  return fit;
+}
+
+}  // namespace
+
+int32_t distinct_x() {
+  if (!g_work.ready) prepare();
+  return g_work.distinct;
+}
+
+StableFit stable_fit(int32_t m) {
+  const KeepFlags keep;
+  Work& w = g_work;
+  if (!w.ready) prepare();
+  const auto i = static_cast<size_t>(m);
+  if (!w.solved[i]) {
+    w.fits[i] = solve(w, m);
+    w.solved[i] = true;
+  }
+  return w.fits[i];
+}
+
+void reset_stable() { g_work.ready = false; }
+
+void forget_stable_fits() { g_work.solved.fill(false); }
+
+Covariance covariance_factor(int32_t m) {
+  Covariance out{};
+  Work& w = g_work;
+  if (!w.ready) prepare();
+  const int32_t n = m + 1;
+  if (n > w.columns) return out;
+  // T[k][j]: the coefficient of x^k in ((x - c) / 2^xexp)^j.
+  Ld t[kMaxTerms][kMaxTerms]{};
+  const Ld c = w.scaling.c;
+  for (int32_t j = 0; j < n; ++j) {
+    const Ld scale = std::ldexp(1.0L, -w.scaling.xexp * j);
+    Ld binomial = 1;  // C(j, k)
+    for (int32_t k = j; k >= 0; --k) {
+      t[k][j] = binomial * std::pow(-c, j - k) * scale;
+      binomial = binomial * k / (j - k + 1);
+    }
+  }
+  // TX, then (TX)(TX)'.
+  Ld tx[kMaxTerms][kMaxTerms]{};
+  for (int32_t k = 0; k < n; ++k) {
+    for (int32_t j = 0; j < n; ++j) {
+      for (int32_t l = k; l <= j; ++l) tx[k][j] += t[k][l] * w.x[l][j];
+    }
+  }
+  for (int32_t k = 0; k < n; ++k) {
+    for (int32_t l = 0; l < n; ++l) {
+      Ld sum = 0;
+      for (int32_t j = 0; j < n; ++j) sum += tx[k][j] * tx[l][j];
+      out[static_cast<size_t>(k)][static_cast<size_t>(l)] = static_cast<double>(sum);
+    }
+  }
+  return out;
+}
+
+Scaling stable_scaling() {
+  if (!g_work.ready) prepare();
+  return g_work.scaling;
+}
+
+}  // namespace trendln

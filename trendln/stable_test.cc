@@ -1,0 +1,153 @@
+// SPDX-License-Identifier: MIT
+// Tests of the stable solve: its intervals against the exact least-squares
+// coefficients (rational arithmetic) over random fits, and the cases that
+// must come out exactly.
+#include "trendln/stable.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cfenv>
+#include <cmath>
+#include <cstdio>
+#include <random>
+#include <utility>
+#include <vector>
+
+#include "trendln/exact_testing.h"
+#include "trendln/fit_testing.h"
+
+namespace trendln {
+namespace {
+
+using StableTest = FitTest;
+using PointList = std::vector<std::pair<double, double>>;
+
+// Random point sets of the kinds that make fits hard: x far from 0 against
+// its spread (years), tiny and huge ranges, repeated x, noise large and small.
+PointList random_points(std::mt19937_64& rng) {
+  std::uniform_real_distribution<double> unit(0, 1);
+  const double centres[] = {0, 1, -3, 1990, 1e6, 1e-3};
+  const double spreads[] = {1e-3, 1, 60, 1e3, 2};
+  const double centre = centres[rng() % 6];
+  const double spread = spreads[rng() % 5];
+  const int n = 1 + static_cast<int>(rng() % 40);
+  const bool integers = rng() % 4 == 0;
+  const double noise = std::pow(10.0, -static_cast<double>(rng() % 12));
+  std::vector<double> shape(4);
+  for (double& s : shape) s = unit(rng) * 2 - 1;
+  PointList points;
+  for (int i = 0; i < n; ++i) {
+    double x = centre + spread * (unit(rng) - 0.5);
+    if (integers) x = std::round(centre) + i;
+    if (i > 0 && rng() % 8 == 0) x = points[rng() % points.size()].first;
+    const double u = (x - centre) / spread;
+    const double y = 100 * (shape[0] + shape[1] * u + shape[2] * u * u + shape[3] * u * u * u) +
+                     noise * (unit(rng) - 0.5);
+    points.emplace_back(x, y);
+  }
+  return points;
+}
+
+int distinct(PointList points) {
+  std::sort(points.begin(), points.end());
+  int d = 0;
+  for (size_t i = 0; i < points.size(); ++i) d += i == 0 || points[i].first != points[i - 1].first;
+  return d;
+}
+
+TEST_F(StableTest, IntervalsHoldTheExactCoefficients) {
+  std::mt19937_64 rng(20261223);
+  int fits = 0, ill = 0;
+  double worst = 0;  // the largest |exact - midpoint| over the half width
+  for (int round = 0; round < 120; ++round) {
+    const PointList points = random_points(rng);
+    restart();
+    load(points);
+    for (int m = 0; m <= 15; m += 1 + static_cast<int>(rng() % 3)) {
+      const StableFit fit = stable_fit(m);
+      const std::vector<mpq_class> exact = exact_fit(points, m);
+      SCOPED_TRACE(::testing::Message()
+                   << "round " << round << ", " << points.size() << " points, order " << m);
+      if (distinct(points) <= m) {
+        EXPECT_TRUE(exact.empty());
+        EXPECT_EQ(fit.status, StableFit::Status::kNoUniqueFit);
+        continue;
+      }
+      ASSERT_FALSE(exact.empty());
+      ASSERT_NE(fit.status, StableFit::Status::kNoUniqueFit);
+      if (fit.status != StableFit::Status::kFit) {
+        ++ill;
+        continue;
+      }
+      ++fits;
+      for (int k = 0; k <= m; ++k) {
+        EXPECT_LE(mpq_class(fit.lo[k]), exact[k]) << "x^" << k;
+        EXPECT_GE(mpq_class(fit.hi[k]), exact[k]) << "x^" << k;
+        const mpq_class half = (mpq_class(fit.hi[k]) - mpq_class(fit.lo[k])) / 2;
+        const mpq_class mid = mpq_class(fit.lo[k]) + half;
+        // An interval of a few doubles says nothing of how tight the bound is.
+        const bool wide = fit.hi[k] - fit.lo[k] > 8 * std::fabs(fit.coef[k]) * 0x1p-52;
+        if (wide) worst = std::max(worst, mpq_class(abs(exact[k] - mid) / half).get_d());
+      }
+    }
+  }
+  std::printf("%d fits checked, %d too ill-conditioned, worst error / half width %.3g\n", fits, ill,
+              worst);
+  EXPECT_GT(fits, 500);
+}
+
+TEST_F(StableTest, ExactCases) {
+  PointList line;  // y = 0.5 x + 3 at x = 1..1000
+  for (int i = 1; i <= kMaxPoints; ++i) line.emplace_back(i, 0.5 * i + 3);
+  struct Case {
+    const char* name;
+    PointList points;
+    int m;
+    std::vector<double> coef;  // x^0 first
+  } cases[] = {
+      {"a line at order 12: the higher terms are 0",
+       line,
+       12,
+       {3, 0.5, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}},
+      {"the mean", {{1, 2}, {2, 4}}, 0, {3}},
+      {"through two points", {{1, 1}, {2, 4}}, 1, {-2, 3}},
+      {"all y zero", {{1, 0}, {2, 0}, {5, 0}}, 2, {0, 0, 0}},
+  };
+  for (const Case& c : cases) {
+    restart();
+    load(c.points);
+    const StableFit fit = stable_fit(c.m);
+    ASSERT_EQ(fit.status, StableFit::Status::kFit) << c.name;
+    for (size_t k = 0; k < c.coef.size(); ++k) EXPECT_EQ(fit.coef[k], c.coef[k]) << c.name << k;
+  }
+}
+
+// Through (0, 1), (1, 3), (2, 5), (3, 6): (V'V)^-1 of the line has the
+// diagonal 7/10 (constant) and 1/5 (slope).
+TEST_F(StableTest, CovarianceFactorOfALine) {
+  load({{0, 1}, {1, 3}, {2, 5}, {3, 6}});
+  const Covariance c = covariance_factor(1);
+  EXPECT_NEAR(c[0][0], 0.7, 1e-15);
+  EXPECT_NEAR(c[1][1], 0.2, 1e-15);
+  EXPECT_NEAR(c[0][1], -0.3, 1e-15);
+  EXPECT_EQ(c[0][1], c[1][0]);
+}
+
+TEST_F(StableTest, TooFewDistinctX) {
+  load({{1, 1}, {2, 4}, {2, 5}});
+  EXPECT_EQ(distinct_x(), 2);
+  EXPECT_EQ(stable_fit(1).status, StableFit::Status::kFit);
+  EXPECT_EQ(stable_fit(2).status, StableFit::Status::kNoUniqueFit);
+  EXPECT_EQ(stable_fit(15).status, StableFit::Status::kNoUniqueFit);
+}
+
+TEST_F(StableTest, LeavesTheFlagsAsItFoundThem) {
+  load({{1, 1}, {2, 4}, {3, 9}});
+  textio::fpclear();
+  (void)stable_fit(2);
+  EXPECT_EQ(std::fetestexcept(FE_ALL_EXCEPT), 0);
+}
+
+}  // namespace
+}  // namespace trendln
