@@ -22,11 +22,7 @@ cleanup() {
 trap cleanup EXIT
 write_points "$work"
 
-Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$work/display" 2>"$work/xvfb.log" &
-xvfb_pid=$!
-wait_until 10 "Xvfb to start" '[ -s "$work/display" ]'
-export DISPLAY=":$(head -n1 "$work/display")"
-unset WAYLAND_DISPLAY
+start_xvfb
 
 # The program in the terminal, its display chosen as a user's would be (the
 # window is passed over: TRENDLN_DISPLAY=terminal), its status noted.

@@ -22,12 +22,8 @@ cleanup() {
 trap cleanup EXIT
 write_points "$work"
 
-# Xvfb picks a free display number and writes it to fd 3.
-Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$work/display" 2>"$work/xvfb.log" &
-xvfb_pid=$!
-wait_until 10 "Xvfb to start" '[ -s "$work/display" ]'
-export DISPLAY=":$(head -n1 "$work/display")"
-unset WAYLAND_DISPLAY TRENDLN_DISPLAY
+start_xvfb
+unset TRENDLN_DISPLAY
 
 mkfifo "$work/in"
 (set +e; cd "$work" && "$trendln" <in >out 2>err; echo $? >status) &
