@@ -31,7 +31,7 @@ constexpr char kOldReport[] = "the report of an earlier run\r\n";
 // The program on a pseudo-terminal in a fresh folder.
 class PtyRun {
  public:
-  PtyRun(const std::string& display) {
+  explicit PtyRun(const std::string& display) {
     std::string tmpl = (fs::temp_directory_path() / "trendln-signal-XXXXXX").string();
     dir_ = ::mkdtemp(tmpl.data());
     e2e::write_file(dir_ + "/TRENDLN.INP", kPoints);
@@ -85,14 +85,12 @@ class PtyRun {
   }
   // The raw wait status, or -1 when the program did not end in time.
   int wait_exit(int seconds = 10) {
-    bool timed_out = false;
     const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
     int status = 0;
     while (waitpid(pid_, &status, WNOHANG) == 0) {
       if (std::chrono::steady_clock::now() > end) return -1;
       read_some(5);
     }
-    (void)timed_out;
     ended_ = true;
     while (read_some(0)) {
     }
