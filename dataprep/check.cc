@@ -7,6 +7,7 @@
 #include "textio/reader.h"
 #include "textio/source.h"
 #include "trendln/pointfile.h"
+#include "trendln/storage.h"
 
 namespace dataprep {
 namespace {
@@ -78,20 +79,27 @@ class Checker {
       Watch w(lines_);
       Point p;
       bool read = false;
+      const int n = static_cast<int>(c.points.size()) + 1;
+      // trendln reads one point more than it takes, to learn that there are
+      // more; what stands after that is never read.
+      const std::string unread = n > trendln::kMaxPoints + 1
+                                     ? ", but trendln never reads this far (it reads " +
+                                           std::to_string(trendln::kMaxPoints + 1) + " points)"
+                                     : "";
       // Flags left by arithmetic elsewhere are no failure of this read.
       textio::fpclear();
       try {
         read = trendln::read_point(lines_, p.x, p.y, &w);
       } catch (const textio::Failure& f) {
-        c.message = rejected(f, w);
+        c.message = rejected(f, w) + unread;
         return c;
       }
-      const int n = static_cast<int>(c.points.size()) + 1;
       if (!read) {
         if (!w.items.empty()) {
           c.message =
               at(w.items[0], "point " + std::to_string(n) + ": only x " + quoted(w.items[0].text) +
-                                 " before the end of the file; trendln drops it");
+                                 " before the end of the file; trendln drops it") +
+              unread;
           return c;
         }
         break;
@@ -99,7 +107,7 @@ class Checker {
       c.points.push_back(p);
       std::string problem = not_as_written(w, n, p);
       if (!problem.empty()) {
-        c.message = problem;
+        c.message = problem + unread;
         return c;
       }
     }

@@ -58,6 +58,20 @@ TEST(CheckTest, Cases) {
   }
 }
 
+// trendln reads the 1001st point only to learn that there is more: a problem
+// there stops it, one after it is never seen.
+TEST(CheckTest, PastThePointsTrendlnReads) {
+  std::string file;
+  for (int i = 1; i <= 1000; ++i) file += "1 2\n";
+  const Checked at_1001 = check_bytes(file + "x 2\n", "F");
+  EXPECT_EQ(at_1001.message, "F:1001:1: \"x\": trendln stops here with F6103 (invalid REAL)");
+  const Checked at_1002 = check_bytes(file + "1 2\nx 2\n", "F");
+  EXPECT_EQ(at_1002.message,
+            "F:1002:1: \"x\": trendln stops here with F6103 (invalid REAL), but trendln "
+            "never reads this far (it reads 1001 points)");
+  EXPECT_EQ(check_bytes(file + "1 2\n3 4\n", "F").message, "F: 1002 points, all read as written");
+}
+
 // The values are the reader's, bit for bit.
 TEST(CheckTest, PointsAsRead) {
   const Checked got = check_bytes("0.1 -0\n2*7.5\n1e-320 1.5+3\n");

@@ -85,7 +85,10 @@ class Converter {
     }
     if (out->points.empty()) {
       std::string why_none = name_ + ": no points";
-      if (out->skipped > 0) why_none += " (" + std::to_string(out->skipped) + " rows skipped)";
+      if (out->skipped > 0) {
+        why_none += " (" + std::to_string(out->skipped) +
+                    (out->skipped == 1 ? " row skipped)" : " rows skipped)");
+      }
       return fail(err, why_none);
     }
     return true;

@@ -114,7 +114,7 @@ TEST(ConvertTest, Cases) {
        "",
        "data.csv:2: column \"y\": \"\\x1b[2J\" is not a number"},
       {"nothing left after skipping", "x,y\na,b\n", skip, "",
-       "data.csv: no points (1 rows skipped)"},
+       "data.csv: no points (1 row skipped)"},
   };
   for (const ConvertCase& c : cases) {
     Conversion out;

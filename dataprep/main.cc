@@ -7,9 +7,7 @@
 #include <CLI/CLI.hpp>
 #include <cerrno>
 #include <cstring>
-#include <fstream>
 #include <iostream>
-#include <sstream>
 
 #include "dataprep/check.h"
 #include "dataprep/convert.h"
@@ -56,23 +54,23 @@ bool delimiter_of(const std::string& s, char* d) {
 }
 
 bool read_all(const std::string& path, std::string* text, std::string* error) {
-  std::ifstream f;
-  std::istream* in = &std::cin;
-  if (path != "-") {
-    f.open(path, std::ios::binary);
-    if (!f) {
-      *error = path + ": cannot open: " + std::strerror(errno);
-      return false;
-    }
-    in = &f;
-  }
-  std::ostringstream s;
-  s << in->rdbuf();
-  if (in->bad()) {
-    *error = path + ": cannot be read";
+  const int fd = path == "-" ? 0 : ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) {
+    *error = path + ": cannot open: " + std::strerror(errno);
     return false;
   }
-  *text = s.str();
+  char buf[1 << 16];
+  ssize_t n;
+  while ((n = ::read(fd, buf, sizeof buf)) != 0) {
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) {
+      *error = path + ": cannot be read: " + std::strerror(errno);
+      if (fd != 0) ::close(fd);
+      return false;
+    }
+    text->append(buf, static_cast<size_t>(n));
+  }
+  if (fd != 0) ::close(fd);
   return true;
 }
 

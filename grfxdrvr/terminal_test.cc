@@ -9,6 +9,7 @@
 #include <string>
 
 #include "grfxdrvr/pty_testing.h"
+#include "grfxdrvr/state.h"
 #include "grfxdrvr/termimage.h"
 
 namespace grfxdrvr {
@@ -33,8 +34,8 @@ Screen plot_screen() {
 
 class TerminalTest : public ::testing::Test {
  protected:
-  void SetUp() override { Terminal::reset(); }
-  void TearDown() override { Terminal::reset(); }
+  void SetUp() override { reset_grfxdrvr(); }
+  void TearDown() override { reset_grfxdrvr(); }
 };
 
 TEST_F(TerminalTest, RefusesWhatIsNotOneTerminal) {

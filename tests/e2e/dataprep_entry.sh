@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # dataprep with no file at a terminal (tmux): it asks for the points one line
 # at a time, asks again after a bad line with the reason, ends at an empty
 # line and writes TRENDLN.INP.
