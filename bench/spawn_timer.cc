@@ -103,8 +103,7 @@ double median(std::vector<double> v) {
 
 int main(int argc, char** argv) {
   if (argc < 2 + kFieldsPerProgram || (argc - 2) % kFieldsPerProgram != 0) {
-    std::fprintf(stderr, "usage: %s ROUNDS NAME DIR STDIN STDOUT EXPECTED PROGRAM...\n",
-                 argv[0]);
+    std::fprintf(stderr, "usage: %s ROUNDS NAME DIR STDIN STDOUT EXPECTED PROGRAM...\n", argv[0]);
     return 2;
   }
   const int rounds = std::atoi(argv[1]);

@@ -44,7 +44,6 @@ int32_t truncate_fitting(long double v) {
   }
 }
 
-
 // The x87 register stack must be empty when a failure is raised: a call that
 // never returns does not get its live long double values popped, and the
 // leaked registers would spoil later arithmetic. So the long double values

@@ -33,8 +33,7 @@ void powsums() {
     xysum = 0;
     s.xypow_overflow(k) = !textio::math_ok([&] {
       for (int32_t i = 1; i <= p.n; ++i) {
-        xysum =
-            static_cast<double>(Ext{xysum} + Ext{x_to[static_cast<size_t>(i - 1)](k)} * p.y(i));
+        xysum = static_cast<double>(Ext{xysum} + Ext{x_to[static_cast<size_t>(i - 1)](k)} * p.y(i));
       }
     });
   }

@@ -298,7 +298,7 @@ template <bool kFused>
 }
 
 [[gnu::target("fma")]] Pass residual_pass_fused(const Work& w, const std::array<Wide, kMaxTerms>& b,
-                                               int32_t n, bool zero) {
+                                                int32_t n, bool zero) {
   return residual_pass_with<true>(w, b, n, zero);
 }
 
@@ -319,7 +319,8 @@ enum class Products { kUnknown, kFused, kSplit };
 Products g_products = Products::kUnknown;
 
 Pass residual_pass(const Work& w, const std::array<Wide, kMaxTerms>& b, int32_t n, bool zero) {
-  if (g_products == Products::kUnknown) g_products = has_fma() ? Products::kFused : Products::kSplit;
+  if (g_products == Products::kUnknown)
+    g_products = has_fma() ? Products::kFused : Products::kSplit;
   return g_products == Products::kFused ? residual_pass_fused(w, b, n, zero)
                                         : residual_pass_split(w, b, n, zero);
 }
@@ -467,7 +468,8 @@ StableFit stable_fit(int32_t m) {
 void reset_stable() { g_work.ready = false; }
 
 bool use_fused_products(bool fused) {
-  const bool before = g_products == Products::kFused || (g_products == Products::kUnknown && has_fma());
+  const bool before =
+      g_products == Products::kFused || (g_products == Products::kUnknown && has_fma());
   g_products = fused && has_fma() ? Products::kFused : Products::kSplit;
   g_work.solved.fill(false);
   return before;

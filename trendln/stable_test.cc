@@ -8,9 +8,9 @@
 
 #include <algorithm>
 #include <bit>
-#include <cstdint>
 #include <cfenv>
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <random>
 #include <utility>
