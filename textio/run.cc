@@ -29,11 +29,11 @@ void open_closed_standard_streams() {
 }
 }  // namespace
 
-int run(const std::function<void()>& body) {
+int run(const std::function<void()>& body, const std::function<void(const RunEnd&)>& on_end) {
   open_closed_standard_streams();
   fpclear();
   reset_position();
-  int status = 0;
+  RunEnd end;
   try {
     body();
   } catch (const Failure& f) {
@@ -41,19 +41,26 @@ int run(const std::function<void()>& body) {
     // The console text so far comes before the report, as on a terminal.
     console().flush();
     write_stderr(f.report());
-    status = f.status();
+    end = f.kind() == Failure::Kind::kStop ? RunEnd{RunEnd::How::kStop, f.status(), ""}
+                                           : RunEnd{RunEnd::How::kFailure, f.status(), shown_code(f)};
   } catch (const std::bad_alloc&) {
     restore_display();
     console().flush();
     write_stderr("\r\nrun-time error R6000\r\n- stack overflow\r\n");
-    status = 255;
+    end = RunEnd{RunEnd::How::kFailure, 255, "R6000"};
   }
   // Once a report has begun, a failure while ending writes nothing more.
   restore_display();
   close_all_quietly();
   console().end_line();
   console().flush();
-  return status;
+  if (on_end) {
+    try {
+      on_end(end);
+    } catch (...) {  // NOLINT(bugprone-empty-catch): the run has ended; nothing is left to tell
+    }
+  }
+  return end.status;
 }
 
 }  // namespace textio

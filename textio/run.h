@@ -6,15 +6,31 @@
 // closed, and a pending console line is ended. A display in graphics mode is
 // restored (display.h) before the report, so that the report can be read. A
 // second failure while ending writes nothing more.
+//
+// Whoever keeps a record of runs passes on_end, which is told how the run
+// ended once everything above is done, just before run() returns:
+//   normal end        {kNormal, status 0}
+//   the plain stop    {kStop, status 0}
+//   a failure report  {kFailure, status 1, "F6501"}   ("M6104", "M6203", "R6000")
+// on_end must raise nothing; what it raises is dropped.
 #ifndef TEXTIO_RUN_H_
 #define TEXTIO_RUN_H_
 
 #include <functional>
+#include <string>
 #include <string_view>
 
 namespace textio {
 
-int run(const std::function<void()>& body);
+struct RunEnd {
+  enum class How { kNormal, kStop, kFailure };
+  How how = How::kNormal;
+  int status = 0;    // the exit status
+  std::string code;  // kFailure: the report's code, as the report shows it
+};
+
+int run(const std::function<void()>& body,
+        const std::function<void(const RunEnd&)>& on_end = nullptr);
 
 // Writes bytes to the standard error unbuffered, ignoring errors.
 void write_stderr(std::string_view bytes);
