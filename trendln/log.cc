@@ -40,6 +40,22 @@ Log g_log;
 
 void say(const std::string& what) { textio::write_stderr("trendln: " + what + '\n'); }
 
+// The shortest decimal that reads back as d. A whole number of more than 15
+// digits is written in scientific form: as a long run of digits many readers
+// (Python's among them) would take it for an integer, not a double.
+//   0.1 -> "0.1"   2017 -> "2017"   2.848411955666592e+17 -> "2.848411955666592e+17"
+std::string number_text(double d) {
+  std::array<char, 32> buf{};
+  auto r = std::to_chars(buf.data(), buf.data() + buf.size(), d);
+  std::string_view text(buf.data(), static_cast<size_t>(r.ptr - buf.data()));
+  const size_t digits = text.size() - (d < 0 ? 1 : 0);
+  if (digits > 15 && text.find_first_of(".e") == std::string_view::npos) {
+    r = std::to_chars(buf.data(), buf.data() + buf.size(), d, std::chars_format::scientific);
+    text = std::string_view(buf.data(), static_cast<size_t>(r.ptr - buf.data()));
+  }
+  return std::string(text);
+}
+
 // Writes `v` as one line. nlohmann gives the escaping of strings; numbers are
 // std::to_chars's shortest round trip, which the library's own printing does
 // not promise.
@@ -75,9 +91,7 @@ void put(std::string& out, const Json& v) {
         out += "null";
         return;
       }
-      std::array<char, 32> buf{};
-      const auto r = std::to_chars(buf.data(), buf.data() + buf.size(), d);
-      out.append(buf.data(), r.ptr);
+      out += number_text(d);
       return;
     }
     default:
