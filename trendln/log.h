@@ -3,13 +3,16 @@
 // With --log FILE (or TRENDLN_LOG=FILE) the run appends JSON Lines to FILE,
 // one object a line: the start, one per fit pass, the end.
 //
-//   {"record":"start","program":"trendln","version":"1.0.0","git":"f47491a",
-//    "time":"2026-12-23T15:10:00Z",
-//    "point_file":{"name":"TRENDLN.INP","size":36,"sha256":"5f1e..."},"points":3}
+//   {"record":"start","program":"trendln","version":"1.0.0","git":"1a5a29a",
+//    "time":"2026-12-23T15:26:22Z","point_file":{"name":"TRENDLN.INP",
+//    "size":12,"sha256":"c08d8961...4c454bba"},"points":3}
 //   {"record":"fit","pass":1,"order":1,"outcome":"equation","shown":"specified",
-//    "coefficients":[1,2],"intervals":[[1,1],[2,2]],"condition_number":2.9,
-//    "dof":1,"rss":0,"r2":1,"adjusted_r2":1,"rms_error":0,
-//    "max_abs_residual":0,"max_residual_x":0,"standard_errors":[0,0]}
+//    "coefficients":[1,1.9999999999999998],"stable_coefficients":[1,2],
+//    "intervals":[[0.9999999999999999,1.0000000000000002],
+//    [1.9999999999999998,2.0000000000000004]],"condition_number":2.8577380332496403,
+//    "dof":1,"rss":2.465190328815662e-31,"r2":1,"adjusted_r2":1,
+//    "rms_error":2.8665835232995054e-16,"max_abs_residual":4.440892098500626e-16,
+//    "max_residual_x":2,"standard_errors":[4.532466518368395e-16,3.510833468576701e-16]}
 //   {"record":"end","how":"normal","status":0}
 //
 // A fit pass: "outcome" is "equation", "no unique fit", "not representable" or
