@@ -27,7 +27,18 @@ Rect initial_window(int usable_w, int usable_h, double fill) {
 
 Rect terminal_picture(int cols, int rows, int cell_w, int cell_h) {
   const Rect px = letterbox(cols * cell_w, rows * cell_h);
-  return {0, 0, std::max(1, px.w / cell_w), std::max(1, px.h / cell_h)};
+  // Whole rows lose up to a cell of the height; the columns are then matched
+  // to the rows, so that the cells hold the shape as nearly as they can (the
+  // terminal stretches the picture to them).
+  const int h = std::max(1, px.h / cell_h);
+  const long w_num = long{h} * cell_h * kAspectWidth, w_den = long{kAspectHeight} * cell_w;
+  const int w = static_cast<int>((2 * w_num + w_den) / (2 * w_den));
+  return {0, 0, std::clamp(w, 1, cols), h};
+}
+
+Rect sixel_picture(int cols, int rows, int cell_w, int cell_h) {
+  const Rect px = letterbox(cols * cell_w, std::max(1, rows - 1) * cell_h);
+  return {0, 0, std::max(1, px.w), std::max(1, px.h)};
 }
 
 }  // namespace grfxdrvr

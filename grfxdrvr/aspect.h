@@ -43,6 +43,13 @@ Rect initial_window(int usable_w, int usable_h, double fill);
 //   80 x 50, cells 1 x 2  -> 80 x 30
 Rect terminal_picture(int cols, int rows, int cell_w, int cell_h);
 
+// The pixels of a 4:3 sixel picture from the top-left of a terminal of
+// cols x rows cells of cell_w x cell_h pixels; at least 1 x 1. The last row
+// is kept free: a sixel image that reaches it scrolls the screen up a line.
+//   80 x 24, cells 6 x 13  -> 398 x 299     (23 rows high)
+//   71 x 22, cells 9 x 18  -> 504 x 378
+Rect sixel_picture(int cols, int rows, int cell_w, int cell_h);
+
 }  // namespace grfxdrvr
 
 #endif  // GRFXDRVR_ASPECT_H_

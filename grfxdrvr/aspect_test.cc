@@ -68,9 +68,14 @@ TEST(Aspect, TerminalPictureIsFourToThreeInCells) {
     int want_cols, want_rows;
   };
   const Case cases[] = {
-      {80, 24, 1, 2, 64, 24},   {80, 50, 1, 2, 80, 30},  {200, 50, 1, 2, 133, 50},
-      {80, 24, 10, 20, 64, 24}, {80, 24, 8, 14, 56, 24},  // squatter cells take fewer columns
-      {1, 1, 1, 2, 1, 1},                                 // never empty
+      {80, 24, 1, 2, 64, 24},
+      {80, 50, 1, 2, 80, 30},
+      {200, 50, 1, 2, 133, 50},
+      {80, 24, 10, 20, 64, 24},
+      {80, 24, 8, 14, 56, 24},  // squatter cells take fewer columns
+      {1, 1, 1, 2, 1, 1},       // never empty
+      // 954 x 715 pixels would be 106 x 39.7 cells: 39 rows, so 104 columns.
+      {106, 40, 9, 18, 104, 39},
   };
   for (const Case& c : cases) {
     const Rect r = terminal_picture(c.cols, c.rows, c.cell_w, c.cell_h);
@@ -78,6 +83,21 @@ TEST(Aspect, TerminalPictureIsFourToThreeInCells) {
                                 << c.cell_h;
     EXPECT_EQ(r.h, c.want_rows) << c.cols << " x " << c.rows << " cells " << c.cell_w << "x"
                                 << c.cell_h;
+  }
+}
+
+TEST(Aspect, SixelPictureIsFourToThreeInPixelsAboveTheLastRow) {
+  struct Case {
+    int cols, rows, cell_w, cell_h;
+    Rect want;
+  } cases[] = {
+      {80, 24, 6, 13, {0, 0, 398, 299}},   // height-limited, 23 rows
+      {40, 50, 10, 20, {0, 0, 400, 300}},  // width-limited
+      {1, 1, 1, 1, {0, 0, 1, 1}},          // never empty
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(sixel_picture(c.cols, c.rows, c.cell_w, c.cell_h), c.want)
+        << c.cols << " x " << c.rows << " cells " << c.cell_w << "x" << c.cell_h;
   }
 }
 

@@ -25,9 +25,10 @@ using CaptureSink = textio::StringSink;
 
 class RecordingPresenter : public Presenter {
  public:
-  void begin(const Screen& s, int order) override {
+  void begin(const Screen& s, const PlotInfo& plot) override {
     ++begins;
-    begun_order = order;
+    begun_order = plot.order;
+    begun_mapping = plot.mapping;
     begun_mode = s.mode;
   }
   bool pass_console_text() const override { return pass; }
@@ -39,6 +40,7 @@ class RecordingPresenter : public Presenter {
   void end() override { ++ends; }
 
   int begins = 0, waits = 0, ends = 0, begun_order = -1;
+  PlotMapping begun_mapping;
   Mode begun_mode = Mode::kText;
   bool pass = true;
   bool continue_in_window = false;

@@ -3,6 +3,7 @@
 #include <cmath>
 #include <limits>
 
+#include "grfxdrvr/mapping.h"
 #include "grfxdrvr/screen.h"
 #include "grfxdrvr/video.h"
 #include "textio/reader.h"
@@ -46,17 +47,7 @@ double offset(double lo) {
 // comparison with it would raise the invalid flag.
 bool drawable(long double v) { return !std::isnan(v) && textio::fits32(v); }
 
-struct Mapping {
-  float xscale, yscale;  // user units per pixel; yscale < 0
-  double xoff, yoff;
-
-  long double column(double x) const { return (static_cast<long double>(x) + xoff) / xscale; }
-  long double row(double y) const {
-    return (static_cast<long double>(y) + yoff) / yscale + kHeight;
-  }
-};
-
-void draw_marker(const Mapping& m, double x, double y) {
+void draw_marker(const PlotMapping& m, double x, double y) {
   long double p = m.column(x), q = m.row(y);
   if (!drawable(p - kMarkerReach) || !drawable(p + kMarkerReach) || !drawable(q - kMarkerReach) ||
       !drawable(q + kMarkerReach)) {
@@ -75,7 +66,7 @@ void draw_marker(const Mapping& m, double x, double y) {
   }
 }
 
-void draw_sample(const Mapping& m, double x, double y) {
+void draw_sample(const PlotMapping& m, double x, double y) {
   long double p = m.column(x), q = m.row(y);
   if (!drawable(p) || !drawable(q)) return;
   int32_t col = textio::trunc32(p), row = textio::trunc32(q);
@@ -87,7 +78,7 @@ void draw_sample(const Mapping& m, double x, double y) {
 void grfxdrvr(const double& xmin, const double& xmax, const double& ymin, const double& ymax,
               const int32_t& n, const PlotTable& x, const PlotTable& y, const CurveTable& curvex,
               const CurveTable& curvey) {
-  Mapping m;
+  PlotMapping m;
   float xspan = span(xmin, xmax);
   m.xscale = static_cast<float>(static_cast<long double>(xspan) / kWidth);
   m.xoff = offset(xmin);
@@ -106,6 +97,7 @@ void grfxdrvr(const double& xmin, const double& xmax, const double& ymin, const 
   int32_t row = textio::trunc32(axis_row);
   int32_t col = textio::trunc32(axis_col);
 
+  set_plot_mapping(m);
   egamode();
   hline(row);
   vline(col);

@@ -211,6 +211,32 @@ TEST_F(PlotTest, ReadsOneLineAndReturnsToText) {
   EXPECT_EQ(textio::read_char(textio::keyboard()), 'n');
 }
 
+// The presenter is handed the mapping the plot drew with: read back at a
+// point's raster position it gives the point's values.
+TEST_F(PlotTest, HandsThePresenterTheMappingItDrewWith) {
+  struct Case {
+    Ranges r;
+    XY point;
+  } cases[] = {
+      {kUnit, {100, 100}},
+      {kCentred, {2, 14}},
+      {{2, 10, 1, 3}, {7.5, 2.25}},
+      {{-8, -2, -9, -1}, {-3, -4}},
+  };
+  for (const Case& c : cases) {
+    plot(c.r, {c.point});
+    const PlotMapping& m = presenter.begun_mapping;
+    const double col = static_cast<double>(m.column(c.point.first));
+    const double row = static_cast<double>(m.row(c.point.second));
+    EXPECT_NEAR(m.x_at(col), c.point.first, 1e-9) << c.r;
+    EXPECT_NEAR(m.y_at(row), c.point.second, 1e-9) << c.r;
+    // The marker is centred where the mapping puts the point.
+    const Screen& s = *presenter.seen;
+    EXPECT_EQ(s.at(static_cast<int>(col), static_cast<int>(row)), kLightRed) << c.r;
+  }
+  EXPECT_FLOAT_EQ(presenter.begun_mapping.xscale, 8.0f / 640);  // the last case: span 8
+}
+
 TEST_F(PlotTest, EndOfInputAtThePromptLeavesGraphicsMode) {
   input = "";
   try {

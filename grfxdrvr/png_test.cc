@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <fstream>
 #include <sstream>
@@ -35,22 +36,61 @@ TEST(Png, BytesDecodeToTheExactRasterInPaletteColours) {
   expect_same_pixels(s, rgb);
 }
 
-TEST(Png, SaveWritesTheFileAndReportsAFolderThatIsNotThere) {
-  char dir[] = "/tmp/png_testXXXXXX";
-  ASSERT_NE(mkdtemp(dir), nullptr);
-  const std::string path = std::string(dir) + "/" + kPictureFile;
+TEST(Png, SizedPictureCarriesItsTexts) {
   const Screen s = sample_screen();
-  ASSERT_TRUE(save_png(s, path));
+  const std::vector<PngText> texts = {{"Title", "trendln - order 2 fit"},
+                                      {"Creation Time", "2026-12-23T15:00:00Z"}};
+  const std::string bytes = png_bytes(s, 1280, 960, texts);
+  std::vector<Rgb> rgb;
+  int w = 0, h = 0;
+  ASSERT_TRUE(decode_png(bytes, &rgb, &w, &h));
+  EXPECT_EQ(w, 1280);
+  EXPECT_EQ(h, 960);
+  const std::vector<PngText> read = png_texts(bytes);
+  ASSERT_EQ(read.size(), 2u);
+  EXPECT_EQ(read[0].key, "Title");
+  EXPECT_EQ(read[0].text, "trendln - order 2 fit");
+  EXPECT_EQ(read[1].key, "Creation Time");
+  EXPECT_EQ(read[1].text, "2026-12-23T15:00:00Z");
+  EXPECT_TRUE(png_texts(png_bytes(s)).empty());
+  EXPECT_TRUE(png_texts("not a picture").empty());
+}
+
+TEST(Png, PictureNames) {
+  EXPECT_EQ(picture_name(1), "TRENDLN.PNG");
+  EXPECT_EQ(picture_name(2), "TRENDLN-2.PNG");
+  EXPECT_EQ(picture_name(12), "TRENDLN-12.PNG");
+}
+
+std::string slurp(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
   std::stringstream bytes;
   bytes << in.rdbuf();
-  std::vector<Rgb> rgb;
-  int w = 0, h = 0;
-  ASSERT_TRUE(decode_png(bytes.str(), &rgb, &w, &h));
-  expect_same_pixels(s, rgb);
+  return bytes.str();
+}
 
-  EXPECT_FALSE(save_png(s, std::string(dir) + "/missing/" + kPictureFile));
-  std::remove(path.c_str());
+TEST(Png, SaveNeverOverwritesAndReportsAFolderThatIsNotThere) {
+  char dir[] = "/tmp/png_testXXXXXX";
+  ASSERT_NE(mkdtemp(dir), nullptr);
+  const std::string folder = dir;
+  // A file of the first name that is not ours stays as it was.
+  { std::ofstream(folder + "/TRENDLN.PNG") << "someone's"; }
+  std::string name;
+  ASSERT_TRUE(save_new_file(folder, "first", &name));
+  EXPECT_EQ(name, "TRENDLN-2.PNG");
+  ASSERT_TRUE(save_new_file(folder, "second", &name));
+  EXPECT_EQ(name, "TRENDLN-3.PNG");
+  EXPECT_EQ(slurp(folder + "/TRENDLN.PNG"), "someone's");
+  EXPECT_EQ(slurp(folder + "/TRENDLN-2.PNG"), "first");
+  EXPECT_EQ(slurp(folder + "/TRENDLN-3.PNG"), "second");
+
+  name = "unchanged";
+  errno = 0;
+  EXPECT_FALSE(save_new_file(folder + "/missing", "bytes", &name));
+  EXPECT_EQ(errno, ENOENT);
+  EXPECT_EQ(name, "unchanged");
+  for (const char* f : {"TRENDLN.PNG", "TRENDLN-2.PNG", "TRENDLN-3.PNG"})
+    std::remove((folder + "/" + f).c_str());
   rmdir(dir);
 }
 

@@ -9,13 +9,14 @@
 #include "grfxdrvr/choice.h"
 #include "grfxdrvr/terminal.h"
 #include "grfxdrvr/window.h"
+#include "textio/interrupt.h"
 
 namespace grfxdrvr {
 namespace {
 
 class NullPresenter : public Presenter {
  public:
-  void begin(const Screen&, int) override {}
+  void begin(const Screen&, const PlotInfo&) override {}
   bool wait(const Screen&, int) override { return true; }
   void end() override {}
 };
@@ -26,9 +27,9 @@ class FallbackPresenter : public Presenter {
  public:
   explicit FallbackPresenter(std::vector<Kind> kinds) : kinds_(std::move(kinds)) {}
 
-  void begin(const Screen& screen, int order) override {
+  void begin(const Screen& screen, const PlotInfo& plot) override {
     for (Kind kind : kinds_) {
-      if (kind == Kind::kWindow && window_.open(screen, order)) {
+      if (kind == Kind::kWindow && window_.open(screen, plot)) {
         active_ = &window_;
         return;
       }
@@ -60,7 +61,7 @@ class FallbackPresenter : public Presenter {
 bool readable_within(int fd, int timeout_ms) {
   pollfd p{fd, POLLIN, 0};
   const int ready = poll(&p, 1, timeout_ms);
-  return ready > 0 || (ready < 0 && errno != EINTR);
+  return ready > 0 || (ready < 0 && errno != EINTR) || textio::pending_signal() != 0;
 }
 
 std::unique_ptr<Presenter> make_null_presenter() { return std::make_unique<NullPresenter>(); }

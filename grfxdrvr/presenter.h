@@ -10,15 +10,22 @@
 #include <memory>
 #include <string_view>
 
+#include "grfxdrvr/mapping.h"
 #include "grfxdrvr/screen.h"
 
 namespace grfxdrvr {
+
+// What a presenter may tell of the plot beside its picture.
+struct PlotInfo {
+  int order = 0;        // of the fit plotted
+  PlotMapping mapping;  // between the user's units and the raster
+};
 
 class Presenter {
  public:
   virtual ~Presenter() = default;
   // The display entered graphics mode; `screen` stays valid until end().
-  virtual void begin(const Screen& screen, int order) = 0;
+  virtual void begin(const Screen& screen, const PlotInfo& plot) = 0;
   // Console text written in graphics mode: whether it also goes to the
   // standard output (the terminal presenter draws it into its picture).
   virtual bool pass_console_text() const { return true; }
@@ -31,8 +38,9 @@ class Presenter {
 };
 
 // For presenters' wait(): waits up to timeout_ms for fd to be readable. True
-// when it is, or when poll fails (the read that follows tells what is wrong);
-// false when the time ran out or a signal came first.
+// when it is, or when poll fails (the read that follows tells what is wrong),
+// or when a signal asks the run to end (the keyboard then ends it); false when
+// the time ran out or another signal came first.
 bool readable_within(int fd, int timeout_ms);
 
 // Draws in memory only.

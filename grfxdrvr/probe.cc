@@ -32,6 +32,21 @@ bool has_item(std::string_view list, char sep, std::string_view item) {
 
 using textio::write_all;
 
+// The numbers of "ESC [ a ; b ; c t"; false unless there are exactly three.
+bool three_numbers(std::string_view params, int* a, int* b, int* c) {
+  int* out[] = {a, b, c};
+  for (int i = 0; i < 3; ++i) {
+    const size_t end = params.find(';');
+    if ((end == std::string_view::npos) != (i == 2)) return false;
+    const std::string_view item = params.substr(0, end);
+    if (item.empty() || item.size() > 6 || item.find_first_not_of("0123456789") != item.npos)
+      return false;
+    *out[i] = std::stoi(std::string(item));
+    params.remove_prefix(i == 2 ? params.size() : end + 1);
+  }
+  return true;
+}
+
 }  // namespace
 
 void ReplyParser::feed(std::string_view bytes) {
@@ -95,6 +110,17 @@ void ReplyParser::take(char ch) {
 
 void ReplyParser::end_csi() {
   state_ = State::kGround;
+  // ESC [ ... t is a window operation's reply (no key sends one); of them
+  // ESC [ 6 ; h ; w t and ESC [ 4 ; h ; w t tell the sizes.
+  if (held_.back() == 't') {
+    int kind = 0, h = 0, w = 0;
+    if (three_numbers(std::string_view(held_).substr(2, held_.size() - 3), &kind, &h, &w) &&
+        (kind == 4 || kind == 6)) {
+      (kind == 6 ? caps_.cell_w : caps_.area_w) = w;
+      (kind == 6 ? caps_.cell_h : caps_.area_h) = h;
+    }
+    return;
+  }
   // ESC [ ? ... is only ever a terminal's reply; a key sends ESC [ without '?'.
   if (held_.size() < 3 || held_[2] != '?') {
     typeahead_ += held_;

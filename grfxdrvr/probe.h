@@ -1,9 +1,11 @@
 // Asking the terminal which image protocols it speaks.
 //
-// Two queries go out: the kitty graphics query (a 1 x 1 image, a=q, that a
-// kitty terminal answers "OK" to without showing anything) and then DA1, which
-// every terminal answers; terminals answer in order, so the DA1 reply is the
-// last. Sixel is attribute 4 in the DA1 reply. The replies come back on the
+// The queries: the kitty graphics query (a 1 x 1 image, a=q, that a kitty
+// terminal answers "OK" to without showing anything), the size of a cell and
+// of the text area in pixels (XTWINOPS 16 and 14, which many terminals answer
+// and others ignore), and then DA1, which every terminal answers; terminals
+// answer in order, so the DA1 reply is the last. Sixel is attribute 4 in the
+// DA1 reply. The replies come back on the
 // terminal's input mixed with whatever the user types meanwhile: the parser
 // takes exactly the replies and keeps the user's bytes, in order, so that
 // none of them is lost and no reply reaches the line reader.
@@ -15,14 +17,19 @@
 
 namespace grfxdrvr {
 
-// The kitty query, then DA1.
-constexpr std::string_view kProbeQueries = "\x1b_Gi=31,s=1,v=1,a=q,t=d,f=24;AAAA\x1b\\\x1b[c";
+// The kitty query, the cell and text area sizes, then DA1.
+constexpr std::string_view kProbeQueries =
+    "\x1b_Gi=31,s=1,v=1,a=q,t=d,f=24;AAAA\x1b\\\x1b[16t\x1b[14t\x1b[c";
 // How long the terminal has to answer.
 constexpr int kProbeDeadlineMs = 500;
 
 struct Capabilities {
   bool kitty = false;  // answered the kitty query with OK
   bool sixel = false;  // attribute 4 in the DA1 reply
+  // Pixels of a cell (CSI 6 ; h ; w t) and of the text area (CSI 4 ; h ; w t);
+  // 0 when the terminal did not tell.
+  int cell_w = 0, cell_h = 0;
+  int area_w = 0, area_h = 0;
 };
 
 // Splits the terminal's input into replies and the user's bytes. Feed it the
@@ -32,7 +39,9 @@ struct Capabilities {
 //   "\x1b_Gi=31;ENOTSUPPORTED:x\x1b\\" ...   -> not kitty
 //   "ab\x1b[?1;2c\r"                         -> typeahead "ab\r", done
 //   "\x1b[A" (an arrow key)                  -> typeahead "\x1b[A"
-// Other replies of the terminal (CSI ? ... sequences, APC strings) are dropped.
+//   "\x1b[6;18;9t" "\x1b[4;396;639t"         -> cells 9 x 18, area 639 x 396
+// Other replies of the terminal (CSI ? ... and CSI ... t sequences, APC
+// strings) are dropped.
 class ReplyParser {
  public:
   void feed(std::string_view bytes);

@@ -43,6 +43,32 @@ const Case cases[] = {
     {"a key sequence at the deadline", "\x1b[1;5", false, false, false, "\x1b[1;5", false},
 };
 
+TEST(ReplyParser, TakesTheCellAndTextAreaSizes) {
+  struct SizeCase {
+    const char* name;
+    std::string input;
+    int cell_w, cell_h, area_w, area_h;
+    std::string typeahead;
+  } size_cases[] = {
+      {"both", "\x1b[6;18;9t\x1b[4;396;639t\x1b[?62c", 9, 18, 639, 396, ""},
+      {"cell only, keys around", "a\x1b[6;13;6tb\x1b[?62c", 6, 13, 0, 0, "ab"},
+      {"neither", "\x1b[?63;4c", 0, 0, 0, 0, ""},
+      // Not a size reply: another kind, or not three numbers.
+      {"other kind", "\x1b[8;24;80t\x1b[?62c", 0, 0, 0, 0, ""},
+      {"two numbers", "\x1b[6;18t\x1b[?62c", 0, 0, 0, 0, ""},
+  };
+  for (const SizeCase& c : size_cases) {
+    ReplyParser p;
+    p.feed(c.input);
+    EXPECT_TRUE(p.done()) << c.name;
+    EXPECT_EQ(p.capabilities().cell_w, c.cell_w) << c.name;
+    EXPECT_EQ(p.capabilities().cell_h, c.cell_h) << c.name;
+    EXPECT_EQ(p.capabilities().area_w, c.area_w) << c.name;
+    EXPECT_EQ(p.capabilities().area_h, c.area_h) << c.name;
+    EXPECT_EQ(p.typeahead(), c.typeahead) << c.name;
+  }
+}
+
 void expect_case(const Case& c, ReplyParser& p, const std::string& how) {
   EXPECT_EQ(p.done(), c.done) << c.name << how;
   const bool cut = p.finish();

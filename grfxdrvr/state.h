@@ -1,8 +1,8 @@
 // The run-wide state of grfxdrvr, and the one way to put all of it back.
 //
 // A run leaves state behind in this library: the run's screen, the plot
-// order, the presenter of the graphics period and the one forced by
-// use_presenter() (video.h), and what was learnt of the terminal at its
+// order and mapping, the presenter of the graphics period and the one forced
+// by use_presenter() (video.h), and what was learnt of the terminal at its
 // first plot (terminal.h). Whatever runs more than once in a process starts
 // each run with reset_grfxdrvr(); a piece of state added to the library is
 // added there. (The SDL2 library, once loaded, stays loaded: it is the
@@ -13,8 +13,8 @@
 namespace grfxdrvr {
 
 // The start state of a run: text mode without a presenter end(), the
-// display's hooks taken down, no forced presenter, plot order 0, the screen
-// cleared, the terminal not yet asked.
+// display's hooks taken down, no forced presenter, plot order 0 and the
+// unit mapping, the screen cleared, the terminal not yet asked.
 void reset_grfxdrvr();
 
 }  // namespace grfxdrvr

@@ -105,34 +105,36 @@ std::string kitty_image(const Screen& screen, int cols, int rows) {
   return out;
 }
 
-std::string sixel_image(const Screen& screen) {
-  std::string out = "\x1bP0;1;0q\"1;1;" + std::to_string(kWidth) + ';' + std::to_string(kHeight);
+std::string sixel_image(const Screen& screen, int w, int h) {
+  const std::vector<uint8_t> px = downsample(screen, w, h, true);
+  auto at = [&](int x, int y) { return px[static_cast<size_t>(y) * w + x]; };
+  std::string out = "\x1bP0;1;0q\"1;1;" + std::to_string(w) + ';' + std::to_string(h);
   for (int i = 0; i < 16; ++i) {
     const Rgb& c = kPalette[i];
     out += '#' + std::to_string(i) + ";2;" + std::to_string(percent(c.r)) + ';' +
            std::to_string(percent(c.g)) + ';' + std::to_string(percent(c.b));
   }
-  for (int top = 0; top < kHeight; top += kSixelBand) {
-    const int height = std::min(kSixelBand, kHeight - top);
+  for (int top = 0; top < h; top += kSixelBand) {
+    const int height = std::min(kSixelBand, h - top);
     std::array<bool, 16> used{};
     for (int y = top; y < top + height; ++y)
-      for (int x = 0; x < kWidth; ++x) used[screen.at(x, y)] = true;
+      for (int x = 0; x < w; ++x) used[at(x, y)] = true;
     bool first = true;
     for (int colour = 0; colour < 16; ++colour) {
       if (!used[colour]) continue;
       if (!first) out += '$';  // back to the band's left edge for the next colour
       first = false;
       out += '#' + std::to_string(colour);
-      std::string chars(kWidth, kSixelZero);
-      for (int x = 0; x < kWidth; ++x) {
+      std::string chars(w, kSixelZero);
+      for (int x = 0; x < w; ++x) {
         int bits = 0;
         for (int k = 0; k < height; ++k)
-          if (screen.at(x, top + k) == colour) bits |= 1 << k;
+          if (at(x, top + k) == colour) bits |= 1 << k;
         chars[x] = static_cast<char>(kSixelZero + bits);
       }
       sixel_row(out, chars);
     }
-    if (top + kSixelBand < kHeight) out += '-';
+    if (top + kSixelBand < h) out += '-';
   }
   out += "\x1b\\";
   return out;
@@ -164,7 +166,7 @@ int priority(uint8_t index) {
   }
 }
 
-std::vector<uint8_t> downsample(const Screen& screen, int w, int h) {
+std::vector<uint8_t> downsample(const Screen& screen, int w, int h, bool keep_text) {
   std::vector<uint8_t> out(static_cast<size_t>(w) * h, kBlack);
   for (int y = 0; y < h; ++y) {
     const int y0 = y * kHeight / h, y1 = std::max(y0 + 1, (y + 1) * kHeight / h);
@@ -173,7 +175,7 @@ std::vector<uint8_t> downsample(const Screen& screen, int w, int h) {
       uint8_t best = kBlack;
       for (int py = y0; py < y1; ++py) {
         for (int px = x0; px < x1; ++px) {
-          if (printable(screen.text_at(px / kCellWidth, py / kCellHeight))) continue;
+          if (!keep_text && printable(screen.text_at(px / kCellWidth, py / kCellHeight))) continue;
           const uint8_t c = screen.at(px, py);
           if (priority(c) > priority(best)) best = c;
         }

@@ -1,7 +1,8 @@
 // Pictures of the graphics screen for a terminal, as the bytes to write.
 //
-// Three ways: the kitty graphics protocol and sixel show the exact raster as
-// an image; Unicode half blocks (U+2580, top half in the foreground colour,
+// Three ways: the kitty graphics protocol shows the exact raster as an image
+// that the terminal scales to the cells given; sixel shows it scaled here to
+// the pixels given; Unicode half blocks (U+2580, top half in the foreground colour,
 // bottom half in the background) show it in the terminal's 16 ANSI colours,
 // downsampled to the cells at hand, with the text layer as real characters.
 // All of them draw from the top-left cell; the caller places the cursor there.
@@ -28,10 +29,13 @@ std::string kitty_image(const Screen& screen, int cols, int rows);
 // Removes every picture that kitty_image placed (before the screen is left).
 constexpr const char* kKittyDelete = "\x1b_Ga=d,d=A,q=2\x1b\\";
 
-// The raster as one sixel image of 640 x 350 pixels, 1:1, every pixel painted
-// (black too): DCS 0;1;0 q "1;1;640;350 #0;2;0;0;0 ... #15;2;100;100;100
-// bands of six rows ... ST. Colours are percentages, rounded.
-std::string sixel_image(const Screen& screen);
+// The raster as one sixel image of w x h pixels (at most 16 colour registers,
+// the palette's, which every sixel terminal has), every pixel painted (black
+// too): DCS 0;1;0 q "1;1;w;h #0;2;0;0;0 ... #15;2;100;100;100 bands of six
+// rows ... ST. Colours are percentages, rounded. The raster is scaled as
+// downsample() does with the text's pixels kept: sharp, no colour mixed, a
+// 1-pixel line never lost; 640 x 350 is the exact raster.
+std::string sixel_image(const Screen& screen, int w = kWidth, int h = kHeight);
 
 // The ANSI colour (0..7 normal, 8..15 bright; SGR 30+n / 90+n-8) nearest to a
 // palette colour. The two orders differ: palette 1 is blue, ANSI 1 is red.
@@ -47,9 +51,9 @@ int priority(uint8_t index);
 // The raster shrunk (or grown) to w x h: each result pixel takes the colour of
 // highest priority among the raster pixels it covers, so a 1-pixel axis or
 // curve point is never averaged away. Pixels under a text-layer character are
-// left out: the character is printed over them. Row by row.
+// left out unless `keep_text`: the character is printed over them. Row by row.
 //   a raster with only the axis row 175 -> row 175 * h / 350 yellow
-std::vector<uint8_t> downsample(const Screen& screen, int w, int h);
+std::vector<uint8_t> downsample(const Screen& screen, int w, int h, bool keep_text = false);
 
 // A terminal cell, counted from 0 at the top-left.
 struct Cell {

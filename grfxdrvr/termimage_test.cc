@@ -170,6 +170,8 @@ TEST(Downsample, LeavesOutPixelsUnderTextCharacters) {
   const std::vector<uint8_t> px = downsample(s, 80, 25);
   EXPECT_EQ(px[1 * 80 + 0], kBlack);
   EXPECT_EQ(px[1 * 80 + 1], kLightGrey);
+  // A sixel picture shows the glyphs' pixels: they are kept.
+  EXPECT_EQ(downsample(s, 80, 25, true)[1 * 80 + 0], kLightGrey);
 }
 
 TEST(TextCell, PlacesTextCellsByTheirCentres) {
@@ -286,6 +288,38 @@ TEST(Sixel, DecodesToTheExactRaster) {
                   << int{s.pixels[i]} << " got " << int{rgb[i].r} << "," << int{rgb[i].g} << ","
                   << int{rgb[i].b};
   }
+}
+
+// Scaled, the picture is the sharp downsample with the text's pixels kept:
+// every pixel one of the palette's colours, as the 16 registers hold them.
+TEST(Sixel, ScaledDecodesToTheSharpDownsample) {
+  const Screen s = busy_screen();
+  char dir[] = "/tmp/sixel_testXXXXXX";
+  ASSERT_NE(mkdtemp(dir), nullptr);
+  const std::string six = std::string(dir) + "/in.six", png = std::string(dir) + "/out.png";
+  struct Case {
+    int w, h;
+  } cases[] = {{398, 299}, {1013, 760}};
+  const std::string cmd = "sixel2png -i " + six + " -o " + png + " 2>&1";
+  for (const Case& c : cases) {
+    std::ofstream(six, std::ios::binary) << sixel_image(s, c.w, c.h);
+    ASSERT_EQ(std::system(cmd.c_str()), 0) << "sixel2png (libsixel-bin) failed or is missing";
+    std::vector<Rgb> rgb;
+    int w = 0, h = 0;
+    ASSERT_TRUE(decode_png(read_file(png), &rgb, &w, &h));
+    ASSERT_EQ(w, c.w);
+    ASSERT_EQ(h, c.h);
+    const std::vector<uint8_t> want = downsample(s, c.w, c.h, true);
+    int wrong = 0;
+    for (size_t i = 0; i < want.size() && wrong < 10; ++i) {
+      if (palette_index(rgb[i]) == want[i]) continue;
+      ++wrong;
+      ADD_FAILURE() << c.w << "x" << c.h << " pixel " << i % c.w << "," << i / c.w;
+    }
+  }
+  std::remove(six.c_str());
+  std::remove(png.c_str());
+  rmdir(dir);
 }
 
 TEST(Sixel, ABlackScreenIsShortAndPaintedBlack) {

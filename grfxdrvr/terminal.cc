@@ -39,7 +39,8 @@ using textio::write_all;
 struct Probed {
   bool done = false;
   Terminal::Picture picture = Terminal::Picture::kHalfBlocks;
-  std::string typeahead;  // the user's keys read with the replies, not yet handed back
+  int cell_w = 0, cell_h = 0;  // a cell's pixels, as the terminal told them; 0: not told
+  std::string typeahead;       // the user's keys read with the replies, not yet handed back
 };
 
 Probed& probed() {
@@ -172,6 +173,12 @@ bool Terminal::open() {
     p.done = true;
     const Capabilities caps = probe_terminal(in_fd_, out_fd_, &p.typeahead);
     p.picture = caps.kitty ? Picture::kKitty : caps.sixel ? Picture::kSixel : Picture::kHalfBlocks;
+    const Size size = terminal_size(out_fd_);
+    if (caps.cell_w > 0 && caps.cell_h > 0) {
+      p.cell_w = caps.cell_w, p.cell_h = caps.cell_h;
+    } else if (caps.area_w > 0 && caps.area_h > 0) {
+      p.cell_w = caps.area_w / size.cols, p.cell_h = caps.area_h / size.rows;
+    }
   }
   if (p.picture == Picture::kKitty)
     set_restore_bytes(std::string(kKittyDelete) + std::string(kLeave));
@@ -181,11 +188,16 @@ bool Terminal::open() {
 }
 
 void Terminal::draw(const Screen& screen) {
-  const Size size = terminal_size(out_fd_);
+  Size size = terminal_size(out_fd_);
+  // A cell's pixels: as the terminal answered the probe, else as the system
+  // tells them, else unknown.
+  if (probed().cell_w > 0 && probed().cell_h > 0)
+    size.cell_w = probed().cell_w, size.cell_h = probed().cell_h;
+  const bool pixels_known = size.cell_w > 0 && size.cell_h > 0;
   // Without pixel sizes a cell is taken to be twice as high as wide, which
   // makes a half block square.
-  const int cell_w = size.cell_w > 0 && size.cell_h > 0 ? size.cell_w : 1;
-  const int cell_h = size.cell_w > 0 && size.cell_h > 0 ? size.cell_h : 2;
+  const int cell_w = pixels_known ? size.cell_w : 1;
+  const int cell_h = pixels_known ? size.cell_h : 2;
   const Rect box = terminal_picture(size.cols, size.rows, cell_w, cell_h);
   std::string out(kClear);
   switch (probed().picture) {
@@ -195,13 +207,15 @@ void Terminal::draw(const Screen& screen) {
       out += cup(cursor_cell(screen, box.w, box.h));
       break;
     case Picture::kSixel:
-      out += sixel_image(screen);
-      if (size.cell_w > 0 && size.cell_h > 0) {
-        // Shown 1:1, the raster covers this many cells.
-        const int cols = (kWidth + size.cell_w / 2) / size.cell_w;
-        const int rows = (kHeight + size.cell_h / 2) / size.cell_h;
+      if (pixels_known) {
+        const Rect px = sixel_picture(size.cols, size.rows, size.cell_w, size.cell_h);
+        out += sixel_image(screen, px.w, px.h);
+        // The cells the picture covers, the last ones perhaps in part.
+        const int cols = (px.w + size.cell_w - 1) / size.cell_w;
+        const int rows = (px.h + size.cell_h - 1) / size.cell_h;
         out += cup(cursor_cell(screen, cols, rows));
       } else {
+        out += sixel_image(screen, kUnknownSixelWidth, kUnknownSixelHeight);
         out += "\r\n";  // where the picture's cells are is unknown: below it
       }
       break;

@@ -2,9 +2,12 @@
 //
 // The picture goes on the terminal's alternate screen, so the text session
 // comes back as it was when the plot ends. At the first plot of a run the
-// terminal is asked what it can show (probe.h): the kitty graphics protocol
-// or sixel give the exact raster as an image; any other terminal gets Unicode
-// half blocks in its 16 colours with the text layer as real characters. The
+// terminal is asked what it can show and how large its cells are (probe.h):
+// the kitty graphics protocol or sixel show the raster as an image at the
+// 4:3 shape, fitted to the terminal; any other terminal gets Unicode half
+// blocks in its 16 colours with the text layer as real characters. A cell's
+// pixels come from the terminal's answer, else from the system's window
+// size, else they are unknown (then a sixel picture is 640 x 480). The
 // typed answer to the plot's prompt is echoed by the terminal where the
 // prompt's line end put the text cursor.
 //
@@ -32,6 +35,8 @@ class Terminal final : public Presenter {
   static constexpr int kDefaultCols = 80, kDefaultRows = 24;
   // How often wait() looks for a changed terminal size.
   static constexpr int kResizePollMs = 200;
+  // The sixel picture's pixels when the terminal tells no cell size.
+  static constexpr int kUnknownSixelWidth = 640, kUnknownSixelHeight = 480;
 
   // in_fd and out_fd: the terminal's input and output (the standard streams).
   explicit Terminal(int in_fd = 0, int out_fd = 1);
@@ -41,7 +46,7 @@ class Terminal final : public Presenter {
   // Terminal of this run has; false, with nothing written, when in_fd and
   // out_fd are not one terminal.
   bool open();
-  void begin(const Screen&, int) override { open(); }
+  void begin(const Screen&, const PlotInfo&) override { open(); }
   // The picture shows the console text itself.
   bool pass_console_text() const override { return false; }
   // Draws the screen (again when it or the terminal's size changed), puts the

@@ -9,6 +9,7 @@
 #include <string>
 
 #include "grfxdrvr/pty_testing.h"
+#include "grfxdrvr/state.h"
 #include "grfxdrvr/termimage.h"
 
 namespace grfxdrvr {
@@ -33,8 +34,8 @@ Screen plot_screen() {
 
 class TerminalTest : public ::testing::Test {
  protected:
-  void SetUp() override { Terminal::reset(); }
-  void TearDown() override { Terminal::reset(); }
+  void SetUp() override { reset_grfxdrvr(); }
+  void TearDown() override { reset_grfxdrvr(); }
 };
 
 TEST_F(TerminalTest, RefusesWhatIsNotOneTerminal) {
@@ -109,8 +110,15 @@ TEST_F(TerminalTest, ImageTerminalsGetTheExactRaster) {
        kitty_image(s, 80, 30) + "\x1b[4;1H",
        std::string(kKittyDelete) + "\x1b[0m\x1b[?25h" + kLeaveAlternate},
       {"sixel", "\x1b[?62;4;22c", Terminal::Picture::kSixel,
-       sixel_image(s) + "\r\n",  // cells of unknown size: below the picture
-       std::string("\x1b[0m\x1b[?25h") + kLeaveAlternate},
+       // Cells of unknown size: 640 x 480, and the cursor below the picture.
+       sixel_image(s, 640, 480) + "\r\n", std::string("\x1b[0m\x1b[?25h") + kLeaveAlternate},
+      // Cells of 10 x 20 pixels, told by the terminal or worked out from the
+      // text area: 4:3 in 1000 x 580 (the last row kept free) is 773 x 580,
+      // over 78 x 29 cells, where text row 2 is row 2.
+      {"sixel, cell size told", "\x1b[6;20;10t\x1b[?62;4;22c", Terminal::Picture::kSixel,
+       sixel_image(s, 773, 580) + "\x1b[3;1H", std::string("\x1b[0m\x1b[?25h") + kLeaveAlternate},
+      {"sixel, text area told", "\x1b[4;600;1000t\x1b[?62;4;22c", Terminal::Picture::kSixel,
+       sixel_image(s, 773, 580) + "\x1b[3;1H", std::string("\x1b[0m\x1b[?25h") + kLeaveAlternate},
   };
   for (const Case& c : cases) {
     Terminal::reset();

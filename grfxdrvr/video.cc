@@ -24,7 +24,7 @@ Screen* blank_screen() {
 
 struct Video {
   Screen* screen = blank_screen();
-  int32_t order = 0;
+  PlotInfo plot;
   Presenter* forced = nullptr;        // from use_presenter()
   std::unique_ptr<Presenter> chosen;  // from choose_presenter(), for one graphics period
   Presenter* active = nullptr;        // the one showing graphics mode now
@@ -83,7 +83,9 @@ void GraphicsHooks::restore() { end_graphics(); }
 
 Screen& screen() { return *video().screen; }
 
-void set_plot_order(int32_t order) { video().order = order; }
+void set_plot_order(int32_t order) { video().plot.order = order; }
+
+void set_plot_mapping(const PlotMapping& mapping) { video().plot.mapping = mapping; }
 
 void use_presenter(Presenter* p) { video().forced = p; }
 
@@ -93,7 +95,7 @@ void reset_video() {
   v.active = nullptr;
   v.chosen.reset();
   v.forced = nullptr;
-  v.order = 0;
+  v.plot = PlotInfo{};
   *v.screen = Screen{};
   clear_text(*v.screen);
 }
@@ -117,7 +119,7 @@ void egamode() {
     v.chosen = choose_presenter();
     v.active = v.chosen.get();
   }
-  v.active->begin(*v.screen, v.order);
+  v.active->begin(*v.screen, v.plot);
   textio::set_display_hooks(&hooks());
 }
 

@@ -11,6 +11,7 @@
 
 #include <cstdint>
 
+#include "grfxdrvr/mapping.h"
 #include "grfxdrvr/presenter.h"
 #include "grfxdrvr/screen.h"
 
@@ -22,14 +23,17 @@ Screen& screen();
 // The order of the fit being plotted, handed to the presenter at the next
 // egamode() (a window names it in its title). Starts at 0.
 void set_plot_order(int32_t order);
+// The plot's mapping, handed to the presenter at the next egamode() (a window
+// shows the pointer's position in the user's units).
+void set_plot_mapping(const PlotMapping& mapping);
 
 // Shows the graphics screen through `p` instead of choose_presenter(), until
 // called again; nullptr goes back to choosing. The caller keeps ownership.
 void use_presenter(Presenter* p);
 
 // Back to the start of a run (tests, in-process runs): leaves graphics mode
-// without a presenter end(), takes down the display's hooks,
-// forgets the presenter of use_presenter() and the plot order, and clears
+// without a presenter end(), takes down the display's hooks, forgets the
+// presenter of use_presenter(), the plot order and mapping, and clears
 // the screen.
 void reset_video();
 
@@ -42,10 +46,11 @@ void textmode();
 
 // Switch to the 640 x 350 graphics display: raster 0 (black), text layer
 // blank, cursor top-left. From text mode it also chooses the presenter and
-// calls its begin(screen(), order) and installs the display's hooks: console
-// bytes go to the text layer (and on to the standard output when the
-// presenter passes them), keyboard reads wait through the presenter, and a
-// failure's report comes after end(). Called in graphics mode it only clears.
+// calls its begin(screen(), the plot order and mapping) and installs the
+// display's hooks: console bytes go to the text layer (and on to the standard
+// output when the presenter passes them), keyboard reads wait through the
+// presenter, and a failure's report comes after end(). Called in graphics
+// mode it only clears.
 void egamode();
 
 // Row `row`, columns 1..639, to yellow (14); column 0 is left alone.

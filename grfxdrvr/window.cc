@@ -3,8 +3,11 @@
 #include <SDL.h>
 #include <dlfcn.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cfenv>
+#include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
@@ -22,6 +25,7 @@ namespace grfxdrvr {
   X(SDL_CreateWindow)            \
   X(SDL_DestroyWindow)           \
   X(SDL_SetWindowTitle)          \
+  X(SDL_GetWindowSize)           \
   X(SDL_CreateRenderer)          \
   X(SDL_DestroyRenderer)         \
   X(SDL_GetRendererOutputSize)   \
@@ -45,6 +49,8 @@ struct Window::Sdl {
 namespace {
 
 constexpr const char* kProgram = "trendln";
+// Scales finer than this, and values this large, are shown in 6 digits.
+constexpr double kFinestScale = 1e-11, kLargestFixed = 1e10;
 
 // The program reads the floating-point status flags after its statements and
 // relies on the precision it set; SDL2 and the display libraries under it may
@@ -84,9 +90,37 @@ std::string window_title(int order) {
   return std::string(kProgram) + " - order " + std::to_string(order) + " fit";
 }
 
-std::string saved_title(int order, const std::string& error) {
-  if (error.empty()) return window_title(order) + " - saved " + kPictureFile;
-  return window_title(order) + " - " + kPictureFile + " not saved: " + error;
+std::string coordinate_text(double value, float scale) {
+  const double step = std::fabs(static_cast<double>(scale));
+  char text[64];
+  if (!std::isfinite(value) || !(step >= kFinestScale) || std::fabs(value) >= kLargestFixed) {
+    std::snprintf(text, sizeof text, "%.6g", value + 0.0);  // + 0.0: no "-0"
+    return text;
+  }
+  const int decimals = std::max(0, 1 - static_cast<int>(std::floor(std::log10(step))));
+  std::snprintf(text, sizeof text, "%.*f", decimals, value);
+  std::string shown = text;
+  // A value that rounds to zero shows no sign.
+  if (shown[0] == '-' && shown.find_first_not_of("-0.") == std::string::npos) shown.erase(0, 1);
+  return shown;
+}
+
+std::string pointer_title(int order, const PlotMapping& mapping, double col, double row) {
+  return window_title(order) + " - x " + coordinate_text(mapping.x_at(col), mapping.xscale) +
+         "  y " + coordinate_text(mapping.y_at(row), mapping.yscale);
+}
+
+std::string saved_title(int order, const std::string& name, const std::string& error) {
+  if (error.empty()) return window_title(order) + " - saved " + name;
+  return window_title(order) + " - picture not saved: " + error;
+}
+
+std::vector<PngText> picture_texts(int order, std::time_t when) {
+  std::tm utc{};
+  char date[32] = "";
+  if (gmtime_r(&when, &utc) != nullptr)
+    std::strftime(date, sizeof date, "%Y-%m-%dT%H:%M:%SZ", &utc);
+  return {{"Title", window_title(order)}, {"Software", kProgram}, {"Creation Time", date}};
 }
 
 std::vector<uint32_t> sharp_pixels(const Screen& screen, int fx, int fy) {
@@ -139,7 +173,7 @@ const Window::Sdl* Window::start_video() {
   return started;
 }
 
-bool Window::open(const Screen& screen, int order) {
+bool Window::open(const Screen& screen, const PlotInfo& plot) {
   if (window_ != nullptr) return true;
   const KeepFloatingPoint keep;
   sdl_ = start_video();
@@ -148,10 +182,12 @@ bool Window::open(const Screen& screen, int order) {
   Rect size = initial_window(0, 0, kDesktopFill);
   if (sdl_->SDL_GetDisplayUsableBounds(0, &desktop) == 0)
     size = initial_window(desktop.w, desktop.h, kDesktopFill);
-  order_ = order;
-  window_ = sdl_->SDL_CreateWindow(window_title(order).c_str(), SDL_WINDOWPOS_CENTERED,
-                                   SDL_WINDOWPOS_CENTERED, size.w, size.h,
-                                   SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
+  plot_ = plot;
+  pointer_.reset();
+  saved_.clear();
+  title_ = window_title(plot.order);
+  window_ = sdl_->SDL_CreateWindow(title_.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
+                                   size.w, size.h, SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
   if (window_ != nullptr) {
     renderer_ = sdl_->SDL_CreateRenderer(window_, -1, 0);
     if (renderer_ == nullptr)
@@ -187,8 +223,43 @@ void Window::render(const Screen& screen) {
 }
 
 void Window::save(const Screen& screen) {
-  const bool saved = save_png(screen, kPictureFile);
-  sdl_->SDL_SetWindowTitle(window_, saved_title(order_, saved ? "" : std::strerror(errno)).c_str());
+  const std::string bytes =
+      png_bytes(screen, kSavedWidth, kSavedHeight, picture_texts(plot_.order, std::time(nullptr)));
+  std::string name;
+  const bool saved = save_new_file("", bytes, &name);
+  saved_ = saved_title(plot_.order, name, saved ? "" : std::strerror(errno));
+  saved_until_ = std::chrono::steady_clock::now() + kSavedTitleTime;
+  update_title();
+}
+
+void Window::point_at(int x, int y) {
+  int ww = 0, wh = 0, w = 0, h = 0;
+  sdl_->SDL_GetWindowSize(window_, &ww, &wh);
+  if (ww <= 0 || wh <= 0 || sdl_->SDL_GetRendererOutputSize(renderer_, &w, &h) != 0) return;
+  // The centre of the pointer's pixel, in the renderer's pixels (more than
+  // the window's on a high-density display), then in the raster's.
+  const Rect picture = letterbox(w, h);
+  const double px = (x + 0.5) * w / ww, py = (y + 0.5) * h / wh;
+  const double col = (px - picture.x) * kWidth / picture.w;
+  const double row = (py - picture.y) * kHeight / picture.h;
+  if (col >= 0 && col < kWidth && row >= 0 && row < kHeight) {
+    pointer_ = RasterPoint{col, row};
+  } else {
+    pointer_.reset();
+  }
+}
+
+void Window::update_title() {
+  if (!saved_.empty() && std::chrono::steady_clock::now() >= saved_until_) saved_.clear();
+  std::string title = window_title(plot_.order);
+  if (!saved_.empty()) {
+    title = saved_;
+  } else if (pointer_) {
+    title = pointer_title(plot_.order, plot_.mapping, pointer_->col, pointer_->row);
+  }
+  if (title == title_) return;
+  title_ = title;
+  sdl_->SDL_SetWindowTitle(window_, title_.c_str());
 }
 
 bool Window::wait(const Screen& screen, int fd) {
@@ -203,7 +274,11 @@ bool Window::wait(const Screen& screen, int fd) {
           return false;
         case SDL_WINDOWEVENT:
           if (e.window.event == SDL_WINDOWEVENT_CLOSE) return false;
+          if (e.window.event == SDL_WINDOWEVENT_LEAVE) leave();
           render(screen);  // shown, exposed or resized
+          break;
+        case SDL_MOUSEMOTION:
+          point_at(e.motion.x, e.motion.y);
           break;
         case SDL_KEYDOWN:
           switch (e.key.keysym.sym) {
@@ -222,6 +297,7 @@ bool Window::wait(const Screen& screen, int fd) {
           break;
       }
     }
+    update_title();
     if (readable_within(fd, kPollMs)) return true;
   }
 }

@@ -7,16 +7,23 @@
 // The window shows the raster in its 4:3 shape, letterboxed in black, scaled
 // sharply (aspect.h). While the program waits for a line it stays responsive:
 // Enter or Escape in the window, or closing it, continues as a line would
-// (and no line of the standard input is taken); the key S saves the exact
-// 640 x 350 raster as TRENDLN.PNG in the current folder (png.h) and says so in
-// the title.
+// (and no line of the standard input is taken). While the pointer is over the
+// picture the title shows its x and y in the user's units, from the plot's
+// own mapping; nothing is drawn into the raster. The key S saves the picture
+// at the 4:3 shape, as the window shows it, to TRENDLN.PNG in the current
+// folder, or TRENDLN-2.PNG and so on when that exists (never overwriting),
+// and the title says so for a few seconds.
 #ifndef GRFXDRVR_WINDOW_H_
 #define GRFXDRVR_WINDOW_H_
 
+#include <chrono>
 #include <cstdint>
+#include <ctime>
+#include <optional>
 #include <string>
 #include <vector>
 
+#include "grfxdrvr/png.h"
 #include "grfxdrvr/presenter.h"
 #include "grfxdrvr/screen.h"
 
@@ -29,13 +36,31 @@ namespace grfxdrvr {
 // The shared library opened for the window.
 constexpr const char* kSdlLibrary = "libSDL2-2.0.so.0";
 
+// The size of a saved picture: the 4:3 shape at twice the raster's width.
+constexpr int kSavedWidth = 1280, kSavedHeight = 960;
+
 // The window's title.
 //   2 -> "trendln - order 2 fit"
 std::string window_title(int order);
-// The title after the key S.
-//   2, "" -> "trendln - order 2 fit - saved TRENDLN.PNG"
-//   2, "Permission denied" -> "trendln - order 2 fit - TRENDLN.PNG not saved: Permission denied"
-std::string saved_title(int order, const std::string& error);
+// The title while the pointer is over raster position (col, row), fractional:
+// the x and y there, each with as many decimals as tell one pixel from the
+// next (one more than the scale's first significant digit needs).
+//   order 4, x 1987.3 (scale 3.2), y 351.25 (scale 0.5)
+//     -> "trendln - order 4 fit - x 1987.3  y 351.25"
+std::string pointer_title(int order, const PlotMapping& mapping, double col, double row);
+// A value shown with the decimals that its scale (units per pixel) asks for:
+//   1987.34, 3.2 -> "1987.3"   -0.0729, 0.2 -> "-0.07"   -0.0001, 0.2 -> "0.00"
+//   5, 250 -> "5"   values of 1e10 and more, or scales below 1e-11: 6 digits, "1.5e+12"
+std::string coordinate_text(double value, float scale);
+// The title after the key S: the name saved to, or why nothing was.
+//   2, "TRENDLN-2.PNG", "" -> "trendln - order 2 fit - saved TRENDLN-2.PNG"
+//   2, "", "Permission denied" -> "trendln - order 2 fit - picture not saved: Permission denied"
+std::string saved_title(int order, const std::string& name, const std::string& error);
+// The text chunks of a saved picture: its title (with the order), the
+// program, and the time of the save (UTC, ISO 8601).
+//   2, 0 -> {Title "trendln - order 2 fit", Software "trendln",
+//            Creation Time "1970-01-01T00:00:00Z"}
+std::vector<PngText> picture_texts(int order, std::time_t when);
 
 // The raster enlarged fx times across and fy times down, each pixel repeated
 // as a block, as 0xAARRGGBB words row by row (640 fx x 350 fy of them).
@@ -48,6 +73,8 @@ class Window final : public Presenter {
   static constexpr int kPollMs = 20;
   // How much of the desktop the window may take at first.
   static constexpr double kDesktopFill = 0.9;
+  // How long the title tells of a save.
+  static constexpr std::chrono::milliseconds kSavedTitleTime{3000};
 
   Window() = default;
   Window(const Window&) = delete;
@@ -55,9 +82,10 @@ class Window final : public Presenter {
   ~Window() override;
 
   // Loads SDL2 and brings up its video (once a run), and opens the window
-  // titled for `order`; false, with no window left, when any of it fails.
-  bool open(const Screen& screen, int order);
-  void begin(const Screen& screen, int order) override { open(screen, order); }
+  // titled for the plot's order; false, with no window left, when any of it
+  // fails.
+  bool open(const Screen& screen, const PlotInfo& plot);
+  void begin(const Screen& screen, const PlotInfo& plot) override { open(screen, plot); }
   bool wait(const Screen& screen, int fd) override;
   // Closes the window (SDL2 stays up for the next plot); again is harmless.
   void end() override;
@@ -73,12 +101,24 @@ class Window final : public Presenter {
   static const Sdl* start_video();
   void render(const Screen& screen);
   void save(const Screen& screen);
+  // The pointer moved to window point (x, y), or left the window.
+  void point_at(int x, int y);
+  void leave() { pointer_.reset(); }
+  // Sets the title that the moment asks for, when it is not the one shown.
+  void update_title();
   const Sdl* sdl_ = nullptr;
   SDL_Window* window_ = nullptr;
   SDL_Renderer* renderer_ = nullptr;
   SDL_Texture* texture_ = nullptr;  // the raster enlarged by whole factors
   int texture_w_ = 0, texture_h_ = 0;
-  int order_ = 0;
+  PlotInfo plot_;
+  struct RasterPoint {
+    double col, row;
+  };
+  std::optional<RasterPoint> pointer_;  // over the picture
+  std::string saved_;                   // the title after a save, while it is shown
+  std::chrono::steady_clock::time_point saved_until_{};
+  std::string title_;  // the title shown
 };
 
 }  // namespace grfxdrvr

@@ -14,19 +14,57 @@ namespace {
 TEST(WindowTitle, NamesTheProgramTheOrderAndTheSave) {
   struct Case {
     int order;
+    const char* name;
     const char* error;
     std::string plain, saved;
   };
   const Case cases[] = {
-      {2, "", "trendln - order 2 fit", "trendln - order 2 fit - saved TRENDLN.PNG"},
-      {0, "", "trendln - order 0 fit", "trendln - order 0 fit - saved TRENDLN.PNG"},
-      {15, "Permission denied", "trendln - order 15 fit",
-       "trendln - order 15 fit - TRENDLN.PNG not saved: Permission denied"},
+      {2, "TRENDLN.PNG", "", "trendln - order 2 fit", "trendln - order 2 fit - saved TRENDLN.PNG"},
+      {0, "TRENDLN-2.PNG", "", "trendln - order 0 fit",
+       "trendln - order 0 fit - saved TRENDLN-2.PNG"},
+      {15, "", "Permission denied", "trendln - order 15 fit",
+       "trendln - order 15 fit - picture not saved: Permission denied"},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(window_title(c.order), c.plain);
-    EXPECT_EQ(saved_title(c.order, c.error), c.saved);
+    EXPECT_EQ(saved_title(c.order, c.name, c.error), c.saved);
   }
+}
+
+TEST(WindowTitle, CoordinatesTellOnePixelFromTheNext) {
+  struct Case {
+    double value;
+    float scale;
+    std::string shown;
+  } cases[] = {
+      {1987.34, 3.2f, "1987.3"},       {351.254, 0.5f, "351.25"}, {-0.0729, 0.2f, "-0.07"},
+      {-0.0001, 0.2f, "0.00"},  // no "-0.00"
+      {0.0078125, 0.015625f, "0.008"}, {5, 250.0f, "5"},          {-1234.6, 12.5f, "-1235"},
+      {1.5e12, 1e9f, "1.5e+12"},       {3e-13, 1e-14f, "3e-13"},  {-0.0, 1e-20f, "0"},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(coordinate_text(c.value, c.scale), c.shown) << c.value << " at " << c.scale;
+}
+
+TEST(WindowTitle, PointerReadsTheMappingBack) {
+  // The display tests' plot: x -5..5, y -35..35, the axes crossing at the
+  // centre of the raster.
+  PlotMapping m;
+  m.xscale = 10.0f / 640, m.yscale = -(70.0f / 350), m.xoff = 5, m.yoff = 35;
+  EXPECT_EQ(pointer_title(1, m, 320.5, 175.3645833), "trendln - order 1 fit - x 0.008  y -0.07");
+  EXPECT_EQ(pointer_title(1, m, 448.5, 105.3645833), "trendln - order 1 fit - x 2.008  y 13.93");
+  EXPECT_EQ(pointer_title(4, m, 0, 0), "trendln - order 4 fit - x -5.000  y 35.00");
+}
+
+TEST(PictureTexts, TitleProgramAndTime) {
+  const std::vector<PngText> texts = picture_texts(4, 1798038000);  // 2026-12-23 15:00 UTC
+  ASSERT_EQ(texts.size(), 3u);
+  EXPECT_EQ(texts[0].key, "Title");
+  EXPECT_EQ(texts[0].text, "trendln - order 4 fit");
+  EXPECT_EQ(texts[1].key, "Software");
+  EXPECT_EQ(texts[1].text, "trendln");
+  EXPECT_EQ(texts[2].key, "Creation Time");
+  EXPECT_EQ(texts[2].text, "2026-12-23T15:00:00Z");
 }
 
 TEST(SharpPixels, RepeatsEachPixelAsABlock) {
@@ -67,7 +105,7 @@ TEST(Window, OpensWaitsForTheDescriptorAndCloses) {
   s.pixels[175 * kWidth + 320] = kYellow;
   for (int plot = 0; plot < 2; ++plot) {
     Window w;
-    ASSERT_TRUE(w.open(s, 2)) << "plot " << plot;
+    ASSERT_TRUE(w.open(s, PlotInfo{2, {}})) << "plot " << plot;
     EXPECT_TRUE(w.pass_console_text());
     int fds[2];
     ASSERT_EQ(pipe(fds), 0);

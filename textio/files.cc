@@ -98,4 +98,18 @@ bool close_all_quietly() {
   return ok;
 }
 
+void close_all_checked() {
+  std::vector<OpenFile*> files = open_files();
+  size_t i = 0;
+  try {
+    for (; i < files.size(); ++i) files[i]->close_checked();
+  } catch (const Failure&) {
+    // The rest are closed before the first failure goes on.
+    for (++i; i < files.size(); ++i) files[i]->close_quietly();
+    open_files().clear();
+    throw;
+  }
+  open_files().clear();
+}
+
 }  // namespace textio

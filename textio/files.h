@@ -32,11 +32,17 @@ class OpenFile {
   virtual ~OpenFile() = default;
   // Closes without raising; false when a buffered write or the close failed.
   virtual bool close_quietly() = 0;
+  // Closes and raises the failure its own close statement would (a file that
+  // is only read loses nothing and closes quietly).
+  virtual void close_checked() { close_quietly(); }
 };
 void register_open(OpenFile* f);
 void unregister_open(OpenFile* f);
 // Closes every registered file; false when one of them failed.
 bool close_all_quietly();
+// Closes every registered file, checked: the first failure is raised once all
+// of them are closed.
+void close_all_checked();
 
 }  // namespace textio
 

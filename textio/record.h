@@ -117,6 +117,7 @@ class ReportFile final : public Destination, public OpenFile {
   void close(Where where = Where::current());
   // Closes without raising (the end of a failed run): true when nothing failed.
   bool close_quietly() override;
+  void close_checked() override { close(); }
   bool is_open() const { return fd_ >= 0; }
 
  protected:

@@ -10,6 +10,7 @@
 #include "textio/failure.h"
 #include "textio/files.h"
 #include "textio/guard.h"
+#include "textio/interrupt.h"
 #include "textio/record.h"
 
 namespace textio {
@@ -33,9 +34,21 @@ int run(const std::function<void()>& body, const std::function<void(const RunEnd
   open_closed_standard_streams();
   fpclear();
   reset_position();
+  catch_end_signals();
   RunEnd end;
   try {
     body();
+  } catch (const Interrupted& i) {
+    // Ended by a signal: the ending below, with the report file's close
+    // checked first, since no report has begun.
+    restore_display();
+    console().flush();
+    try {
+      close_all_checked();
+    } catch (const Failure& f) {
+      write_stderr(f.report());
+    }
+    end = RunEnd{RunEnd::How::kSignal, kSignalStatusBase + i.signal, "", i.signal};
   } catch (const Failure& f) {
     restore_display();
     // The console text so far comes before the report, as on a terminal.
@@ -54,12 +67,17 @@ int run(const std::function<void()>& body, const std::function<void(const RunEnd
   close_all_quietly();
   console().end_line();
   console().flush();
+  // A signal that came during the ending ends the run all the same.
+  const int sig = pending_signal();
+  if (sig != 0) end = RunEnd{RunEnd::How::kSignal, kSignalStatusBase + sig, "", sig};
   if (on_end) {
     try {
       on_end(end);
     } catch (...) {  // NOLINT(bugprone-empty-catch): the run has ended; nothing is left to tell
     }
   }
+  release_end_signals();
+  if (sig != 0) raise_default(sig);
   return end.status;
 }
 

@@ -1,11 +1,13 @@
 // The keyboard and the point file as line sources: how bytes become lines.
 #include "textio/source.h"
 
+#include <poll.h>
 #include <unistd.h>
 
 #include <cerrno>
 
 #include "textio/display.h"
+#include "textio/interrupt.h"
 #include "textio/record.h"
 
 namespace textio {
@@ -22,6 +24,16 @@ ssize_t read_some(int fd, char* data, size_t size) {
     n = ::read(fd, data, size);
   } while (n < 0 && errno == EINTR);
   return n;
+}
+
+// Waits until fd is readable (or its end or an error is there for the read
+// to find) or a signal asks the run to end; then raises Interrupted.
+void wait_for_input(int fd) {
+  const int signals = signal_fd();
+  if (signals < 0) return;  // no handlers: the read itself waits
+  pollfd p[2] = {{fd, POLLIN, 0}, {signals, POLLIN, 0}};
+  while (poll(p, 2, -1) < 0 && errno == EINTR) check_interrupt();
+  check_interrupt();
 }
 
 }  // namespace
@@ -42,6 +54,9 @@ void Keyboard::begin_read() {
 }
 
 bool Keyboard::read_line(std::string& line, Where where) {
+  // A signal that came while the program computed or wrote ends the run at
+  // its next question.
+  check_interrupt();
   if (eof_) return false;
   size_t lf;
   // Only the bytes added since the last search are searched, so a long line
@@ -55,6 +70,7 @@ bool Keyboard::read_line(std::string& line, Where where) {
       line.clear();
       return true;
     }
+    wait_for_input(fd_);
     char chunk[kKeyboardChunk];
     ssize_t n = read_some(fd_, chunk, sizeof chunk);
     if (n < 0) fail(kNotReadable, Stmt::kRead, name_, where);

@@ -8,7 +8,9 @@
 // very end of the file are not data. Lines of any length are held whole.
 // A read error of the system raises F6500 READ(name). Once the end is met,
 // every later next_line is false. While the display is in graphics mode the
-// keyboard's wait goes through the display's hooks (display.h).
+// keyboard's wait goes through the display's hooks (display.h). A signal that
+// asks the run to end (interrupt.h) raises Interrupted from next_line, before
+// the read or during its wait.
 //   keyboard "5\r\n7"                 -> "5", "7", end
 //   keyboard "y\n\x1a\r\nz\n"          -> "y", end
 //   file     "1 2\r\n3 4\rxx\n5 6\x1a" -> "1 2", "3 4", "5 6", end

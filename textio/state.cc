@@ -4,6 +4,7 @@
 #include "textio/failure.h"
 #include "textio/files.h"
 #include "textio/guard.h"
+#include "textio/interrupt.h"
 #include "textio/source.h"
 
 namespace textio {
@@ -15,6 +16,7 @@ void reset_textio(ByteSink& console_sink, int keyboard_fd) {
   keyboard().reset(keyboard_fd);
   reset_position();
   fpclear();
+  release_end_signals();
 }
 
 }  // namespace textio

@@ -7,6 +7,7 @@
 //   failure.h  failure reports, statement positions, the plain stop
 //   guard.h    guarded integers, arrays and floating-point checks
 //   files.h    opening files, closing them at the end of a run
+//   interrupt.h  SIGINT, SIGTERM and SIGHUP end the run as at any end
 //   display.h  the display's hooks into the console, keyboard and run
 //   run.h      the top of a run
 //   state.h    the library's run-wide state, put back to its start
@@ -18,6 +19,7 @@
 #include "textio/fields.h"
 #include "textio/files.h"
 #include "textio/guard.h"
+#include "textio/interrupt.h"
 #include "textio/reader.h"
 #include "textio/record.h"
 #include "textio/run.h"

@@ -297,6 +297,10 @@ void log_end(const textio::RunEnd& end) {
       record["how"] = "failure";
       record["code"] = end.code;
       break;
+    case textio::RunEnd::How::kSignal:
+      record["how"] = "signal";
+      record["signal"] = end.signal;
+      break;
   }
   record["status"] = end.status;
   write_record(record);

@@ -14,6 +14,7 @@
 //    "rms_error":2.8665835232995054e-16,"max_abs_residual":4.440892098500626e-16,
 //    "max_residual_x":2,"standard_errors":[4.532466518368395e-16,3.510833468576701e-16]}
 //   {"record":"end","how":"normal","status":0}
+//   {"record":"end","how":"signal","signal":2,"status":130}     (Ctrl-C)
 //
 // A fit pass: "outcome" is "equation", "no unique fit", "not representable" or
 // "singular"; "shown" is "specified" (the normal equations' solution) or

@@ -4,9 +4,17 @@
 // column 320), a point (x, y) lies at column (x + 5) * 64, row
 // 350 - (y + 35) * 5, and the curve runs through all the markers.
 //
-//   display_check picture TRENDLN.PNG   the saved raster, pixel for pixel
+//   display_check picture TRENDLN.PNG W H
+//                                       a saved picture: W x H, scaled as the
+//                                       window shows it, its texts
 //   display_check window SHOT.xwd       a screenshot of the window (xwd -id):
 //                                       the picture letterboxed and scaled
+//   display_check same A.xwd B.xwd      two screenshots with the same pixels
+//   display_check text-screen SHOT.xwd  a terminal showing text, no picture
+//   display_check terminal-picture SHOT.xwd [plot]
+//                                       a terminal showing the picture: 4:3,
+//                                       filling it, from the top-left; with
+//                                       "plot", also the plot in it
 //   display_check terminal PANE COLS ROWS
 //                                       a terminal of COLS x ROWS cells as
 //                                       `tmux capture-pane -p -e` shows it:
@@ -18,6 +26,7 @@
 #include <cstdio>
 #include <fstream>
 #include <iostream>
+#include <map>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -59,19 +68,9 @@ std::string read_file(const char* path) {
   return bytes.str();
 }
 
-// The colours of the picture, and the palette index whose colour this is
-// when it is exactly one of them.
+// The colours of the picture, by their palette indices.
 enum Colour { kBlack = 0, kGrey = 7, kRed = 12, kMagenta = 13, kYellow = 14, kOther = -1 };
 const Colour kColours[] = {kGrey, kRed, kMagenta, kYellow};
-
-bool same(const Rgb& a, const Rgb& b) { return a.r == b.r && a.g == b.g && a.b == b.b; }
-
-Colour exact(const Rgb& c) {
-  if (same(c, kPalette[0])) return kBlack;
-  for (Colour k : kColours)
-    if (same(c, kPalette[k])) return k;
-  return kOther;
-}
 
 // A scaled picture blends a thin line with the black around it: the colour
 // whose darkened shade is nearest, or black when the pixel is dark.
@@ -88,61 +87,6 @@ Colour shade(const Rgb& c) {
     if (a >= 0.3 && d < best_distance) best = k, best_distance = d;
   }
   return best_distance < 60 ? best : kOther;
-}
-
-bool check_picture(const char* path) {
-  Image img;
-  if (!grfxdrvr::decode_png(read_file(path), &img.px, &img.w, &img.h)) {
-    fail(std::string(path) + " is no PNG image");
-    return false;
-  }
-  if (img.w != kWidth || img.h != kHeight) {
-    fail("size " + std::to_string(img.w) + " x " + std::to_string(img.h));
-    return false;
-  }
-  int yellow_row = 0, yellow_column = 0, magenta = 0, grey = 0;
-  for (int y = 0; y < kHeight; ++y) {
-    for (int x = 0; x < kWidth; ++x) {
-      const Colour c = exact(img.at(x, y));
-      if (c == kOther) {
-        fail("a colour outside the plot's at " + std::to_string(x) + "," + std::to_string(y));
-        return false;
-      }
-      if (c == kYellow && y == 175) ++yellow_row;
-      if (c == kYellow && x == 320) ++yellow_column;
-      if (c == kGrey) {
-        ++grey;
-        if (y < 14 || y >= 28 || x >= 160) fail("text outside the prompt's cells");
-      }
-      if (c == kMagenta) {
-        ++magenta;
-        const double line = 350 - (kSlope * (x / 64.0 - 5) + 35) * 5;
-        if (std::abs(y - line) > 2) {
-          fail("a curve pixel off the line at " + std::to_string(x) + "," + std::to_string(y));
-        }
-      }
-      if (c == kYellow && y != 175 && x != 320) fail("yellow off the axes");
-    }
-  }
-  if (yellow_row < 600) fail("x axis: " + std::to_string(yellow_row) + " yellow pixels in row 175");
-  if (yellow_column < 320) fail("y axis: " + std::to_string(yellow_column) + " in column 320");
-  if (magenta < 450) fail("curve: only " + std::to_string(magenta) + " pixels");
-  if (grey < 100) fail("the prompt is missing");
-  if (exact(img.at(0, 175)) != kBlack) fail("the x axis starts at column 0");
-  // The markers inside the raster: 5 x 5 blocks of light red under the curve.
-  for (int x = kFirstX + 1; x < kLastX; ++x) {
-    const int col = column_of(x), row = row_of(kSlope * x);
-    int red = 0;
-    for (int dy = -2; dy <= 2; ++dy) {
-      for (int dx = -2; dx <= 2; ++dx) {
-        const Colour c = exact(img.at(col + dx, row + dy));
-        red += c == kRed;
-        if (c != kRed && c != kMagenta) fail("marker of x = " + std::to_string(x));
-      }
-    }
-    if (red < 15) fail("marker of x = " + std::to_string(x) + " mostly missing");
-  }
-  return failures == 0;
 }
 
 // An XWD file of a true-colour window, as xwd writes it.
@@ -182,14 +126,11 @@ bool read_xwd(const std::string& bytes, Image* img) {
   return true;
 }
 
-bool check_window(const char* path) {
-  Image img;
-  if (!read_xwd(read_file(path), &img)) {
-    fail(std::string(path) + " is no true-colour XWD image");
-    return false;
-  }
+// The plot scaled into `img`, in its 4:3 shape, letterboxed in black; at
+// least min_w pixels wide.
+bool check_scaled(const Image& img, int min_w = 640) {
   const grfxdrvr::Rect pic = grfxdrvr::letterbox(img.w, img.h);
-  if (pic.w < 640 || pic.h < 480) fail("the picture is smaller than 640 x 480");
+  if (pic.w < min_w) fail("the picture is smaller than " + std::to_string(min_w) + " wide");
   // Where a raster position shows in the window.
   auto wx = [&](double col) { return pic.x + static_cast<int>((col + 0.5) * pic.w / kWidth); };
   auto wy = [&](double row) { return pic.y + static_cast<int>((row + 0.5) * pic.h / kHeight); };
@@ -229,6 +170,146 @@ bool check_window(const char* path) {
     }
   }
   return failures == 0;
+}
+
+bool check_window(const char* path) {
+  Image img;
+  if (!read_xwd(read_file(path), &img)) {
+    fail(std::string(path) + " is no true-colour XWD image");
+    return false;
+  }
+  return check_scaled(img);
+}
+
+// Two screenshots of the window with the same pixels.
+bool check_same(const char* a_path, const char* b_path) {
+  Image a, b;
+  if (!read_xwd(read_file(a_path), &a) || !read_xwd(read_file(b_path), &b)) {
+    fail("no true-colour XWD images");
+    return false;
+  }
+  if (a.w != b.w || a.h != b.h) {
+    fail("the sizes differ");
+    return false;
+  }
+  for (size_t i = 0; i < a.px.size(); ++i) {
+    const Rgb &p = a.px[i], &q = b.px[i];
+    if (p.r != q.r || p.g != q.g || p.b != q.b) {
+      fail("pixel " + std::to_string(i % a.w) + "," + std::to_string(i / a.w) + " differs");
+      return false;
+    }
+  }
+  return true;
+}
+
+bool near_colour(const Rgb& a, const Rgb& b) {
+  return std::abs(a.r - b.r) <= 40 && std::abs(a.g - b.g) <= 40 && std::abs(a.b - b.b) <= 40;
+}
+
+// The pixels of `img` near colour `c`, the one-pixel frame aside (xterm
+// draws a border there): how many, and their extent.
+struct Extent {
+  int count = 0;
+  int x0 = 0, y0 = 0, x1 = -1, y1 = -1;
+};
+
+Extent extent_of(const Image& img, const Rgb& c, bool near) {
+  Extent e;
+  e.x0 = img.w, e.y0 = img.h;
+  for (int y = 1; y + 1 < img.h; ++y) {
+    for (int x = 1; x + 1 < img.w; ++x) {
+      if (near_colour(img.at(x, y), c) != near) continue;
+      ++e.count;
+      e.x0 = std::min(e.x0, x), e.y0 = std::min(e.y0, y);
+      e.x1 = std::max(e.x1, x), e.y1 = std::max(e.y1, y);
+    }
+  }
+  return e;
+}
+
+// The commonest colour of the window's top-left quarter, in steps of 16.
+Rgb commonest_top_left(const Image& img) {
+  std::map<int, int> counts;
+  for (int y = 1; y < img.h / 2; ++y) {
+    for (int x = 1; x < img.w / 2; ++x) {
+      const Rgb& c = img.at(x, y);
+      ++counts[(c.r >> 4) << 8 | (c.g >> 4) << 4 | (c.b >> 4)];
+    }
+  }
+  int best = 0, most = -1;
+  for (auto [key, n] : counts)
+    if (n > most) best = key, most = n;
+  return {static_cast<uint8_t>((best >> 8) * 16 + 8),
+          static_cast<uint8_t>((best >> 4 & 15) * 16 + 8),
+          static_cast<uint8_t>((best & 15) * 16 + 8)};
+}
+
+// A terminal's text screen: some text, no picture.
+bool check_text_screen(const char* path) {
+  Image img;
+  if (!read_xwd(read_file(path), &img)) {
+    fail(std::string(path) + " is no true-colour XWD image");
+    return false;
+  }
+  // The terminals are wider than 4:3, so the top-right corner is background.
+  const Extent text = extent_of(img, img.at(img.w - 3, 3), false);
+  if (text.count == 0) fail("no text");
+  if (text.count > img.w * img.h / 5) fail("a picture on the text screen");
+  return failures == 0;
+}
+
+// A terminal showing the plot: the picture, from the top-left, has the 4:3
+// shape, fills most of the terminal's width or height and covers its extent;
+// with `content`, it shows the plot (where the terminal's colours can be
+// read back). The picture's extent is that of its black, whatever colour it
+// reads back as: the commonest colour where the picture must be.
+bool check_terminal_picture(const char* path, bool content) {
+  Image img;
+  if (!read_xwd(read_file(path), &img)) {
+    fail(std::string(path) + " is no true-colour XWD image");
+    return false;
+  }
+  const Extent f = extent_of(img, commonest_top_left(img), true);
+  if (f.x1 < 0) {
+    fail("no picture");
+    return false;
+  }
+  const int w = f.x1 - f.x0 + 1, h = f.y1 - f.y0 + 1;
+  const std::string extent = std::to_string(w) + " x " + std::to_string(h) + " at " +
+                             std::to_string(f.x0) + "," + std::to_string(f.y0) + " in " +
+                             std::to_string(img.w) + " x " + std::to_string(img.h);
+  if (std::abs(3.0 * w / (4.0 * h) - 1) > 0.02) fail("not 4:3: " + extent);
+  if (w < 0.85 * img.w && h < 0.85 * img.h) fail("does not fill the terminal: " + extent);
+  if (f.x0 > 4 || f.y0 > 4) fail("not at the top-left: " + extent);
+  if (f.count < 0.8 * w * h) fail("the extent is not one picture: " + extent);
+  if (failures > 0 || !content) return failures == 0;
+  Image crop;
+  crop.w = w, crop.h = h;
+  for (int y = f.y0; y <= f.y1; ++y)
+    for (int x = f.x0; x <= f.x1; ++x) crop.px.push_back(img.at(x, y));
+  return check_scaled(crop, 0);
+}
+
+// A saved picture: the plot at exactly w x h, and its title naming the order.
+bool check_picture(const char* path, int w, int h) {
+  const std::string bytes = read_file(path);
+  Image img;
+  if (!grfxdrvr::decode_png(bytes, &img.px, &img.w, &img.h)) {
+    fail(std::string(path) + " is no PNG image");
+    return false;
+  }
+  if (img.w != w || img.h != h) {
+    fail("size " + std::to_string(img.w) + " x " + std::to_string(img.h));
+    return false;
+  }
+  bool titled = false, dated = false;
+  for (const grfxdrvr::PngText& t : grfxdrvr::png_texts(bytes)) {
+    titled = titled || (t.key == "Title" && t.text == "trendln - order 1 fit");
+    dated = dated || (t.key == "Creation Time" && t.text.size() == 20);
+  }
+  if (!titled) fail("no Title text naming the order");
+  if (!dated) fail("no Creation Time text");
+  return check_scaled(img);
 }
 
 // A terminal cell: its text and the SGR colour numbers (fg 30..37, 90..97;
@@ -333,11 +414,18 @@ bool check_terminal(const char* path, int cols, int rows) {
 
 int main(int argc, char** argv) {
   const std::string mode = argc >= 3 ? argv[1] : "";
-  if (mode == "picture" && argc == 3) return check_picture(argv[2]) ? 0 : 1;
+  if (mode == "picture" && argc == 5)
+    return check_picture(argv[2], std::stoi(argv[3]), std::stoi(argv[4])) ? 0 : 1;
   if (mode == "window" && argc == 3) return check_window(argv[2]) ? 0 : 1;
+  if (mode == "text-screen" && argc == 3) return check_text_screen(argv[2]) ? 0 : 1;
+  if (mode == "terminal-picture" && (argc == 3 || argc == 4))
+    return check_terminal_picture(argv[2], argc == 4 && std::string(argv[3]) == "plot") ? 0 : 1;
+  if (mode == "same" && argc == 4) return check_same(argv[2], argv[3]) ? 0 : 1;
   if (argc == 5 && std::string(argv[1]) == "terminal")
     return check_terminal(argv[2], std::stoi(argv[3]), std::stoi(argv[4])) ? 0 : 1;
-  std::cerr << "usage: display_check picture FILE.png | window FILE.xwd"
+  std::cerr << "usage: display_check picture FILE.png W H | window FILE.xwd"
+               " | same A.xwd B.xwd | text-screen SHOT.xwd"
+               " | terminal-picture SHOT.xwd [plot]"
                " | terminal PANE COLS ROWS\n";
   return 2;
 }

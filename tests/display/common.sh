@@ -1,5 +1,5 @@
 # Shared by the display scripts: the plot's point file, a scratch folder that
-# goes away at the end, and waiting with a deadline.
+# goes away at the end, waiting with a deadline, and a desktop under Xvfb.
 
 # The points (x, 7x), x = -5..5: the fit of order 1 is exact (display_check).
 write_points() {
@@ -28,6 +28,16 @@ wait_until() {
   done
   echo "FAIL: timed out waiting for $what" >&2
   return 1
+}
+
+# Starts Xvfb in the background on a display number that it picks and writes
+# to fd 3, into $work; sets xvfb_pid and DISPLAY for the desktop it gives.
+start_xvfb() {
+  Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$work/display" 2>"$work/xvfb.log" &
+  xvfb_pid=$!
+  wait_until 10 "Xvfb to start" '[ -s "$work/display" ]'
+  export DISPLAY=":$(head -n1 "$work/display")"
+  unset WAYLAND_DISPLAY
 }
 
 fail() {

@@ -1,8 +1,10 @@
 #!/usr/bin/env bash
 # The plot in a window under Xvfb: the screenshot shows the axes, markers and
-# curve in the 4:3 shape, S saves TRENDLN.PNG (exact raster) and says so in
-# the title, a resize letterboxes, and Enter in the window continues the
-# program without a line of standard input.
+# curve in the 4:3 shape; the title shows the pointer's x and y, and nothing
+# of it is drawn; S saves 1280 x 960 pictures, TRENDLN.PNG then TRENDLN-2.PNG,
+# and the title says so for a few seconds; a resize letterboxes, and Enter in
+# the window continues the program without a line of standard input; Ctrl-C
+# while the window is up closes it and keeps the report.
 # Usage: window.sh TRENDLN DISPLAY_CHECK
 set -euo pipefail
 trendln=$1 check=$2
@@ -12,7 +14,7 @@ need Xvfb xdotool xwd
 work=$(mktemp -d)
 xvfb_pid="" run_pid=""
 cleanup() {
-  exec 7>&- 2>/dev/null || true
+  exec 7>&- 8>&- 2>/dev/null || true
   [ -n "$run_pid" ] && kill "$run_pid" 2>/dev/null || true
   [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null || true
   rm -rf "$work"
@@ -20,12 +22,8 @@ cleanup() {
 trap cleanup EXIT
 write_points "$work"
 
-# Xvfb picks a free display number and writes it to fd 3.
-Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$work/display" 2>"$work/xvfb.log" &
-xvfb_pid=$!
-wait_until 10 "Xvfb to start" '[ -s "$work/display" ]'
-export DISPLAY=":$(head -n1 "$work/display")"
-unset WAYLAND_DISPLAY TRENDLN_DISPLAY
+start_xvfb
+unset TRENDLN_DISPLAY
 
 mkfifo "$work/in"
 (set +e; cd "$work" && "$trendln" <in >out 2>err; echo $? >status) &
@@ -35,10 +33,13 @@ exec 7>"$work/in"
 printf '\n\n1\nY\n' >&7
 
 # The plot's prompt, a line of its own (the first page's ends in "...").
-prompt_shown() { grep -q $'^HIT <CR> TO CONTINUE\r$' "$work/out"; }
+prompt_shown() { grep -q $'^HIT <CR> TO CONTINUE\r$' "$work/${1:-out}"; }
 wait_until 20 "the plot's prompt" prompt_shown
+# The pointer away from the window, which opens in the middle of the screen.
+xdotool mousemove 0 0
 win=$(timeout 20 xdotool search --sync --name '^trendln - order 1 fit$' | head -n1)
 [ -n "$win" ] || fail "no window titled 'trendln - order 1 fit'"
+title_is() { [ "$(xdotool getwindowname "$win")" = "$1" ]; }
 
 # Takes screenshot $1 until it shows the plot (the window draws a moment
 # after the prompt, and again after a resize); then says what is wrong.
@@ -50,10 +51,30 @@ expect_plot() {
 }
 expect_plot shot "the window's picture"
 
+# The pointer over the plot: the title reads the x and y there (window
+# 640 x 480, the pixel's centre: raster 320.5, 175.36 and 448.5, 105.36).
+xdotool mousemove --window "$win" 320 240
+wait_until 10 "the pointer's position at the origin" \
+  'title_is "trendln - order 1 fit - x 0.008  y -0.07"' || { xdotool getwindowname "$win"; exit 1; }
+xdotool mousemove --window "$win" 448 144
+wait_until 10 "the pointer's position at the point (2, 14)" \
+  'title_is "trendln - order 1 fit - x 2.008  y 13.93"' || { xdotool getwindowname "$win"; exit 1; }
+xwd -silent -id "$win" >"$work/pointed.xwd"
+"$check" same "$work/shot.xwd" "$work/pointed.xwd" || fail "the pointer changed the picture"
+
+# S twice: two pictures, the first name kept.
 xdotool key --window "$win" s
-wait_until 10 "the title to tell of the save" \
-  '[ "$(xdotool getwindowname "$win")" = "trendln - order 1 fit - saved TRENDLN.PNG" ]'
-"$check" picture "$work/TRENDLN.PNG" || fail "TRENDLN.PNG"
+wait_until 10 "the title to tell of the save" 'title_is "trendln - order 1 fit - saved TRENDLN.PNG"'
+xdotool key --window "$win" s
+wait_until 10 "the title to tell of the second save" \
+  'title_is "trendln - order 1 fit - saved TRENDLN-2.PNG"'
+for f in TRENDLN.PNG TRENDLN-2.PNG; do
+  "$check" picture "$work/$f" 1280 960 || fail "$f"
+done
+# A few seconds later the title reads the pointer's position again.
+wait_until 10 "the title after the save" 'title_is "trendln - order 1 fit - x 2.008  y 13.93"'
+xdotool mousemove 0 0
+wait_until 10 "the title once the pointer left" 'title_is "trendln - order 1 fit"'
 
 # Wider than 4:3: black bars left and right.
 xdotool windowmove "$win" 0 0 windowsize "$win" 1000 480
@@ -65,7 +86,8 @@ wait_until 10 "the new size" '[ "$(xdotool getwindowgeometry "$win" | grep -c "G
 expect_plot large "the enlarged window's picture"
 
 # Enter in the window: the program goes on with no line written to its input.
-xdotool key --window "$win" Return
+# The window may close before the key's release reaches it.
+xdotool key --window "$win" Return 2>/dev/null || true
 wait_until 10 "the next question after Enter in the window" \
   'grep -q "DO YOU WANT TO TRY ANOTHER ORDER EQN" "$work/out"'
 wait_until 10 "the window to close" '! xdotool search --name "^trendln" >/dev/null'
@@ -75,4 +97,25 @@ exec 7>&-
 wait_until 10 "the program to end" '[ -s "$work/status" ]'
 [ "$(cat "$work/status")" = 0 ] || fail "exit status $(cat "$work/status"): $(cat "$work/err")"
 [ ! -s "$work/err" ] || fail "standard error: $(cat "$work/err")"
+
+# Ctrl-C (SIGINT) while the window shows the plot of a second run: the window
+# closes, the report keeps the fit's records (all that the run above wrote),
+# and the run ends by the signal. A background job of a script starts with
+# SIGINT ignored, so the program is given its default back.
+cp "$work/TRENDLN.OUT" "$work/whole.OUT"
+mkfifo "$work/in2"
+(set +e; cd "$work" && sh -c 'echo $$ >pid; exec env --default-signal=INT "$0" <in2 >out2 2>err2' \
+  "$trendln"; echo $? >status2) &
+run_pid=$!
+exec 8>"$work/in2"
+printf '\n\n1\nY\n' >&8
+wait_until 20 "the second run's plot" 'prompt_shown out2'
+timeout 20 xdotool search --sync --name '^trendln - order 1 fit' >/dev/null || fail "no second window"
+kill -INT "$(cat "$work/pid")"
+wait_until 10 "the interrupted run to end" '[ -s "$work/status2" ]'
+exec 8>&-
+[ "$(cat "$work/status2")" = 130 ] || fail "status $(cat "$work/status2") after SIGINT"
+wait_until 10 "the window to close after SIGINT" '! xdotool search --name "^trendln" >/dev/null'
+cmp -s "$work/TRENDLN.OUT" "$work/whole.OUT" || fail "the interrupted run's report is not the fit's"
+[ ! -s "$work/err2" ] || fail "standard error after SIGINT: $(cat "$work/err2")"
 echo "PASS: window"
