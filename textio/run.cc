@@ -54,8 +54,9 @@ int run(const std::function<void()>& body, const std::function<void(const RunEnd
     // The console text so far comes before the report, as on a terminal.
     console().flush();
     write_stderr(f.report());
-    end = f.kind() == Failure::Kind::kStop ? RunEnd{RunEnd::How::kStop, f.status(), ""}
-                                           : RunEnd{RunEnd::How::kFailure, f.status(), shown_code(f)};
+    end = f.kind() == Failure::Kind::kStop
+              ? RunEnd{RunEnd::How::kStop, f.status(), ""}
+              : RunEnd{RunEnd::How::kFailure, f.status(), shown_code(f)};
   } catch (const std::bad_alloc&) {
     restore_display();
     console().flush();

@@ -62,7 +62,8 @@ TEST(CommandLine, LogFile) {
   for (Case& c : cases) {
     const std::string shown = c.args.empty() ? "(none)" : c.args[0];
     c.args.insert(c.args.begin(), "trendln");
-    const CommandLine line = parse_command_line(static_cast<int>(c.args.size()), c.args.data(), c.env);
+    const CommandLine line =
+        parse_command_line(static_cast<int>(c.args.size()), c.args.data(), c.env);
     EXPECT_EQ(line.action, c.action) << shown;
     EXPECT_EQ(line.log, c.log) << shown;
     EXPECT_EQ(line.error, c.error) << shown;

@@ -40,7 +40,8 @@ TEST_F(GoodnessTest, Figures) {
     std::copy(c.coef.begin(), c.coef.end(), coef.begin());
     const Goodness g = goodness(coef, m);
     const auto same = [](double got, double want) {
-      return std::isnan(want) ? std::isnan(got) : std::fabs(got - want) <= 1e-15 * (1 + std::fabs(want));
+      return std::isnan(want) ? std::isnan(got)
+                              : std::fabs(got - want) <= 1e-15 * (1 + std::fabs(want));
     };
     EXPECT_EQ(g.dof, static_cast<int32_t>(c.points.size()) - m - 1);
     EXPECT_PRED2(same, g.rss, c.rss);

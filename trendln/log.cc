@@ -235,7 +235,9 @@ void log_fit() {
   const Fit& f = storage().fit;
   const int32_t m = f.m;
   const bool stable = f.stable.status == StableFit::Status::kFit;
-  Json fit = {{"record", "fit"}, {"pass", ++g_log.passes}, {"order", m},
+  Json fit = {{"record", "fit"},
+              {"pass", ++g_log.passes},
+              {"order", m},
               {"outcome", outcome_word(f.outcome)}};
   Coefficients shown{};
   switch (f.shown) {

@@ -39,8 +39,7 @@ TEST(CommandLineRun, Help) {
   EXPECT_EQ(out.stderr_bytes, "");
   EXPECT_EQ(out.stdout_bytes.rfind(kUsage, 0), 0u) << out.stdout_bytes;
   for (const char* needed : {"TRENDLN.INP", "TRENDLN.OUT", "TRENDLN.PNG", "TRENDLN_DISPLAY",
-                             "--log FILE", "TRENDLN_LOG",
-                             "Exit status", "  2 ", "dataprep"}) {
+                             "--log FILE", "TRENDLN_LOG", "Exit status", "  2 ", "dataprep"}) {
     EXPECT_NE(out.stdout_bytes.find(needed), std::string::npos) << needed;
   }
 }

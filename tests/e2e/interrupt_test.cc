@@ -265,9 +265,9 @@ TEST(Interrupt, TheLogRecordsTheSignal) {
       EXPECT_EQ(lines[i].rfind("{\"record\":\"" + c.records[i] + "\"", 0), 0u) << lines[i];
     }
     EXPECT_NE(lines.front().find(c.points), std::string::npos) << lines.front();
-    EXPECT_EQ(lines.back(), "{\"record\":\"end\",\"how\":\"signal\",\"signal\":" +
-                                std::to_string(c.signal) +
-                                ",\"status\":" + std::to_string(128 + c.signal) + "}");
+    EXPECT_EQ(lines.back(),
+              "{\"record\":\"end\",\"how\":\"signal\",\"signal\":" + std::to_string(c.signal) +
+                  ",\"status\":" + std::to_string(128 + c.signal) + "}");
   }
 }
 

@@ -64,14 +64,30 @@ TEST_F(LogRun, EachWayARunEndsIsRecorded) {
     Json end;
   } cases[] = {
       // Order 5 of 4 points has no unique fit, and no plot question.
-      {"three fits", kPoints, "\n\n1\nn\ny\n5\ny\n0\nn\nn\n", 4,
-       {"equation", "no unique fit", "equation"}, normal},
-      {"end of the keyboard at the order prompt", kPoints, "\n\n", 4, {},
+      {"three fits",
+       kPoints,
+       "\n\n1\nn\ny\n5\ny\n0\nn\nn\n",
+       4,
+       {"equation", "no unique fit", "equation"},
+       normal},
+      {"end of the keyboard at the order prompt",
+       kPoints,
+       "\n\n",
+       4,
+       {},
        {{"record", "end"}, {"how", "failure"}, {"code", "F6501"}, {"status", 1}}},
       // Ended before the points were loaded: no count of them.
-      {"a bad point", "1 2\nx 3\n", "\n\n", nullptr, {},
+      {"a bad point",
+       "1 2\nx 3\n",
+       "\n\n",
+       nullptr,
+       {},
        {{"record", "end"}, {"how", "failure"}, {"code", "F6103"}, {"status", 1}}},
-      {"no point file", std::nullopt, "\n\n", nullptr, {},
+      {"no point file",
+       std::nullopt,
+       "\n\n",
+       nullptr,
+       {},
        {{"record", "end"}, {"how", "stop"}, {"status", 0}}},
   };
   for (const Case& c : cases) {
