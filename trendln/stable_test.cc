@@ -7,8 +7,10 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <bit>
 #include <cfenv>
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <random>
 #include <utility>
@@ -68,6 +70,34 @@ TEST_F(StableTest, IntervalsHoldTheExactCoefficients) {
   std::printf("%d fits checked, %d too ill-conditioned, worst error / half width %.3g\n", fits, ill,
               worst);
   EXPECT_GT(fits, 500);
+}
+
+// The fused products and the split ones are both exact, so the fits agree
+// bit for bit, bounds, residual and pass count included.
+TEST_F(StableTest, FusedAndSplitProductsGiveTheSameFit) {
+  auto bits = [](double d) { return std::bit_cast<uint64_t>(d); };
+  std::mt19937_64 rng(20261224);
+  for (int round = 0; round < 40; ++round) {
+    const PointList points = random_points(rng);
+    restart();
+    load(points);
+    for (int m = 0; m <= 15; m += 3) {
+      use_fused_products(false);
+      const StableFit split = stable_fit(m);
+      use_fused_products(true);
+      const StableFit fused = stable_fit(m);
+      SCOPED_TRACE(::testing::Message() << "round " << round << ", order " << m);
+      ASSERT_EQ(split.status, fused.status);
+      EXPECT_EQ(split.passes, fused.passes);
+      EXPECT_EQ(bits(split.rss.hi), bits(fused.rss.hi));
+      EXPECT_EQ(bits(split.rss.lo), bits(fused.rss.lo));
+      for (int k = 0; k <= m; ++k) {
+        EXPECT_EQ(bits(split.coef[k]), bits(fused.coef[k])) << "x^" << k;
+        EXPECT_EQ(bits(split.lo[k]), bits(fused.lo[k])) << "x^" << k;
+        EXPECT_EQ(bits(split.hi[k]), bits(fused.hi[k])) << "x^" << k;
+      }
+    }
+  }
 }
 
 TEST_F(StableTest, ExactCases) {
