@@ -57,13 +57,50 @@ int32_t trunc32(long double v, Where where) {
 
 namespace {
 
+// 2^a as the C library's exp2l computes it on the x87 unit for a finite a
+// with |a| >= 2^-65 (the other arguments go to the library): the same
+// instructions, so the same bits, but inline, where a call would pass the
+// argument and the result through memory and the loads would wait for the
+// stores. The bytes are, in Intel's operand order: fld st(0); frndint;
+// fsub st(1), st(0) (the fraction a - n); fxch; f2xm1; fld1; faddp; fscale
+// (by n); fstp st(1). They need two more stack places, hence the clobbers.
+long double exp2_x87(long double a) {
+#if defined(__x86_64__) || defined(__i386__)
+  if (std::isfinite(a) && std::fabs(a) >= 0x1p-65L) {
+    long double r;
+    asm(".byte 0xd9, 0xc0, 0xd9, 0xfc, 0xdc, 0xe9, 0xd9, 0xc9, 0xd9, 0xf0, 0xd9, 0xe8, 0xde, 0xc1, "
+        "0xd9, 0xfd, 0xdd, 0xd9"
+        : "=t"(r)
+        : "0"(a)
+        : "st(1)", "st(2)");
+    return r;
+  }
+#endif
+  return std::exp2(a);
+}
+
 // x^k in extended precision as 2^(k log2 |x|), negative for a negative x and
 // an odd whole k; lg is log2 |x|.
 long double raise(double x, double k, bool whole, long double lg) {
   if (x == 0) return k == 0 ? 1.0L : 0.0L;
-  long double r = std::exp2(static_cast<long double>(k) * lg);
+  long double r = exp2_x87(static_cast<long double>(k) * lg);
   if (x < 0 && whole && std::fmod(k, 2.0) != 0) r = -r;
   return r;
+}
+
+// The power stored as double and what went wrong. Out of line and with no
+// long double in its result, so that none is left in an x87 register when
+// the caller raises the failure (a call that never returns does not get its
+// live extended values popped).
+struct Raised {
+  double d;
+  bool beyond_extended, beyond_double;
+};
+
+[[gnu::noinline]] Raised raise_checked(double x, double k, bool whole, const long double& lg) {
+  const long double r = raise(x, k, whole, lg);
+  const double d = static_cast<double>(r);
+  return {d, std::isinf(r) && !std::isinf(x), std::isinf(d) && !std::isinf(r)};
 }
 
 }  // namespace
@@ -77,19 +114,14 @@ double power(double x, double k, Where where) {
 // No flag is read or cleared here: those instructions cost more than the
 // power itself on some processors, and the power's own failures show in its
 // value. A failure pending from before is still found by the next check.
-double power_by_log(double x, double k, long double log2_abs_x, Where where) {
+double power_by_log(double x, double k, const long double& log2_abs_x, Where where) {
   if (x == 0 && k < 0) fail_power(kSing, where);
   const bool whole = k == std::floor(k) && std::fabs(k) < 0x1p64;
   if (x < 0 && !whole) fail_power(kDomain, where);
-  // volatile keeps each value in memory, so that no long double is left in an
-  // x87 register when a failure is raised.
-  volatile long double r = raise(x, k, whole, log2_abs_x);
-  volatile double d = static_cast<double>(r);
-  const bool beyond_extended = std::isinf(r) && !std::isinf(x);
-  const bool beyond_double = std::isinf(d) && !std::isinf(r);
-  if (beyond_extended) fail_power(kPowerOverflow, where);
-  if (beyond_double) fail_math(kOverflow, where);
-  return d;
+  const Raised r = raise_checked(x, k, whole, log2_abs_x);
+  if (r.beyond_extended) fail_power(kPowerOverflow, where);
+  if (r.beyond_double) fail_math(kOverflow, where);
+  return r.d;
 }
 
 void fail_index(int64_t i, Where where) {

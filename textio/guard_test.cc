@@ -2,8 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <bit>
 #include <cfloat>
 #include <cmath>
+#include <cstdint>
 #include <limits>
 #include <random>
 #include <vector>
@@ -146,6 +148,51 @@ TEST(GuardTest, PowerIsTheRealPowerFunction) {
   EXPECT_EQ(code_of([] { power(1e300, 30); }), 6203);  // beyond extended
   EXPECT_EQ(code_of([] { power(0, -1); }), 6202);
   EXPECT_EQ(code_of([] { power(1e-300, 30); }), 0);  // underflow to 0 passes
+}
+
+// The power as its definition reads, computed the plain way (the library's
+// exp2l and log2l, each value through memory), against power() over millions
+// of pairs: the same bits, and the same failure where there is one.
+TEST(GuardTest, PowerIsItsDefinitionBitForBit) {
+  auto definition = [](double x, double k, double* out) {
+    if (x == 0 && k < 0) return 6202;
+    const bool whole = k == std::floor(k) && std::fabs(k) < 0x1p64;
+    if (x < 0 && !whole) return 6201;
+    volatile long double r =
+        x == 0 ? (k == 0 ? 1.0L : 0.0L)
+               : exp2l(static_cast<long double>(k) * log2l(fabsl(static_cast<long double>(x))));
+    if (x < 0 && whole && std::fmod(k, 2.0) != 0) r = -r;
+    volatile double d = static_cast<double>(r);
+    if (std::isinf(r) && !std::isinf(x)) return 6203;
+    if (std::isinf(d) && !std::isinf(r)) return 6104;
+    *out = d;
+    return 0;
+  };
+  std::mt19937_64 rng(11);
+  std::uniform_real_distribution<double> unit(0, 1);
+  for (int i = 0; i < 2000000; ++i) {
+    // x mostly near 1 (where the results are numbers), else over the whole
+    // double range, subnormals included; k whole (the fit's powers),
+    // half-whole and any real.
+    const int e =
+        i % 4 == 0 ? static_cast<int>(rng() % 2100) - 1075 : static_cast<int>(rng() % 129) - 64;
+    double x = std::ldexp(1 + unit(rng), e);
+    if (rng() % 2 == 0) x = -x;
+    if (i % 1000 == 0) x = 0;
+    const int kind = static_cast<int>(rng() % 4);
+    double k = static_cast<double>(static_cast<int>(rng() % 61) - 10);
+    if (kind == 2) k += 0.5;
+    if (kind == 3) k = (unit(rng) - 0.5) * 100;
+    double want = 0;
+    const int code = definition(x, k, &want);
+    double got = 0;
+    const int got_code = code_of([&] { got = power(x, k); });
+    fpclear();
+    ASSERT_EQ(got_code, code) << x << " ** " << k;
+    if (code == 0) {
+      ASSERT_EQ(std::bit_cast<uint64_t>(got), std::bit_cast<uint64_t>(want)) << x << " ** " << k;
+    }
+  }
 }
 
 TEST(GuardTest, RaisingLeavesTheArithmeticSound) {
