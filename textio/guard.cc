@@ -22,32 +22,23 @@ int8_t narrow8(int32_t v, Where where) {
   return static_cast<int8_t>(v);
 }
 
-// From the bits of the value: the cast changes the x87 control word twice
-// (to round toward zero and back), which costs more than the rest of a
-// plot's arithmetic on some processors.
+// By way of doubles, whose truncation takes no change of the floating-point
+// state: the cast of a long double changes the x87 control word twice (to
+// round toward zero and back), which costs more than the rest of a plot's
+// arithmetic on some processors. hi is v rounded to double and lo what is
+// left over (exact); hi's truncation is v's but where hi is a whole number
+// that lo takes back across it.
 int32_t truncate_fitting(long double v) {
-  if constexpr (std::numeric_limits<long double>::digits == 64) {
-    unsigned char bytes[sizeof v];
-    std::memcpy(bytes, &v, sizeof v);
-    uint64_t mantissa;  // the 64 bits, the leading one included
-    uint16_t sign_exponent;
-    std::memcpy(&mantissa, bytes, sizeof mantissa);
-    std::memcpy(&sign_exponent, bytes + sizeof mantissa, sizeof sign_exponent);
-    constexpr int kBias = 16383;
-    constexpr int kLastBit = 63;
-    // |v| = mantissa x 2^(e - 63), and e <= 31 for a value that fits.
-    const int e = (sign_exponent & 0x7fff) - kBias;
-    const int64_t magnitude = e < 0 ? 0 : static_cast<int64_t>(mantissa >> (kLastBit - e));
-    return static_cast<int32_t>((sign_exponent & 0x8000) != 0 ? -magnitude : magnitude);
-  } else {
-    return static_cast<int32_t>(v);
+  const double hi = static_cast<double>(v);
+  const double lo = static_cast<double>(v - hi);
+  int64_t t = static_cast<int64_t>(hi);  // hi may round up to 2^31
+  if (static_cast<double>(t) == hi) {
+    if (hi > 0 && lo < 0) --t;
+    if (hi < 0 && lo > 0) ++t;
   }
+  return static_cast<int32_t>(t);
 }
 
-// The x87 register stack must be empty when a failure is raised: a call that
-// never returns does not get its live long double values popped, and the
-// leaked registers would spoil later arithmetic. So the long double values
-// below are dead before any raise.
 int32_t trunc32(long double v, Where where) {
   const bool fits = fits32(v);
   const int32_t r = fits ? truncate_fitting(v) : 0;

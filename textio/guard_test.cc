@@ -120,8 +120,16 @@ TEST(GuardTest, TruncationIsTowardZero) {
   // Truncation from the bits against the cast, over whole numbers and their
   // neighbours, fractions, tiny values and both ends of the range.
   std::mt19937_64 rng(7);
-  std::vector<long double> values = {0.0L,         -0.0L,           LDBL_TRUE_MIN,    -LDBL_MIN,
-                                     0.999999999L, 2147483647.999L, -2147483648.999L, 1.0L,
+  std::vector<long double> values = {0.0L,
+                                     -0.0L,
+                                     LDBL_TRUE_MIN,
+                                     -LDBL_MIN,
+                                     0.999999999L,
+                                     2147483647.999L,
+                                     -2147483648.999L,
+                                     std::nextafter(2147483648.0L, 0.0L),
+                                     std::nextafter(-2147483649.0L, 0.0L),
+                                     1.0L,
                                      -1.0L};
   for (int i = 0; i < 200000; ++i) {
     const long double whole =
