@@ -117,7 +117,7 @@ TEST(GuardTest, TruncationIsTowardZero) {
   EXPECT_EQ(trunc32(-1.5L), -1);
   EXPECT_EQ(trunc32(349.9L), 349);
   EXPECT_EQ(trunc32(-2147483648.9L), -2147483647 - 1);
-  // Truncation from the bits against the cast, over whole numbers and their
+  // The truncation without the cast against the cast, over whole numbers and their
   // neighbours, fractions, tiny values and both ends of the range.
   std::mt19937_64 rng(7);
   std::vector<long double> values = {0.0L,
