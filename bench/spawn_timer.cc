@@ -1,13 +1,21 @@
 // Times whole runs of programs, for the session benchmark.
 //
-//   spawn_timer ROUNDS NAME DIR STDIN STDOUT PROGRAM [NAME DIR STDIN STDOUT PROGRAM]...
+//   spawn_timer ROUNDS NAME DIR STDIN STDOUT EXPECTED PROGRAM [NAME DIR ...]...
 //
 // Each round runs every program once, in turn, in its folder DIR, with its
 // standard input read from STDIN and its standard output written to STDOUT
 // (both relative to DIR; the environment is passed on). The programs take
 // turns so that a busy machine slows them all alike, and the first program
 // of a round moves on by one each round so that none always runs after the
-// same one. A run that does not end with status 0 stops the timing.
+// same one.
+//
+// A run is only timed when it did the whole session: it must end with status
+// 0 and, unless EXPECTED is "-", leave in DIR a standard output and a
+// TRENDLN.OUT byte for byte equal to EXPECTED/console.out and
+// EXPECTED/TRENDLN.OUT. After the check the report's first byte is spoilt, so
+// that a run that writes no report cannot pass on the bytes of an earlier
+// one; the file keeps its size, so every run still cuts a full report. A run
+// that fails stops the timing and no figure is printed.
 //
 // Prints one line per program: its name, the median, the fastest and the
 // slowest wall time of a run in microseconds, from the spawn to the end.
@@ -20,18 +28,49 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <fstream>
+#include <iterator>
+#include <optional>
 #include <string>
 #include <vector>
 
 namespace {
 
-constexpr int kFieldsPerProgram = 5;
+constexpr int kFieldsPerProgram = 6;
 constexpr int kMaxRounds = 100000;
+constexpr char kReport[] = "TRENDLN.OUT";
 
 struct Program {
-  std::string name, dir, in, out, path;
+  std::string name, dir, in, out, expected, path;
   std::vector<double> micros;
 };
+
+std::optional<std::string> slurp(const std::string& path) {
+  std::ifstream f(path, std::ios::binary);
+  if (!f) return std::nullopt;
+  return std::string(std::istreambuf_iterator<char>(f), {});
+}
+
+bool same_file(const std::string& got, const std::string& want) {
+  const auto a = slurp(got), b = slurp(want);
+  return a && b && *a == *b;
+}
+
+// The check of a finished run against its expected bytes; "" when it passed.
+std::string check(const Program& p) {
+  if (p.expected == "-") return "";
+  const std::string report = p.dir + "/" + kReport;
+  if (!same_file(p.dir + "/" + p.out, p.expected + "/console.out")) {
+    return "its standard output differs from " + p.expected + "/console.out";
+  }
+  if (!same_file(report, p.expected + "/" + kReport)) {
+    return std::string("its ") + kReport + " differs from " + p.expected + "/" + kReport;
+  }
+  const int fd = open(report.c_str(), O_WRONLY);
+  const bool spoilt = fd >= 0 && pwrite(fd, "#", 1, 0) == 1;
+  if (fd >= 0) close(fd);
+  return spoilt ? "" : "its report could not be marked as seen";
+}
 
 // One run; returns its wall time in microseconds, or a negative value when it
 // could not be started or did not end with status 0.
@@ -64,7 +103,7 @@ double median(std::vector<double> v) {
 
 int main(int argc, char** argv) {
   if (argc < 2 + kFieldsPerProgram || (argc - 2) % kFieldsPerProgram != 0) {
-    std::fprintf(stderr, "usage: %s ROUNDS NAME DIR STDIN STDOUT PROGRAM...\n", argv[0]);
+    std::fprintf(stderr, "usage: %s ROUNDS NAME DIR STDIN STDOUT EXPECTED PROGRAM...\n", argv[0]);
     return 2;
   }
   const int rounds = std::atoi(argv[1]);
@@ -74,7 +113,8 @@ int main(int argc, char** argv) {
   }
   std::vector<Program> programs;
   for (int i = 2; i < argc; i += kFieldsPerProgram) {
-    programs.push_back({argv[i], argv[i + 1], argv[i + 2], argv[i + 3], argv[i + 4], {}});
+    programs.push_back(
+        {argv[i], argv[i + 1], argv[i + 2], argv[i + 3], argv[i + 4], argv[i + 5], {}});
   }
   const size_t count = programs.size();
   for (int r = 0; r < rounds; ++r) {
@@ -84,6 +124,12 @@ int main(int argc, char** argv) {
       if (t < 0) {
         std::fprintf(stderr, "%s: %s (%s) failed to run or did not end with status 0\n", argv[0],
                      p.name.c_str(), p.path.c_str());
+        return 1;
+      }
+      const std::string failed = check(p);
+      if (!failed.empty()) {
+        std::fprintf(stderr, "%s: %s (%s): %s\n", argv[0], p.name.c_str(), p.path.c_str(),
+                     failed.c_str());
         return 1;
       }
       p.micros.push_back(t);

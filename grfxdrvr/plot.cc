@@ -53,17 +53,11 @@ void draw_marker(const PlotMapping& m, double x, double y) {
       !drawable(q + kMarkerReach)) {
     return;
   }
-  // Loop in 64 bits: a block that ends at the top of the 32-bit range must
-  // not step past it.
-  int64_t k0 = textio::trunc32(p - kMarkerReach), k1 = textio::trunc32(p + kMarkerReach);
-  int64_t l0 = textio::trunc32(q - kMarkerReach), l1 = textio::trunc32(q + kMarkerReach);
-  for (int64_t k = k0; k <= k1; ++k) {
-    for (int64_t l = l0; l <= l1; ++l) {
-      if (k < 0 || l < 0) continue;
-      int32_t col = static_cast<int32_t>(k), row = static_cast<int32_t>(l);
-      dot12(col, row);
-    }
-  }
+  // In 64 bits: a block that ends at the top of the 32-bit range must not
+  // step past it.
+  const int64_t k0 = textio::trunc32(p - kMarkerReach), k1 = textio::trunc32(p + kMarkerReach);
+  const int64_t l0 = textio::trunc32(q - kMarkerReach), l1 = textio::trunc32(q + kMarkerReach);
+  block12(k0, k1, l0, l1);
 }
 
 void draw_sample(const PlotMapping& m, double x, double y) {

@@ -4,6 +4,7 @@
 
 #include <cerrno>
 #include <cstdlib>
+#include <optional>
 #include <vector>
 
 #include "grfxdrvr/choice.h"
@@ -33,8 +34,9 @@ class FallbackPresenter : public Presenter {
         active_ = &window_;
         return;
       }
-      if (kind == Kind::kTerminal && terminal_.open()) {
-        active_ = &terminal_;
+      // Built only when tried: it keeps a whole screen of its own.
+      if (kind == Kind::kTerminal && (terminal_ ? *terminal_ : terminal_.emplace()).open()) {
+        active_ = &*terminal_;
         return;
       }
       if (kind == Kind::kNone) break;
@@ -51,7 +53,7 @@ class FallbackPresenter : public Presenter {
  private:
   std::vector<Kind> kinds_;
   Window window_;
-  Terminal terminal_;
+  std::optional<Terminal> terminal_;
   NullPresenter none_;
   Presenter* active_ = &none_;
 };

@@ -1,5 +1,8 @@
 #include "grfxdrvr/video.h"
 
+#include <algorithm>
+#include <cstddef>
+#include <cstdint>
 #include <memory>
 #include <string_view>
 
@@ -132,6 +135,18 @@ void vline(const int32_t& col) {
 }
 
 void dot12(const int32_t& col, const int32_t& row) { set_pixel(col, row, kLightRed); }
+
+void block12(int64_t c0, int64_t c1, int64_t r0, int64_t r1) {
+  c0 = std::max<int64_t>(c0, 0);
+  c1 = std::min<int64_t>(c1, kWidth - 1);
+  r0 = std::max<int64_t>(r0, 0);
+  r1 = std::min<int64_t>(r1, kHeight - 1);
+  if (c0 > c1) return;
+  for (int64_t row = r0; row <= r1; ++row) {
+    uint8_t* line = &video().screen->pixels[static_cast<size_t>(row) * kWidth];
+    std::fill(line + c0, line + c1 + 1, kLightRed);
+  }
+}
 
 void dot13(const int32_t& col, const int32_t& row) { set_pixel(col, row, kLightMagenta); }
 

@@ -63,6 +63,9 @@ void vline(const int32_t& col);
 
 // The one pixel (col, row) to light red (12).   dot12(5, 7) -> pixels[7 * 640 + 5]
 void dot12(const int32_t& col, const int32_t& row);
+// dot12 at every pixel of columns c0..c1 and rows r0..r1 (a point's marker);
+// the part off the raster is left out, as dot12 leaves it.
+void block12(int64_t c0, int64_t c1, int64_t r0, int64_t r1);
 
 // The one pixel (col, row) to light magenta (13).
 void dot13(const int32_t& col, const int32_t& row);

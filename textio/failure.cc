@@ -97,6 +97,14 @@ std::string_view message(int code) {
   return "";
 }
 
+std::string shown_code(const Failure& f) {
+  if (f.kind() == Failure::Kind::kStop) return "";
+  const bool math = f.kind() == Failure::Kind::kMath || f.kind() == Failure::Kind::kPower;
+  std::string code(1, math ? 'M' : 'F');
+  code += four_digits(f.code());
+  return code;
+}
+
 void clear_position() { g_ended = true; }
 
 void reset_position() { g_ended = false; }

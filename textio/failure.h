@@ -93,6 +93,9 @@ class Failure : public std::exception {
   std::string report_;
 };
 
+// The code as its report shows it: "F6501", "M6104", "M6203"; "" for the stop.
+std::string shown_code(const Failure& f);
+
 // Every report names the position of the statement that raised it, its
 // `where`, except after clear_position(): the end of the run control, after
 // which no statement of ours runs and reports show no position.

@@ -53,18 +53,45 @@ inline void store(double& to, long double value, Where where = Where::current())
   fpcheck(where);
 }
 
-int32_t add(int32_t a, int32_t b, Where where = Where::current());
-int32_t sub(int32_t a, int32_t b, Where where = Where::current());
-int32_t mul(int32_t a, int32_t b, Where where = Where::current());
+// Inline: loops over terms and points count with them.
+inline int32_t add(int32_t a, int32_t b, Where where = Where::current()) {
+  int32_t r;
+  if (__builtin_add_overflow(a, b, &r)) [[unlikely]]
+    fail_check(kIntegerOverflow, where);
+  return r;
+}
+inline int32_t sub(int32_t a, int32_t b, Where where = Where::current()) {
+  int32_t r;
+  if (__builtin_sub_overflow(a, b, &r)) [[unlikely]]
+    fail_check(kIntegerOverflow, where);
+  return r;
+}
+inline int32_t mul(int32_t a, int32_t b, Where where = Where::current()) {
+  int32_t r;
+  if (__builtin_mul_overflow(a, b, &r)) [[unlikely]]
+    fail_check(kIntegerOverflow, where);
+  return r;
+}
 // Narrows to 8 bits: a value outside -128..127 raises F6099.
 int8_t narrow8(int32_t v, Where where = Where::current());
 // Truncates toward zero; a value that is not within the 32-bit range (or NaN)
 // is an invalid operation, M6101.
 int32_t trunc32(long double v, Where where = Where::current());
 // The same conversion as a question: false when v has no 32-bit truncation.
-bool fits32(long double v);
+inline bool fits32(long double v) {
+  // Truncation toward zero keeps values in (-2^31 - 1, 2^31); NaN compares false.
+  return v > -2147483649.0L && v < 2147483648.0L;
+}
+// The truncation of a v that fits32(), with no failure and no change of the
+// floating-point state: the value of static_cast<int32_t>(v).
+int32_t truncate_fitting(long double v);
 
 double power(double x, double k, Where where = Where::current());
+// The same power from log2 |x|, as log2_abs(x) gives it, for a caller that
+// raises one x to many powers: power_by_log(x, k, log2_abs(x)) has the bits
+// of power(x, k), failures included. x may be 0 (its log is not used then).
+long double log2_abs(double x);
+double power_by_log(double x, double k, long double log2_abs_x, Where where = Where::current());
 
 // Checks an index: beyond -32768..32767 -> F6099, outside lo..hi -> F6096.
 // Inline: every array access of the program goes through it.

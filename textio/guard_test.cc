@@ -5,6 +5,8 @@
 #include <cfloat>
 #include <cmath>
 #include <limits>
+#include <random>
+#include <vector>
 
 #include "textio/failure_testing.h"
 
@@ -113,6 +115,23 @@ TEST(GuardTest, TruncationIsTowardZero) {
   EXPECT_EQ(trunc32(-1.5L), -1);
   EXPECT_EQ(trunc32(349.9L), 349);
   EXPECT_EQ(trunc32(-2147483648.9L), -2147483647 - 1);
+  // Truncation from the bits against the cast, over whole numbers and their
+  // neighbours, fractions, tiny values and both ends of the range.
+  std::mt19937_64 rng(7);
+  std::vector<long double> values = {0.0L,         -0.0L,           LDBL_TRUE_MIN,    -LDBL_MIN,
+                                     0.999999999L, 2147483647.999L, -2147483648.999L, 1.0L,
+                                     -1.0L};
+  for (int i = 0; i < 200000; ++i) {
+    const long double whole =
+        static_cast<long double>(static_cast<int64_t>(rng() % (1ull << 32)) - (int64_t{1} << 31));
+    const long double frac = std::ldexp(static_cast<long double>(rng()), -64 - (i % 70));
+    for (long double v : {whole, whole + frac, whole - frac, std::nextafter(whole, 0.0L)}) {
+      if (fits32(v)) values.push_back(v);
+    }
+  }
+  for (long double v : values) {
+    ASSERT_EQ(truncate_fitting(v), static_cast<int32_t>(v)) << static_cast<double>(v);
+  }
   EXPECT_TRUE(fits32(2147483647.5L));
   EXPECT_FALSE(fits32(2147483648.0L));
 }

@@ -27,9 +27,8 @@ void on_end_signal(int sig) {
   }
   g_pending = sig;
   const char byte = 1;
-  // A full pipe already wakes the reader; nothing more is needed.
-  if (write(g_pipe[1], &byte, 1) < 0) {
-  }
+  // A full pipe already wakes the reader, so a failed write loses nothing.
+  [[maybe_unused]] const ssize_t written = write(g_pipe[1], &byte, 1);
   errno = saved_errno;
 }
 

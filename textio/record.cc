@@ -30,7 +30,7 @@ class StdoutSink : public ByteSink {
   bool is_terminal() const override { return terminal_; }
 
  private:
-  static constexpr size_t kFlushAt = 8192;
+  static constexpr size_t kFlushAt = 65536;
   bool terminal_;
   std::string buf_;
 };
@@ -63,6 +63,11 @@ void echo(Destination& first, Destination& second, Layout layout,
   compose(records, layout, values);
   for (const std::string& rec : records) first.record(rec, where);
   for (const std::string& rec : records) second.record(rec, where);
+}
+
+void echo(Destination& first, Destination& second, std::string_view rec, Where where) {
+  first.record(rec, where);
+  second.record(rec, where);
 }
 
 void Console::write_record(std::string_view rec, Where where) {

@@ -48,6 +48,9 @@ class Destination {
 // console, in the order the caller names them).
 void echo(Destination& first, Destination& second, Layout layout,
           std::initializer_list<Value> values, Where where = Where::current());
+// The same for a record that the caller composed.
+void echo(Destination& first, Destination& second, std::string_view rec,
+          Where where = Where::current());
 
 // Where console bytes go. The real one writes the standard output.
 class ByteSink {
@@ -104,7 +107,7 @@ ByteSink& stdout_sink();
 
 class ReportFile final : public Destination, public OpenFile {
  public:
-  static constexpr size_t kBufferSize = 4096;
+  static constexpr size_t kBufferSize = 65536;
   ReportFile() = default;
   ReportFile(const ReportFile&) = delete;
   ReportFile& operator=(const ReportFile&) = delete;

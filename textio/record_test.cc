@@ -184,7 +184,9 @@ TEST_F(ReportFileTest, FullDiskIsReportedAtTheWriteThatFlushes) {
   ReportFile r;
   r.open("/dev/full");
   EXPECT_EQ(code_of([&] {
-              for (int i = 0; i < 100; ++i) r.record(std::string(60, 'x'));
+              for (size_t i = 0; i <= ReportFile::kBufferSize / 60; ++i) {
+                r.record(std::string(60, 'x'));
+              }
             }),
             kNoSpace);
   r.close_quietly();

@@ -30,12 +30,12 @@ void open_closed_standard_streams() {
 }
 }  // namespace
 
-int run(const std::function<void()>& body) {
+int run(const std::function<void()>& body, const std::function<void(const RunEnd&)>& on_end) {
   open_closed_standard_streams();
   fpclear();
   reset_position();
   catch_end_signals();
-  int status = 0;
+  RunEnd end;
   try {
     body();
   } catch (const Interrupted& i) {
@@ -48,18 +48,20 @@ int run(const std::function<void()>& body) {
     } catch (const Failure& f) {
       write_stderr(f.report());
     }
-    status = kSignalStatusBase + i.signal;
+    end = RunEnd{RunEnd::How::kSignal, kSignalStatusBase + i.signal, "", i.signal};
   } catch (const Failure& f) {
     restore_display();
     // The console text so far comes before the report, as on a terminal.
     console().flush();
     write_stderr(f.report());
-    status = f.status();
+    end = f.kind() == Failure::Kind::kStop
+              ? RunEnd{RunEnd::How::kStop, f.status(), ""}
+              : RunEnd{RunEnd::How::kFailure, f.status(), shown_code(f)};
   } catch (const std::bad_alloc&) {
     restore_display();
     console().flush();
     write_stderr("\r\nrun-time error R6000\r\n- stack overflow\r\n");
-    status = 255;
+    end = RunEnd{RunEnd::How::kFailure, 255, "R6000"};
   }
   // Once a report has begun, a failure while ending writes nothing more.
   restore_display();
@@ -68,12 +70,16 @@ int run(const std::function<void()>& body) {
   console().flush();
   // A signal that came during the ending ends the run all the same.
   const int sig = pending_signal();
-  release_end_signals();
-  if (sig != 0) {
-    raise_default(sig);
-    status = kSignalStatusBase + sig;
+  if (sig != 0) end = RunEnd{RunEnd::How::kSignal, kSignalStatusBase + sig, "", sig};
+  if (on_end) {
+    try {
+      on_end(end);
+    } catch (...) {  // NOLINT(bugprone-empty-catch): the run has ended; nothing is left to tell
+    }
   }
-  return status;
+  release_end_signals();
+  if (sig != 0) raise_default(sig);
+  return end.status;
 }
 
 }  // namespace textio

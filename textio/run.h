@@ -9,17 +9,35 @@
 // SIGTERM or SIGHUP (interrupt.h) ends the same way, with the report file's
 // close checked (its failure is reported), and then the process ends by that
 // signal; should it not, the status is kSignalStatusBase + the signal.
+//
+// Whoever keeps a record of runs passes on_end, which is told how the run
+// ended once everything above is done, before the signal is raised again:
+//   normal end        {kNormal, status 0}
+//   the plain stop    {kStop, status 0}
+//   a failure report  {kFailure, status 1, "F6501"}   ("M6104", "M6203", "R6000")
+//   a signal          {kSignal, status 130, "", 2}    (SIGINT)
+// on_end must raise nothing; what it raises is dropped.
 #ifndef TEXTIO_RUN_H_
 #define TEXTIO_RUN_H_
 
 #include <functional>
+#include <string>
 #include <string_view>
 
 namespace textio {
 
 constexpr int kSignalStatusBase = 128;
 
-int run(const std::function<void()>& body);
+struct RunEnd {
+  enum class How { kNormal, kStop, kFailure, kSignal };
+  How how = How::kNormal;
+  int status = 0;    // the exit status
+  std::string code;  // kFailure: the report's code, as the report shows it
+  int signal = 0;    // kSignal: the signal
+};
+
+int run(const std::function<void()>& body,
+        const std::function<void(const RunEnd&)>& on_end = nullptr);
 
 // Writes bytes to the standard error unbuffered, ignoring errors.
 void write_stderr(std::string_view bytes);

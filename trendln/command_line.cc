@@ -17,6 +17,10 @@ constexpr std::string_view kHelp =
     "Options:\n"
     "  --help       show this text and exit\n"
     "  --version    show the version and exit\n"
+    "  --log FILE   append a record of the session to FILE for scripts, one JSON\n"
+    "               object a line: the start (the point file's size and SHA-256),\n"
+    "               each fit (the coefficients in full, their proven intervals,\n"
+    "               the residuals' statistics, standard errors) and the end\n"
     "\n"
     "Reads:\n"
     "  TRENDLN.INP  the points, one a line, x first, numbers separated by blanks\n"
@@ -32,6 +36,7 @@ constexpr std::string_view kHelp =
     "Environment:\n"
     "  TRENDLN_DISPLAY  where the plot is shown: window, terminal or none; when\n"
     "                   unset, a window on a graphical desktop, else the terminal\n"
+    "  TRENDLN_LOG      the file of --log, when --log is not given\n"
     "\n"
     "Exit status:\n"
     "  0        the normal end, or the stop when TRENDLN.INP cannot be opened\n"
@@ -50,21 +55,32 @@ bool control(unsigned char ch) { return ch < 0x20 || ch == 0x7f; }
 
 }  // namespace
 
-CommandLine parse_command_line(int argc, const char* const* argv) {
+CommandLine parse_command_line(int argc, const char* const* argv, const char* log_env) {
   CommandLine line;
-  bool help = false, version = false;
+  bool help = false, version = false, log = false;
   for (int i = 1; i < argc; ++i) {
     const std::string_view arg = argv[i];
     if (arg == "--help") {
       help = true;
     } else if (arg == "--version") {
       version = true;
+    } else if (arg == "--log" || arg.starts_with("--log=")) {
+      const bool joined = arg != "--log";
+      if (!joined && i + 1 < argc) line.log = argv[++i];
+      if (joined) line.log = arg.substr(6);
+      if (line.log.empty()) {
+        line.action = Action::kBadUsage;
+        line.error = "trendln: --log needs a file name";
+        return line;
+      }
+      log = true;
     } else {
       line.action = Action::kBadUsage;
       line.error = "trendln: unknown argument '" + shown_argument(arg) + "'";
       return line;
     }
   }
+  if (!log && log_env != nullptr) line.log = log_env;
   if (help) {
     line.action = Action::kHelp;
   } else if (version) {

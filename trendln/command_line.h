@@ -5,6 +5,9 @@
 //   trendln                    -> kRun
 //   trendln --help             -> kHelp      the help text on stdout, status 0
 //   trendln --version          -> kVersion   the version line on stdout, status 0
+//   trendln --log run.jsonl    -> kRun       with the session log (log.h) in run.jsonl;
+//                                            also --log=run.jsonl, or TRENDLN_LOG=run.jsonl
+//   trendln --log              -> kBadUsage  "trendln: --log needs a file name"
 //   trendln mydata.csv         -> kBadUsage  "trendln: unknown argument 'mydata.csv'"
 //                                            and the usage line on stderr, status 2
 // Every argument is looked at first, so a bad one wins over --help. A flag
@@ -21,18 +24,20 @@ namespace trendln {
 constexpr int kBadUsageStatus = 2;
 
 constexpr std::string_view kUsage =
-    "usage: trendln [--help | --version]   (the points are read from TRENDLN.INP in the current "
-    "folder)\n";
+    "usage: trendln [--help | --version | --log FILE]   (the points are read from TRENDLN.INP in "
+    "the current folder)\n";
 
 enum class Action { kRun, kHelp, kVersion, kBadUsage };
 
 struct CommandLine {
   Action action = Action::kRun;
   std::string error;  // kBadUsage: the one-line message, without its line end
+  std::string log;    // the session log's file; empty for none
 };
 
 // argv[0] is the program's name and is not looked at; argv[argc] may be absent.
-CommandLine parse_command_line(int argc, const char* const* argv);
+// `log_env` is TRENDLN_LOG (null when unset): the log when --log is not given.
+CommandLine parse_command_line(int argc, const char* const* argv, const char* log_env = nullptr);
 
 // The version line: "trendln 1.0.0\n", or with a git description that is not
 // empty "trendln 1.0.0 (git f47491a-dirty)\n".

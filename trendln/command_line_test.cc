@@ -40,6 +40,36 @@ TEST(CommandLine, Actions) {
   }
 }
 
+TEST(CommandLine, LogFile) {
+  struct Case {
+    std::vector<const char*> args;
+    const char* env;  // TRENDLN_LOG
+    Action action;
+    std::string log, error;
+  } cases[] = {
+      {{"--log", "run.jsonl"}, nullptr, Action::kRun, "run.jsonl", ""},
+      {{"--log=run.jsonl"}, nullptr, Action::kRun, "run.jsonl", ""},
+      {{}, "env.jsonl", Action::kRun, "env.jsonl", ""},
+      {{"--log", "run.jsonl"}, "env.jsonl", Action::kRun, "run.jsonl", ""},
+      {{}, "", Action::kRun, "", ""},
+      // The word after --log is its file, whatever it looks like.
+      {{"--log", "--help"}, nullptr, Action::kRun, "--help", ""},
+      {{"--help", "--log", "x"}, nullptr, Action::kHelp, "x", ""},
+      {{"--log"}, nullptr, Action::kBadUsage, "", "trendln: --log needs a file name"},
+      {{"--log="}, "env.jsonl", Action::kBadUsage, "", "trendln: --log needs a file name"},
+      {{"--log", ""}, nullptr, Action::kBadUsage, "", "trendln: --log needs a file name"},
+  };
+  for (Case& c : cases) {
+    const std::string shown = c.args.empty() ? "(none)" : c.args[0];
+    c.args.insert(c.args.begin(), "trendln");
+    const CommandLine line =
+        parse_command_line(static_cast<int>(c.args.size()), c.args.data(), c.env);
+    EXPECT_EQ(line.action, c.action) << shown;
+    EXPECT_EQ(line.log, c.log) << shown;
+    EXPECT_EQ(line.error, c.error) << shown;
+  }
+}
+
 TEST(CommandLine, ShownArgument) {
   struct Case {
     std::string arg, shown;

@@ -4,6 +4,7 @@
 #include "textio/record.h"
 #include "textio/source.h"
 #include "trendln/coefficients.h"
+#include "trendln/log.h"
 #include "trendln/normal.h"
 #include "trendln/storage.h"
 #include "trendln/table.h"
@@ -36,7 +37,9 @@ void fitcurve() {
   clear_fit();
   ask_order();
   build_normal();
-  if (!choose_equation()) {
+  const bool equation = choose_equation();
+  log_fit();
+  if (!equation) {
     report_no_equation();
     return;
   }

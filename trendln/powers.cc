@@ -17,11 +17,7 @@ constexpr int kSlotBits = 12;
 constexpr size_t kSlots = size_t{1} << kSlotBits;
 static_assert(kSlots > 2 * kRememberedBases);
 
-struct Base {
-  uint64_t x_bits = 0;
-  uint32_t known = 0;  // bit k - 1: r[k - 1] holds x^k
-  std::array<double, kMaxPower> r{};
-};
+using Base = PowerBase;
 
 // Bases take their places in the order they come, so that a short run touches
 // few pages of the table.
@@ -46,23 +42,39 @@ Base* base_of(double x) {
   Base& b = g_memo.bases[g_memo.used];
   b.x_bits = bits;
   b.known = 0;
+  b.has_log = false;
   g_memo.slot[i] = ++g_memo.used;
   return &b;
+}
+
+// x^p of a remembered base, 1 <= p <= kMaxPower.
+double power_of(Base& b, double x, int32_t p, textio::Where where) {
+  const uint32_t bit = uint32_t{1} << (p - 1);
+  if ((b.known & bit) != 0) return b.r[static_cast<size_t>(p - 1)];
+  if (!b.has_log) {
+    b.log2_abs = x == 0 ? 0.0L : textio::log2_abs(x);  // log2 0 would raise a flag
+    b.has_log = true;
+  }
+  const double r = textio::power_by_log(x, p, b.log2_abs, where);
+  b.r[static_cast<size_t>(p - 1)] = r;
+  b.known |= bit;
+  return r;
 }
 
 }  // namespace
 
 double power(double x, double k, textio::Where where) {
   if (!(k >= 1 && k <= kMaxPower) || k != std::floor(k)) return textio::power(x, k, where);
-  const int p = static_cast<int>(k);
-  const uint32_t bit = uint32_t{1} << (p - 1);
   Base* b = base_of(x);
   if (b == nullptr) return textio::power(x, k, where);
-  if ((b->known & bit) != 0) return b->r[static_cast<size_t>(p - 1)];
-  const double r = textio::power(x, k, where);
-  b->r[static_cast<size_t>(p - 1)] = r;
-  b->known |= bit;
-  return r;
+  return power_of(*b, x, static_cast<int32_t>(k), where);
+}
+
+Powers::Powers(double x) : x_(x), base_(base_of(x)) {}
+
+double Powers::compute(int32_t k, textio::Where where) const {
+  if (base_ == nullptr) return textio::power(x_, k, where);
+  return power_of(*base_, x_, k, where);
 }
 
 void forget_powers() {

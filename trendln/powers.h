@@ -14,6 +14,10 @@
 #ifndef TRENDLN_POWERS_H_
 #define TRENDLN_POWERS_H_
 
+#include <array>
+#include <cstddef>
+#include <cstdint>
+
 #include "textio/failure.h"
 #include "trendln/storage.h"
 
@@ -23,6 +27,36 @@ constexpr int kRememberedBases = kMaxPoints + kSamples;
 
 // x^k as textio::power(x, k, where) gives it.
 double power(double x, double k, textio::Where where = textio::Where::current());
+
+// A remembered base: x^k in r[k - 1] where bit k - 1 of `known` is set.
+struct PowerBase {
+  uint64_t x_bits = 0;
+  uint32_t known = 0;
+  bool has_log = false;
+  long double log2_abs = 0;  // log2 |x|, the same for every power of x
+  std::array<double, kMaxPower> r{};
+};
+
+// One base's remembered powers, found once: a loop over the terms of a
+// polynomial or the powers of a sum asks for many powers of the same x, and
+// the search for x would cost more than taking a remembered power.
+//   Powers p(2);  p(3) -> 8, the bits of power(2, 3)
+class Powers {
+ public:
+  explicit Powers(double x);
+  // x^k for a whole k in 1..kMaxPower, as power(x, k, where) gives it.
+  double operator()(int32_t k, textio::Where where = textio::Where::current()) const {
+    if (base_ != nullptr && ((base_->known >> (k - 1)) & 1u) != 0) {
+      return base_->r[static_cast<size_t>(k - 1)];
+    }
+    return compute(k, where);
+  }
+
+ private:
+  double compute(int32_t k, textio::Where where) const;
+  double x_;
+  PowerBase* base_;  // nullptr: the table is full and x is not in it
+};
 
 // Forgets every remembered power (the start of a run).
 void forget_powers();

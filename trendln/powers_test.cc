@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <bit>
+#include <cfenv>
 #include <cstdint>
 
 #include "textio/failure_testing.h"
@@ -21,8 +22,10 @@ TEST(PowersTest, RememberedPowersAreTheComputedOnes) {
   for (int round = 0; round < 2; ++round) {
     for (int n = 1; n <= kBases; ++n) {
       const double x = (n % 2 == 0 ? -n : n) / 7.0;
-      for (double k : {1.0, 2.0, 7.0, 15.0, 30.0}) {
+      const Powers x_to(x);
+      for (int k : {1, 2, 7, 15, 30}) {
         ASSERT_EQ(bits(power(x, k)), bits(textio::power(x, k))) << x << "^" << k;
+        ASSERT_EQ(bits(x_to(k)), bits(textio::power(x, k))) << x << "^" << k;
       }
     }
   }
@@ -37,6 +40,16 @@ TEST(PowersTest, FailuresAreRaisedEveryTimeAndOtherExponentsPassThrough) {
     EXPECT_EQ(textio::code_of([] { power(-2, 0.5); }), 6201) << round;
     EXPECT_EQ(textio::code_of([] { power(0, -1); }), 6202) << round;
   }
+  // The same through a base's handle, and zero's powers raise no flag
+  // (its logarithm would).
+  for (int round = 0; round < 2; ++round) {
+    EXPECT_EQ(textio::code_of([] { Powers(1e20)(30); }), 6104) << round;
+    EXPECT_EQ(textio::code_of([] { Powers(-1e300)(29); }), 6203) << round;
+  }
+  textio::fpclear();
+  EXPECT_EQ(bits(Powers(0)(3)), bits(0.0));
+  EXPECT_EQ(bits(Powers(-0.0)(3)), bits(textio::power(-0.0, 3)));
+  EXPECT_EQ(std::fetestexcept(textio::kFpFailFlags), 0);
   // The base that failed at one power is still good at another.
   EXPECT_EQ(power(1e20, 1), 1e20);
   EXPECT_EQ(power(2, 31), 2147483648.0);

@@ -5,6 +5,7 @@
 #include "textio/record.h"
 #include "textio/source.h"
 #include "trendln/fitcurve.h"
+#include "trendln/log.h"
 #include "trendln/readpts.h"
 #include "trendln/screens.h"
 #include "trendln/storage.h"
@@ -15,6 +16,7 @@ void trendln() {
   opening_screens();
   storage().report.open(kReportName);
   readpts();
+  log_start();
   char answer = 'Y';
   for (int32_t pass = 1; pass <= kMaxPasses; pass = textio::add(pass, 1)) {
     if (answer == 'N' || answer == 'n') break;

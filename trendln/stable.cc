@@ -252,7 +252,12 @@ struct Pass {
   Wide rss{};
 };
 
-Pass residual_pass(const Work& w, const std::array<Wide, kMaxTerms>& b, int32_t n, bool zero) {
+// The pass in products of either kind (wide.h): always inlined, so that the
+// fused variant below is compiled for the instruction.
+template <bool kFused>
+[[gnu::always_inline]] inline Pass residual_pass_with(const Work& w,
+                                                      const std::array<Wide, kMaxTerms>& b,
+                                                      int32_t n, bool zero) {
   Pass p;
   std::array<Ld, kMaxTerms> size{};
   std::array<double, kMaxTerms> ab{};
@@ -269,19 +274,19 @@ Pass residual_pass(const Work& w, const std::array<Wide, kMaxTerms>& b, int32_t 
       Wide even{}, odd{};
       double afit = 0;
       for (int32_t j = 0; j + 1 < n; j += 2) {
-        even = add(even, mul(pw[j], b[j]));
-        odd = add(odd, mul(pw[j + 1], b[j + 1]));
+        even = add(even, mul<kFused>(pw[j], b[j]));
+        odd = add(odd, mul<kFused>(pw[j + 1], b[j + 1]));
       }
-      if (n % 2 == 1) even = add(even, mul(pw[n - 1], b[n - 1]));
+      if (n % 2 == 1) even = add(even, mul<kFused>(pw[n - 1], b[n - 1]));
       for (int32_t j = 0; j < n; ++j) afit += apw[j] * ab[j];
       r = sub(r, add(even, odd));
       const Ld dr = gr * (std::fabs(w.y[i]) + Ld{afit} * (1 + 0x1p-48L));
       dr2 += dr * dr;
     }
-    p.rss = add(p.rss, mul(r, r));
+    p.rss = add(p.rss, mul<kFused>(r, r));
     const double ar = std::fabs(r.hi) * (1 + 0x1p-52);
     for (int32_t j = 0; j < n; ++j) {
-      p.g[j] = add(p.g[j], mul(pw[j], r));
+      p.g[j] = add(p.g[j], mul<kFused>(pw[j], r));
       size[j] += apw[j] * ar;
     }
   }
@@ -290,6 +295,34 @@ Pass residual_pass(const Work& w, const std::array<Wide, kMaxTerms>& b, int32_t 
   const Ld gs = gamma(w.n + n + 4, kWideUnit);
   for (int32_t j = 0; j < n; ++j) p.ds[j] = gs * size[j] * kSlack;
   return p;
+}
+
+[[gnu::target("fma")]] Pass residual_pass_fused(const Work& w, const std::array<Wide, kMaxTerms>& b,
+                                                int32_t n, bool zero) {
+  return residual_pass_with<true>(w, b, n, zero);
+}
+
+Pass residual_pass_split(const Work& w, const std::array<Wide, kMaxTerms>& b, int32_t n,
+                         bool zero) {
+  return residual_pass_with<false>(w, b, n, zero);
+}
+
+bool has_fma() {
+  __builtin_cpu_init();
+  return __builtin_cpu_supports("fma");
+}
+
+// Whether the passes use the fused multiply-add: where the processor has it,
+// unless a test asks for the split products. Asked at the first pass, not
+// while the program's constructors run.
+enum class Products { kUnknown, kFused, kSplit };
+Products g_products = Products::kUnknown;
+
+Pass residual_pass(const Work& w, const std::array<Wide, kMaxTerms>& b, int32_t n, bool zero) {
+  if (g_products == Products::kUnknown)
+    g_products = has_fma() ? Products::kFused : Products::kSplit;
+  return g_products == Products::kFused ? residual_pass_fused(w, b, n, zero)
+                                        : residual_pass_split(w, b, n, zero);
 }
 
 void to_x_powers(const Work& w, int32_t m, const std::array<Wide, kMaxTerms>& b,
@@ -433,6 +466,14 @@ StableFit stable_fit(int32_t m) {
 }
 
 void reset_stable() { g_work.ready = false; }
+
+bool use_fused_products(bool fused) {
+  const bool before =
+      g_products == Products::kFused || (g_products == Products::kUnknown && has_fma());
+  g_products = fused && has_fma() ? Products::kFused : Products::kSplit;
+  g_work.solved.fill(false);
+  return before;
+}
 
 void forget_stable_fits() { g_work.solved.fill(false); }
 

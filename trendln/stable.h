@@ -78,6 +78,12 @@ void reset_stable();
 // Forgets the fits but keeps the QR (for timing a solve).
 void forget_stable_fits();
 
+// The products of the solve are fused multiply-adds where the processor has
+// them, and split (Dekker) otherwise; both give the same bits. false asks for
+// the split ones (tests, to hold the two against each other). Forgets the
+// fits; returns the choice before.
+bool use_fused_products(bool fused);
+
 // The coefficients' covariance over the residual variance, C = T X X' T',
 // for the stable fit of order m (kFit): with s^2 = rss / (points - m - 1),
 // the standard error of the coefficient of x^k is sqrt(s^2 C[k][k]). X is the

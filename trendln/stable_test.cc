@@ -7,8 +7,10 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <bit>
 #include <cfenv>
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <random>
 #include <utility>
@@ -21,33 +23,6 @@ namespace trendln {
 namespace {
 
 using StableTest = FitTest;
-using PointList = std::vector<std::pair<double, double>>;
-
-// Random point sets of the kinds that make fits hard: x far from 0 against
-// its spread (years), tiny and huge ranges, repeated x, noise large and small.
-PointList random_points(std::mt19937_64& rng) {
-  std::uniform_real_distribution<double> unit(0, 1);
-  const double centres[] = {0, 1, -3, 1990, 1e6, 1e-3};
-  const double spreads[] = {1e-3, 1, 60, 1e3, 2};
-  const double centre = centres[rng() % 6];
-  const double spread = spreads[rng() % 5];
-  const int n = 1 + static_cast<int>(rng() % 40);
-  const bool integers = rng() % 4 == 0;
-  const double noise = std::pow(10.0, -static_cast<double>(rng() % 12));
-  std::vector<double> shape(4);
-  for (double& s : shape) s = unit(rng) * 2 - 1;
-  PointList points;
-  for (int i = 0; i < n; ++i) {
-    double x = centre + spread * (unit(rng) - 0.5);
-    if (integers) x = std::round(centre) + i;
-    if (i > 0 && rng() % 8 == 0) x = points[rng() % points.size()].first;
-    const double u = (x - centre) / spread;
-    const double y = 100 * (shape[0] + shape[1] * u + shape[2] * u * u + shape[3] * u * u * u) +
-                     noise * (unit(rng) - 0.5);
-    points.emplace_back(x, y);
-  }
-  return points;
-}
 
 int distinct(PointList points) {
   std::sort(points.begin(), points.end());
@@ -95,6 +70,34 @@ TEST_F(StableTest, IntervalsHoldTheExactCoefficients) {
   std::printf("%d fits checked, %d too ill-conditioned, worst error / half width %.3g\n", fits, ill,
               worst);
   EXPECT_GT(fits, 500);
+}
+
+// The fused products and the split ones are both exact, so the fits agree
+// bit for bit, bounds, residual and pass count included.
+TEST_F(StableTest, FusedAndSplitProductsGiveTheSameFit) {
+  auto bits = [](double d) { return std::bit_cast<uint64_t>(d); };
+  std::mt19937_64 rng(20261224);
+  for (int round = 0; round < 40; ++round) {
+    const PointList points = random_points(rng);
+    restart();
+    load(points);
+    for (int m = 0; m <= 15; m += 3) {
+      use_fused_products(false);
+      const StableFit split = stable_fit(m);
+      use_fused_products(true);
+      const StableFit fused = stable_fit(m);
+      SCOPED_TRACE(::testing::Message() << "round " << round << ", order " << m);
+      ASSERT_EQ(split.status, fused.status);
+      EXPECT_EQ(split.passes, fused.passes);
+      EXPECT_EQ(bits(split.rss.hi), bits(fused.rss.hi));
+      EXPECT_EQ(bits(split.rss.lo), bits(fused.rss.lo));
+      for (int k = 0; k <= m; ++k) {
+        EXPECT_EQ(bits(split.coef[k]), bits(fused.coef[k])) << "x^" << k;
+        EXPECT_EQ(bits(split.lo[k]), bits(fused.lo[k])) << "x^" << k;
+        EXPECT_EQ(bits(split.hi[k]), bits(fused.hi[k])) << "x^" << k;
+      }
+    }
+  }
 }
 
 TEST_F(StableTest, ExactCases) {

@@ -2,6 +2,7 @@
 
 #include "grfxdrvr/state.h"
 #include "textio/state.h"
+#include "trendln/log.h"
 #include "trendln/powers.h"
 #include "trendln/stable.h"
 #include "trendln/storage.h"
@@ -12,6 +13,7 @@ void reset_trendln() {
   reset_storage();
   forget_powers();
   reset_stable();
+  reset_log();
 }
 
 void reset_run(textio::ByteSink& console_sink, int keyboard_fd) {

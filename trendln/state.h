@@ -1,9 +1,9 @@
 // The run-wide state of trendln, and of a whole run.
 //
 // trendln's own state is the run's storage (storage.h), the remembered
-// powers (powers.h) and the stable solve's work for the loaded points
-// (stable.h). A whole run also leaves state in the libraries below:
-// reset_run() puts every library back, so that whatever runs the program, or
+// powers (powers.h), the stable solve's work for the loaded points
+// (stable.h) and the session log (log.h). A whole run also leaves state in
+// the libraries below: reset_run() puts every library back, so that whatever runs the program, or
 // a part of it, more than once in a process (the tests' fixtures, the
 // fuzzers, the benchmarks) starts each run from the one list.
 #ifndef TRENDLN_STATE_H_
@@ -14,7 +14,7 @@
 namespace trendln {
 
 // The storage all zero with the report file closed; no power remembered, no
-// stable solve kept.
+// stable solve kept, no session log open.
 void reset_trendln();
 
 // The start state of a whole run: trendln's, grfxdrvr's and textio's, with

@@ -1,6 +1,12 @@
 #include "trendln/table.h"
 
+#include <array>
+#include <bit>
+#include <cstddef>
 #include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
 
 #include "grfxdrvr/plot.h"
 #include "grfxdrvr/video.h"
@@ -26,7 +32,39 @@ const textio::Layout kHeading = {Skip{10}, Lit{"   ORIGINAL X   "},
 const textio::Layout kRuleLine = {
     Skip{10}, Lit{"----------------"}, Skip{5}, Lit{"----------------"},
     Skip{5},  Lit{"----------------"}, Break{}};
-const textio::Layout kRow = {Skip{10}, Exp{16, 8}, Skip{5}, Exp{16, 8}, Skip{5}, Exp{16, 8}};
+// A row is {Skip{10}, Exp{16, 8}, Skip{5}, Exp{16, 8}, Skip{5}, Exp{16, 8}}
+// with X, Y and the calculated Y. The part up to Y is the same in every table,
+// so it is composed once per point and kept with the bits it was made from.
+const textio::Layout kRowStart = {Skip{10}, Exp{16, 8}, Skip{5}, Exp{16, 8}};
+constexpr size_t kRowStartSize = 10 + 16 + 5 + 16;
+constexpr size_t kCalcGap = 5;
+
+struct RowStart {
+  double x = 0, y = 0;
+  bool made = false;
+  std::array<char, kRowStartSize> text{};
+};
+
+std::string_view row_start(int32_t i, double x, double y) {
+  static std::array<RowStart, kMaxPoints> starts;
+  RowStart& s = starts[static_cast<size_t>(i - 1)];
+  if (!s.made || std::bit_cast<uint64_t>(s.x) != std::bit_cast<uint64_t>(x) ||
+      std::bit_cast<uint64_t>(s.y) != std::bit_cast<uint64_t>(y)) {
+    const std::vector<std::string> rec = textio::compose(kRowStart, {x, y});
+    rec.front().copy(s.text.data(), kRowStartSize);
+    s = {x, y, true, s.text};
+  }
+  return {s.text.data(), kRowStartSize};
+}
+
+// The row of point i (1..kMaxPoints).
+const std::string& row(int32_t i, double x, double y, double calc_y) {
+  static std::string r;
+  r.assign(row_start(i, x, y));
+  r.append(kCalcGap, ' ');
+  textio::append_expfield(r, calc_y, 16, 8);
+  return r;
+}
 
 void table_heading(textio::Destination& d) {
   d.list();
@@ -43,12 +81,13 @@ double evaluate(double x) {
   const Fit& f = storage().fit;
   const int32_t n = textio::add(f.m, 1);
   double y = 0;
+  const Powers x_to(x);
   // Each term's sum is rounded to the double it is held in; the flags are
   // looked at once after the loop, which is where a failure of a term shows
   // (reading them costs more than a term on some processors).
   for (int32_t j = 1; j <= f.m; ++j) {
-    const double k = textio::sub(n, j);
-    y = static_cast<double>(Ext{y} + Ext{f.coef(j)} * power(x, k));
+    const int32_t k = textio::sub(n, j);
+    y = static_cast<double>(Ext{y} + Ext{f.coef(j)} * x_to(k));
   }
   textio::fpcheck();
   store(y, Ext{y} + f.coef(n));
@@ -68,7 +107,7 @@ void test_table() {
   f.ymin = kCalcYStart;
   for (int32_t i = 1; i <= p.n; ++i) {
     f.calc_y = evaluate(p.x(i));
-    textio::echo(con, report, kRow, {p.x(i), p.y(i), f.calc_y});
+    textio::echo(con, report, row(i, p.x(i), p.y(i), f.calc_y));
     if (p.x(i) > f.xmax) f.xmax = p.x(i);
     if (p.x(i) < f.xmin) f.xmin = p.x(i);
     if (f.calc_y > f.ymax) f.ymax = f.calc_y;

@@ -8,9 +8,13 @@
 // rounded up to a power of two with room to spare):
 //   add(Wide{1, 0x1p-60}, Wide{-1, 0}) -> {0x1p-60, 0}     (no cancellation loss)
 //   mul(Wide{1 + 0x1p-52, 0}, 1 + 0x1p-52) -> {1 + 0x1p-51, 0x1p-104}
-// Products use Dekker's splitting rather than a fused multiply-add, so the
-// results do not depend on the processor; the splitting is exact while the
-// factors stay below 2^995 in magnitude, far above anything the fit holds.
+// A product's error term is exact either way it is had: by Dekker's
+// splitting (exact while the factors stay below 2^995 in magnitude, far above
+// anything the fit holds), or, in the operations with kFused set, by a fused
+// multiply-add. The two give the same bits wherever the error term is a
+// normal double, so the results do not depend on the processor; kFused is
+// only for code compiled for a processor that has the instruction (stable.cc
+// chooses at run time), since elsewhere the compiler calls a slow library fma.
 // Overflow gives infinities or NaN in hi, which the caller tests with finite().
 #ifndef TRENDLN_WIDE_H_
 #define TRENDLN_WIDE_H_
@@ -39,12 +43,13 @@ inline Wide fast_two_sum(double a, double b) {
   return {s, b - (s - a)};
 }
 
-// p + e == a * b exactly (Dekker, with Veltkamp's split at 27 bits).
+// p + e == a * b exactly (Dekker, with Veltkamp's split at 27 bits; or fused).
+template <bool kFused = false>
 inline Wide two_prod(double a, double b) {
-#ifdef __FMA__
-  const double pp = a * b;
-  return {pp, __builtin_fma(a, b, -pp)};
-#endif
+  if constexpr (kFused) {
+    const double p = a * b;
+    return {p, __builtin_fma(a, b, -p)};
+  }
   constexpr double kSplit = 0x1p27 + 1;
   const double p = a * b;
   const double ca = kSplit * a, cb = kSplit * b;
@@ -63,13 +68,15 @@ inline Wide add(Wide a, Wide b) {
 inline Wide neg(Wide a) { return {-a.hi, -a.lo}; }
 inline Wide sub(Wide a, Wide b) { return add(a, neg(b)); }
 
+template <bool kFused = false>
 inline Wide mul(Wide a, Wide b) {
-  const Wide p = two_prod(a.hi, b.hi);
+  const Wide p = two_prod<kFused>(a.hi, b.hi);
   return fast_two_sum(p.hi, p.lo + (a.hi * b.lo + a.lo * b.hi));
 }
 
+template <bool kFused = false>
 inline Wide mul(Wide a, double b) {
-  const Wide p = two_prod(a.hi, b);
+  const Wide p = two_prod<kFused>(a.hi, b);
   return fast_two_sum(p.hi, p.lo + a.lo * b);
 }
 

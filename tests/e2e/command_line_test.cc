@@ -14,8 +14,8 @@ namespace {
 
 constexpr char kOldReport[] = "an old report\r\n";
 constexpr char kUsage[] =
-    "usage: trendln [--help | --version]   (the points are read from TRENDLN.INP in the current "
-    "folder)\n";
+    "usage: trendln [--help | --version | --log FILE]   (the points are read from TRENDLN.INP in "
+    "the current folder)\n";
 
 e2e::Outputs run_with(const std::vector<std::string>& args) {
   e2e::Inputs in;
@@ -39,7 +39,7 @@ TEST(CommandLineRun, Help) {
   EXPECT_EQ(out.stderr_bytes, "");
   EXPECT_EQ(out.stdout_bytes.rfind(kUsage, 0), 0u) << out.stdout_bytes;
   for (const char* needed : {"TRENDLN.INP", "TRENDLN.OUT", "TRENDLN.PNG", "TRENDLN_DISPLAY",
-                             "Exit status", "  2 ", "dataprep"}) {
+                             "--log FILE", "TRENDLN_LOG", "Exit status", "  2 ", "dataprep"}) {
     EXPECT_NE(out.stdout_bytes.find(needed), std::string::npos) << needed;
   }
 }

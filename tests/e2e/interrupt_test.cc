@@ -31,7 +31,8 @@ constexpr char kOldReport[] = "the report of an earlier run\r\n";
 // The program on a pseudo-terminal in a fresh folder.
 class PtyRun {
  public:
-  explicit PtyRun(const std::string& display) {
+  // `args` follow the program's name.
+  explicit PtyRun(const std::string& display, std::vector<std::string> args = {}) {
     std::string tmpl = (fs::temp_directory_path() / "trendln-signal-XXXXXX").string();
     dir_ = ::mkdtemp(tmpl.data());
     e2e::write_file(dir_ + "/TRENDLN.INP", kPoints);
@@ -42,11 +43,13 @@ class PtyRun {
     if (pid_ == 0) {
       if (chdir(dir_.c_str()) != 0) _exit(126);
       const std::string display_setting = "TRENDLN_DISPLAY=" + display;
-      char* const argv[] = {const_cast<char*>(TRENDLN_BINARY), nullptr};
+      std::vector<char*> argv = {const_cast<char*>(TRENDLN_BINARY)};
+      for (std::string& arg : args) argv.push_back(arg.data());
+      argv.push_back(nullptr);
       char* const envp[] = {const_cast<char*>("PATH=/usr/bin:/bin"),
                             const_cast<char*>("TERM=xterm"),
                             const_cast<char*>(display_setting.c_str()), nullptr};
-      execve(TRENDLN_BINARY, argv, envp);
+      execve(TRENDLN_BINARY, argv.data(), envp);
       _exit(127);
     }
   }
@@ -225,6 +228,46 @@ TEST(Interrupt, ReportsSoFarArePrefixesOfTheWholeReport) {
     ASSERT_TRUE(part.has_value());
     EXPECT_EQ(whole->compare(0, part->size(), *part), 0) << "at step " << at;
     EXPECT_LT(part->size(), whole->size()) << "at step " << at;
+  }
+}
+
+// The session log's end record names the signal, after the records so far.
+TEST(Interrupt, TheLogRecordsTheSignal) {
+  struct Case {
+    size_t at;
+    int signal;
+    std::vector<std::string> records;
+    const char* points;  // in the start record
+  } cases[] = {
+      // Before the points are loaded, the start record has no count of them.
+      {0, SIGTERM, {"start", "end"}, "\"points\":null"},
+      {4, SIGINT, {"start", "fit", "end"}, "\"points\":5"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE("at step " + std::to_string(c.at));
+    const std::string log =
+        (fs::temp_directory_path() / ("trendln-signal-" + std::to_string(getpid()) + ".jsonl"))
+            .string();
+    fs::remove(log);
+    PtyRun run("none", {"--log", log});
+    ASSERT_TRUE(run.started());
+    drive_to(run, c.at);
+    run.signal(c.signal);
+    ASSERT_NE(run.wait_exit(), -1) << "the program did not end";
+    const std::string text = e2e::read_file(log).value_or("");
+    fs::remove(log);
+    std::vector<std::string> lines;
+    for (size_t at = 0, end; (end = text.find('\n', at)) != std::string::npos; at = end + 1) {
+      lines.push_back(text.substr(at, end - at));
+    }
+    ASSERT_EQ(lines.size(), c.records.size()) << text;
+    for (size_t i = 0; i < lines.size(); ++i) {
+      EXPECT_EQ(lines[i].rfind("{\"record\":\"" + c.records[i] + "\"", 0), 0u) << lines[i];
+    }
+    EXPECT_NE(lines.front().find(c.points), std::string::npos) << lines.front();
+    EXPECT_EQ(lines.back(),
+              "{\"record\":\"end\",\"how\":\"signal\",\"signal\":" + std::to_string(c.signal) +
+                  ",\"status\":" + std::to_string(128 + c.signal) + "}");
   }
 }
 

@@ -78,7 +78,7 @@ TEST(FullDiskTest, FirstWriteOnDevFull) {
   struct Case {
     int points;
     const char* stmt;
-  } cases[] = {{5, "CLOSE"}, {31, "WRITE"}};
+  } cases[] = {{5, "CLOSE"}, {500, "WRITE"}};
   for (const Case& c : cases) {
     const FullRun full = full_run(curve_points(c.points));
     ASSERT_EQ(failing_statement(full.report, 0), c.stmt) << c.points << " points";

@@ -1,0 +1,317 @@
+// SPDX-License-Identifier: MIT
+#include "trendln/log.h"
+
+#include <fcntl.h>
+#include <sha2.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <array>
+#include <cerrno>
+#include <charconv>
+#include <cmath>
+#include <cstdint>
+#include <cstring>
+#include <ctime>
+#include <filesystem>
+#include <nlohmann/json.hpp>
+#include <optional>
+
+#include "textio/files.h"
+#include "trendln/command_line.h"
+#include "trendln/goodness.h"
+#include "trendln/pointfile.h"
+#include "trendln/run.h"
+#include "trendln/storage.h"
+
+namespace trendln {
+namespace {
+
+using Json = nlohmann::ordered_json;
+
+struct Log {
+  int fd = -1;
+  std::string shown_path;  // for messages
+  std::string version, git, time;
+  bool started = false;
+  int32_t passes = 0;
+};
+Log g_log;
+
+void say(const std::string& what) { textio::write_stderr("trendln: " + what + '\n'); }
+
+// The shortest decimal that reads back as d. A whole number of more than 15
+// digits is written in scientific form: as a long run of digits many readers
+// (Python's among them) would take it for an integer, not a double.
+//   0.1 -> "0.1"   2017 -> "2017"   2.848411955666592e+17 -> "2.848411955666592e+17"
+std::string number_text(double d) {
+  std::array<char, 32> buf{};
+  auto r = std::to_chars(buf.data(), buf.data() + buf.size(), d);
+  std::string_view text(buf.data(), static_cast<size_t>(r.ptr - buf.data()));
+  const size_t digits = text.size() - (d < 0 ? 1 : 0);
+  if (digits > 15 && text.find_first_of(".e") == std::string_view::npos) {
+    r = std::to_chars(buf.data(), buf.data() + buf.size(), d, std::chars_format::scientific);
+    text = std::string_view(buf.data(), static_cast<size_t>(r.ptr - buf.data()));
+  }
+  return std::string(text);
+}
+
+// Writes `v` as one line. nlohmann gives the escaping of strings; numbers are
+// std::to_chars's shortest round trip, which the library's own printing does
+// not promise.
+void put(std::string& out, const Json& v) {
+  switch (v.type()) {
+    case Json::value_t::object: {
+      out += '{';
+      const char* sep = "";
+      for (const auto& item : v.items()) {
+        out += sep;
+        out += Json(item.key()).dump();
+        out += ':';
+        put(out, item.value());
+        sep = ",";
+      }
+      out += '}';
+      return;
+    }
+    case Json::value_t::array: {
+      out += '[';
+      const char* sep = "";
+      for (const Json& e : v) {
+        out += sep;
+        put(out, e);
+        sep = ",";
+      }
+      out += ']';
+      return;
+    }
+    case Json::value_t::number_float: {
+      const double d = v.get<double>();
+      if (!std::isfinite(d)) {
+        out += "null";
+        return;
+      }
+      out += number_text(d);
+      return;
+    }
+    default:
+      out += v.dump(-1, ' ', false, Json::error_handler_t::replace);
+      return;
+  }
+}
+
+void write_record(const Json& record) {
+  if (g_log.fd < 0) return;
+  std::string line;
+  put(line, record);
+  line += '\n';
+  int err = 0;
+  if (!textio::write_all(g_log.fd, line, &err)) {
+    say("cannot write the log '" + g_log.shown_path + "': " + std::strerror(err) +
+        "; the session goes on without it");
+    ::close(g_log.fd);
+    g_log.fd = -1;
+  }
+}
+
+// The log must not be the point file or the report file.
+bool names_run_file(const std::string& path) {
+  namespace fs = std::filesystem;
+  std::error_code ec;
+  const fs::path log = fs::weakly_canonical(path, ec);
+  for (const char* name : {kPointFile, kReportName}) {
+    std::error_code name_ec, same_ec;
+    if (!ec && log == fs::weakly_canonical(name, name_ec) && !name_ec) return true;
+    if (fs::equivalent(path, name, same_ec)) return true;  // a hard link
+  }
+  return false;
+}
+
+std::string utc_now() {
+  const std::time_t now = std::time(nullptr);
+  std::tm tm{};
+  std::array<char, 32> buf{};
+  if (::gmtime_r(&now, &tm) == nullptr) return "";
+  return std::string(buf.data(), std::strftime(buf.data(), buf.size(), "%Y-%m-%dT%H:%M:%SZ", &tm));
+}
+
+// The point file's size and SHA-256, as it is on disk now; null when it
+// cannot be read.
+Json point_file() {
+  Json file = {{"name", kPointFile}, {"size", nullptr}, {"sha256", nullptr}};
+  const int fd = ::open(kPointFile, O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return file;
+  SHA2_CTX ctx;
+  SHA256Init(&ctx);
+  std::array<uint8_t, 65536> buf{};
+  uint64_t size = 0;
+  for (;;) {
+    const ssize_t got = ::read(fd, buf.data(), buf.size());
+    if (got < 0 && errno == EINTR) continue;
+    if (got < 0) {
+      ::close(fd);
+      return file;
+    }
+    if (got == 0) break;
+    SHA256Update(&ctx, buf.data(), static_cast<size_t>(got));
+    size += static_cast<uint64_t>(got);
+  }
+  ::close(fd);
+  std::array<char, SHA256_DIGEST_STRING_LENGTH> hex{};
+  SHA256End(&ctx, hex.data());
+  file["size"] = size;
+  file["sha256"] = hex.data();
+  return file;
+}
+
+void write_start(std::optional<int32_t> points) {
+  g_log.started = true;
+  Json start = {{"record", "start"}, {"program", "trendln"}, {"version", g_log.version}};
+  if (!g_log.git.empty()) start["git"] = g_log.git;
+  start["time"] = g_log.time;
+  start["point_file"] = point_file();
+  start["points"] = points ? Json(*points) : Json(nullptr);
+  write_record(start);
+}
+
+// Coefficients from the constant up.
+using Coefficients = std::array<double, kMaxTerms>;
+
+Json list(const Coefficients& c, int32_t m) {
+  Json out = Json::array();
+  for (int32_t k = 0; k <= m; ++k) out.push_back(c[static_cast<size_t>(k)]);
+  return out;
+}
+
+bool same(const Coefficients& a, const Coefficients& b, int32_t m) {
+  for (int32_t k = 0; k <= m; ++k) {
+    if (a[static_cast<size_t>(k)] != b[static_cast<size_t>(k)]) return false;
+  }
+  return true;
+}
+
+const char* outcome_word(Outcome o) {
+  switch (o) {
+    case Outcome::kEquation:
+      return "equation";
+    case Outcome::kNoUniqueFit:
+      return "no unique fit";
+    case Outcome::kNotRepresentable:
+      return "not representable";
+    case Outcome::kSingular:
+      return "singular";
+  }
+  return "";
+}
+
+}  // namespace
+
+void open_log(const std::string& path, std::string_view version, std::string_view git) {
+  reset_log();
+  if (path.empty()) return;
+  g_log.shown_path = shown_argument(path);
+  g_log.version = version;
+  g_log.git = git;
+  g_log.time = utc_now();
+  if (names_run_file(path)) {
+    say("the log '" + g_log.shown_path +
+        "' would be the point file or the report file; the session goes on without a log");
+    return;
+  }
+  g_log.fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC | O_NOCTTY, 0666);
+  if (g_log.fd < 0) {
+    say("cannot open the log '" + g_log.shown_path + "': " + std::strerror(errno) +
+        "; the session goes on without it");
+  }
+}
+
+void log_start() {
+  if (g_log.fd < 0) return;
+  write_start(storage().points.n);
+}
+
+void log_fit() {
+  if (g_log.fd < 0) return;
+  const Fit& f = storage().fit;
+  const int32_t m = f.m;
+  const bool stable = f.stable.status == StableFit::Status::kFit;
+  Json fit = {{"record", "fit"},
+              {"pass", ++g_log.passes},
+              {"order", m},
+              {"outcome", outcome_word(f.outcome)}};
+  Coefficients shown{};
+  switch (f.shown) {
+    case Shown::kNone:
+      fit["shown"] = nullptr;
+      break;
+    case Shown::kSpecified:
+      fit["shown"] = "specified";
+      shown = f.specified;
+      break;
+    case Shown::kStable:
+      fit["shown"] = "stable";
+      shown = f.stable.coef;
+      break;
+  }
+  const bool any = f.shown != Shown::kNone;
+  if (any) fit["coefficients"] = list(shown, m);
+  if (f.specified_solved && (!any || !same(f.specified, shown, m))) {
+    fit["specified_coefficients"] = list(f.specified, m);
+  }
+  if (stable && (!any || !same(f.stable.coef, shown, m))) {
+    fit["stable_coefficients"] = list(f.stable.coef, m);
+  }
+  if (stable) {
+    Json intervals = Json::array();
+    for (int32_t k = 0; k <= m; ++k) {
+      const auto i = static_cast<size_t>(k);
+      intervals.push_back({f.stable.lo[i], f.stable.hi[i]});
+    }
+    fit["intervals"] = intervals;
+  }
+  fit["condition_number"] = f.stable.cond > 0 ? Json(f.stable.cond) : Json(nullptr);
+  if (any) {
+    const Goodness g = goodness(shown, m);
+    fit["dof"] = g.dof;
+    fit["rss"] = g.rss;
+    fit["r2"] = g.r2;
+    fit["adjusted_r2"] = g.adjusted_r2;
+    fit["rms_error"] = g.rms;
+    fit["max_abs_residual"] = g.max_residual;
+    fit["max_residual_x"] = g.max_residual_x;
+    fit["standard_errors"] = list(g.standard_error, m);
+  }
+  write_record(fit);
+}
+
+void log_end(const textio::RunEnd& end) {
+  if (g_log.fd < 0) return;
+  if (!g_log.started) write_start(std::nullopt);
+  Json record = {{"record", "end"}};
+  switch (end.how) {
+    case textio::RunEnd::How::kNormal:
+      record["how"] = "normal";
+      break;
+    case textio::RunEnd::How::kStop:
+      record["how"] = "stop";
+      break;
+    case textio::RunEnd::How::kFailure:
+      record["how"] = "failure";
+      record["code"] = end.code;
+      break;
+    case textio::RunEnd::How::kSignal:
+      record["how"] = "signal";
+      record["signal"] = end.signal;
+      break;
+  }
+  record["status"] = end.status;
+  write_record(record);
+  reset_log();
+}
+
+void reset_log() {
+  if (g_log.fd >= 0) ::close(g_log.fd);
+  g_log = Log{};
+}
+
+}  // namespace trendln
