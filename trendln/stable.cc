@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: MIT
 #include "trendln/stable.h"
 
+#include <immintrin.h>
+
 #include <algorithm>
 #include <cfenv>
 #include <cmath>
@@ -259,6 +261,43 @@ struct Pass {
   Wide rss{};
 };
 
+// g[j] = add(g[j], mul(pw[j], r)) for j < n, four terms to a vector: the
+// same operations as wide.h's in each lane, so the same bits. Lanes up to the
+// next multiple of four are computed too and not used (the arrays hold
+// kMaxTerms); what they raise in the flags, stable_fit() puts back.
+[[gnu::target("fma,avx2")]] void add_products_avx(double* g_hi, double* g_lo, const double* pw_hi,
+                                                  const double* pw_lo, Wide r, int32_t n) {
+  static_assert(kMaxTerms % 4 == 0);
+  const __m256d r_hi = _mm256_set1_pd(r.hi), r_lo = _mm256_set1_pd(r.lo);
+  for (int32_t j = 0; j < n; j += 4) {
+    const __m256d a_hi = _mm256_loadu_pd(pw_hi + j), a_lo = _mm256_loadu_pd(pw_lo + j);
+    // The product: two_prod by the fused multiply-add, then fast_two_sum.
+    const __m256d prod = _mm256_mul_pd(a_hi, r_hi);
+    const __m256d err = _mm256_fmsub_pd(a_hi, r_hi, prod);
+    const __m256d cross = _mm256_add_pd(_mm256_mul_pd(a_hi, r_lo), _mm256_mul_pd(a_lo, r_hi));
+    const __m256d t = _mm256_add_pd(err, cross);
+    const __m256d m_hi = _mm256_add_pd(prod, t);
+    const __m256d m_lo = _mm256_sub_pd(t, _mm256_sub_pd(m_hi, prod));
+    // The sum: two two_sums, then two fast_two_sums.
+    const __m256d g0 = _mm256_loadu_pd(g_hi + j), g1 = _mm256_loadu_pd(g_lo + j);
+    const __m256d s1 = _mm256_add_pd(g0, m_hi);
+    const __m256d b1 = _mm256_sub_pd(s1, g0);
+    const __m256d e1 =
+        _mm256_add_pd(_mm256_sub_pd(g0, _mm256_sub_pd(s1, b1)), _mm256_sub_pd(m_hi, b1));
+    const __m256d s2 = _mm256_add_pd(g1, m_lo);
+    const __m256d b2 = _mm256_sub_pd(s2, g1);
+    const __m256d e2 =
+        _mm256_add_pd(_mm256_sub_pd(g1, _mm256_sub_pd(s2, b2)), _mm256_sub_pd(m_lo, b2));
+    const __m256d u = _mm256_add_pd(e1, s2);
+    const __m256d h = _mm256_add_pd(s1, u);
+    const __m256d l = _mm256_sub_pd(u, _mm256_sub_pd(h, s1));
+    const __m256d v = _mm256_add_pd(l, e2);
+    const __m256d out_hi = _mm256_add_pd(h, v);
+    _mm256_storeu_pd(g_hi + j, out_hi);
+    _mm256_storeu_pd(g_lo + j, _mm256_sub_pd(v, _mm256_sub_pd(out_hi, h)));
+  }
+}
+
 // The pass in products of either kind (wide.h): always inlined, so that the
 // fused variant below is compiled for the instruction.
 template <bool kFused>
@@ -296,11 +335,14 @@ template <bool kFused>
     }
     p.rss = add(p.rss, mul<kFused>(r, r));
     const double ar = std::fabs(r.hi) * (1 + 0x1p-52);
-    // The terms apart, each in its own lane.
-    for (int32_t j = 0; j < n; ++j) {
-      const Wide g = add(Wide{g_hi[j], g_lo[j]}, mul<kFused>(pw(j), r));
-      g_hi[j] = g.hi;
-      g_lo[j] = g.lo;
+    if constexpr (kFused) {
+      add_products_avx(g_hi.data(), g_lo.data(), pw_hi, pw_lo, r, n);
+    } else {
+      for (int32_t j = 0; j < n; ++j) {
+        const Wide g = add(Wide{g_hi[j], g_lo[j]}, mul(pw(j), r));
+        g_hi[j] = g.hi;
+        g_lo[j] = g.lo;
+      }
     }
     ar_of[static_cast<size_t>(i)] = ar;
   }
@@ -308,7 +350,25 @@ template <bool kFused>
   // Each size summed over the points in one register: an extended value kept
   // in memory from point to point would be stored and loaded at every one,
   // and such a load waits for the store to finish.
-  for (int32_t j = 0; j < n; ++j) {
+  // Four terms at a time, each still summed over the points in order, so that
+  // the four additions of a point run side by side.
+  int32_t j = 0;
+  for (; j + 4 <= n; j += 4) {
+    Ld s0 = 0, s1 = 0, s2 = 0, s3 = 0;
+    for (int32_t i = 0; i < w.n; ++i) {
+      const double* a = &w.apw[static_cast<size_t>(i) * kMaxTerms + static_cast<size_t>(j)];
+      const double ar = ar_of[static_cast<size_t>(i)];
+      s0 += a[0] * ar;
+      s1 += a[1] * ar;
+      s2 += a[2] * ar;
+      s3 += a[3] * ar;
+    }
+    size[j] = s0;
+    size[j + 1] = s1;
+    size[j + 2] = s2;
+    size[j + 3] = s3;
+  }
+  for (; j < n; ++j) {
     Ld sum = 0;
     for (int32_t i = 0; i < w.n; ++i) {
       sum += w.apw[static_cast<size_t>(i) * kMaxTerms + static_cast<size_t>(j)] *
@@ -323,8 +383,9 @@ template <bool kFused>
   return p;
 }
 
-[[gnu::target("fma,avx2")]] Pass residual_pass_fused(const Work& w, const std::array<Wide, kMaxTerms>& b,
-                                                int32_t n, bool zero) {
+[[gnu::target("fma,avx2")]] Pass residual_pass_fused(const Work& w,
+                                                     const std::array<Wide, kMaxTerms>& b,
+                                                     int32_t n, bool zero) {
   return residual_pass_with<true>(w, b, n, zero);
 }
 
