@@ -261,41 +261,82 @@ struct Pass {
   Wide rss{};
 };
 
-// g[j] = add(g[j], mul(pw[j], r)) for j < n, four terms to a vector: the
-// same operations as wide.h's in each lane, so the same bits. Lanes up to the
-// next multiple of four are computed too and not used (the arrays hold
-// kMaxTerms); what they raise in the flags, stable_fit() puts back.
+// Wide values in vector lanes, the high parts in one vector and the low in
+// another, with wide.h's add and mul lane by lane: the same operations in
+// the same order, so the same bits, for the fused variant of the pass.
+// (The compiler's own vector types: the intrinsics' ones carry attributes
+// that a template argument drops.)
+using Lanes4 = double __attribute__((vector_size(32)));
+using Lanes2 = double __attribute__((vector_size(16)));
+
+template <class V>
+struct WideLanes {
+  V hi, lo;
+};
+
+[[gnu::target("fma,avx2")]] inline Lanes4 fused_error(Lanes4 a, Lanes4 b, Lanes4 p) {
+  return _mm256_fmsub_pd(a, b, p);
+}
+[[gnu::target("fma,avx2")]] inline Lanes2 fused_error(Lanes2 a, Lanes2 b, Lanes2 p) {
+  return _mm_fmsub_pd(a, b, p);
+}
+
+template <class V>
+[[gnu::target("fma,avx2"), gnu::always_inline]] inline WideLanes<V> lanes_mul(WideLanes<V> a,
+                                                                              WideLanes<V> b) {
+  const V p = a.hi * b.hi;
+  const V t = fused_error(a.hi, b.hi, p) + (a.hi * b.lo + a.lo * b.hi);
+  const V s = p + t;
+  return {s, t - (s - p)};
+}
+
+template <class V>
+[[gnu::target("fma,avx2"), gnu::always_inline]] inline WideLanes<V> lanes_add(WideLanes<V> a,
+                                                                              WideLanes<V> b) {
+  const V s1 = a.hi + b.hi, b1 = s1 - a.hi;
+  const V e1 = (a.hi - (s1 - b1)) + (b.hi - b1);
+  const V s2 = a.lo + b.lo, b2 = s2 - a.lo;
+  const V e2 = (a.lo - (s2 - b2)) + (b.lo - b2);
+  const V u = e1 + s2, h = s1 + u, l = u - (h - s1);
+  const V v = l + e2, hi = h + v;
+  return {hi, v - (hi - h)};
+}
+
+// g[j] = add(g[j], mul(pw[j], r)) for j < n, four terms to a vector. Lanes up
+// to the next multiple of four are computed too and not used (the arrays
+// hold kMaxTerms); what they raise in the flags, stable_fit() puts back.
 [[gnu::target("fma,avx2")]] void add_products_avx(double* g_hi, double* g_lo, const double* pw_hi,
                                                   const double* pw_lo, Wide r, int32_t n) {
   static_assert(kMaxTerms % 4 == 0);
-  const __m256d r_hi = _mm256_set1_pd(r.hi), r_lo = _mm256_set1_pd(r.lo);
+  const WideLanes<Lanes4> rr{_mm256_set1_pd(r.hi), _mm256_set1_pd(r.lo)};
   for (int32_t j = 0; j < n; j += 4) {
-    const __m256d a_hi = _mm256_loadu_pd(pw_hi + j), a_lo = _mm256_loadu_pd(pw_lo + j);
-    // The product: two_prod by the fused multiply-add, then fast_two_sum.
-    const __m256d prod = _mm256_mul_pd(a_hi, r_hi);
-    const __m256d err = _mm256_fmsub_pd(a_hi, r_hi, prod);
-    const __m256d cross = _mm256_add_pd(_mm256_mul_pd(a_hi, r_lo), _mm256_mul_pd(a_lo, r_hi));
-    const __m256d t = _mm256_add_pd(err, cross);
-    const __m256d m_hi = _mm256_add_pd(prod, t);
-    const __m256d m_lo = _mm256_sub_pd(t, _mm256_sub_pd(m_hi, prod));
-    // The sum: two two_sums, then two fast_two_sums.
-    const __m256d g0 = _mm256_loadu_pd(g_hi + j), g1 = _mm256_loadu_pd(g_lo + j);
-    const __m256d s1 = _mm256_add_pd(g0, m_hi);
-    const __m256d b1 = _mm256_sub_pd(s1, g0);
-    const __m256d e1 =
-        _mm256_add_pd(_mm256_sub_pd(g0, _mm256_sub_pd(s1, b1)), _mm256_sub_pd(m_hi, b1));
-    const __m256d s2 = _mm256_add_pd(g1, m_lo);
-    const __m256d b2 = _mm256_sub_pd(s2, g1);
-    const __m256d e2 =
-        _mm256_add_pd(_mm256_sub_pd(g1, _mm256_sub_pd(s2, b2)), _mm256_sub_pd(m_lo, b2));
-    const __m256d u = _mm256_add_pd(e1, s2);
-    const __m256d h = _mm256_add_pd(s1, u);
-    const __m256d l = _mm256_sub_pd(u, _mm256_sub_pd(h, s1));
-    const __m256d v = _mm256_add_pd(l, e2);
-    const __m256d out_hi = _mm256_add_pd(h, v);
-    _mm256_storeu_pd(g_hi + j, out_hi);
-    _mm256_storeu_pd(g_lo + j, _mm256_sub_pd(v, _mm256_sub_pd(out_hi, h)));
+    const WideLanes<Lanes4> a{_mm256_loadu_pd(pw_hi + j), _mm256_loadu_pd(pw_lo + j)};
+    const WideLanes<Lanes4> g = lanes_add(
+        WideLanes<Lanes4>{_mm256_loadu_pd(g_hi + j), _mm256_loadu_pd(g_lo + j)}, lanes_mul(a, rr));
+    _mm256_storeu_pd(g_hi + j, g.hi);
+    _mm256_storeu_pd(g_lo + j, g.lo);
   }
+}
+
+// The sums of pw[j] * b[j] over the even j and over the odd j below n - 1
+// (n rounded down to even), in two lanes.
+struct EvenOdd {
+  Wide even, odd;
+};
+
+[[gnu::target("fma,avx2")]] EvenOdd fit_sums_avx(const double* pw_hi, const double* pw_lo,
+                                                 const double* b_hi, const double* b_lo,
+                                                 int32_t n) {
+  WideLanes<Lanes2> sum{_mm_setzero_pd(), _mm_setzero_pd()};
+  for (int32_t j = 0; j + 1 < n; j += 2) {
+    const WideLanes<Lanes2> a{_mm_loadu_pd(pw_hi + j), _mm_loadu_pd(pw_lo + j)};
+    const WideLanes<Lanes2> b{_mm_loadu_pd(b_hi + j), _mm_loadu_pd(b_lo + j)};
+    sum = lanes_add(sum, lanes_mul(a, b));
+  }
+  alignas(16) double hi[2], lo[2];
+  _mm_store_pd(hi, sum.hi);
+  _mm_store_pd(lo, sum.lo);
+  return {{hi[0], lo[0]}, {hi[1], lo[1]}};
 }
 
 // The pass in products of either kind (wide.h): always inlined, so that the
@@ -314,6 +355,11 @@ template <bool kFused>
   Ld dr2 = 0;
   alignas(32) std::array<double, kMaxTerms> g_hi{}, g_lo{};
   std::array<double, kMaxPoints> ar_of;  // |r| of each point, rounded up
+  std::array<double, kMaxTerms> b_hi{}, b_lo{};
+  for (int32_t j = 0; j < n; ++j) {
+    b_hi[j] = b[j].hi;
+    b_lo[j] = b[j].lo;
+  }
   for (int32_t i = 0; i < w.n; ++i) {
     const double* pw_hi = &w.pw_hi[static_cast<size_t>(i) * kMaxTerms];
     const double* pw_lo = &w.pw_lo[static_cast<size_t>(i) * kMaxTerms];
@@ -323,9 +369,15 @@ template <bool kFused>
     if (!zero) {
       Wide even{}, odd{};
       double afit = 0;
-      for (int32_t j = 0; j + 1 < n; j += 2) {
-        even = add(even, mul<kFused>(pw(j), b[j]));
-        odd = add(odd, mul<kFused>(pw(j + 1), b[j + 1]));
+      if constexpr (kFused) {
+        const EvenOdd sums = fit_sums_avx(pw_hi, pw_lo, b_hi.data(), b_lo.data(), n);
+        even = sums.even;
+        odd = sums.odd;
+      } else {
+        for (int32_t j = 0; j + 1 < n; j += 2) {
+          even = add(even, mul(pw(j), b[j]));
+          odd = add(odd, mul(pw(j + 1), b[j + 1]));
+        }
       }
       if (n % 2 == 1) even = add(even, mul<kFused>(pw(n - 1), b[n - 1]));
       for (int32_t j = 0; j < n; ++j) afit += apw[j] * ab[j];
