@@ -22,32 +22,23 @@ int8_t narrow8(int32_t v, Where where) {
   return static_cast<int8_t>(v);
 }
 
-// From the bits of the value: the cast changes the x87 control word twice
-// (to round toward zero and back), which costs more than the rest of a
-// plot's arithmetic on some processors.
+// By way of doubles, whose truncation takes no change of the floating-point
+// state: the cast of a long double changes the x87 control word twice (to
+// round toward zero and back), which costs more than the rest of a plot's
+// arithmetic on some processors. hi is v rounded to double and lo what is
+// left over (exact); hi's truncation is v's but where hi is a whole number
+// that lo takes back across it.
 int32_t truncate_fitting(long double v) {
-  if constexpr (std::numeric_limits<long double>::digits == 64) {
-    unsigned char bytes[sizeof v];
-    std::memcpy(bytes, &v, sizeof v);
-    uint64_t mantissa;  // the 64 bits, the leading one included
-    uint16_t sign_exponent;
-    std::memcpy(&mantissa, bytes, sizeof mantissa);
-    std::memcpy(&sign_exponent, bytes + sizeof mantissa, sizeof sign_exponent);
-    constexpr int kBias = 16383;
-    constexpr int kLastBit = 63;
-    // |v| = mantissa x 2^(e - 63), and e <= 31 for a value that fits.
-    const int e = (sign_exponent & 0x7fff) - kBias;
-    const int64_t magnitude = e < 0 ? 0 : static_cast<int64_t>(mantissa >> (kLastBit - e));
-    return static_cast<int32_t>((sign_exponent & 0x8000) != 0 ? -magnitude : magnitude);
-  } else {
-    return static_cast<int32_t>(v);
+  const double hi = static_cast<double>(v);
+  const double lo = static_cast<double>(v - hi);
+  int64_t t = static_cast<int64_t>(hi);  // hi may round up to 2^31
+  if (static_cast<double>(t) == hi) {
+    if (hi > 0 && lo < 0) --t;
+    if (hi < 0 && lo > 0) ++t;
   }
+  return static_cast<int32_t>(t);
 }
 
-// The x87 register stack must be empty when a failure is raised: a call that
-// never returns does not get its live long double values popped, and the
-// leaked registers would spoil later arithmetic. So the long double values
-// below are dead before any raise.
 int32_t trunc32(long double v, Where where) {
   const bool fits = fits32(v);
   const int32_t r = fits ? truncate_fitting(v) : 0;
@@ -57,13 +48,50 @@ int32_t trunc32(long double v, Where where) {
 
 namespace {
 
+// 2^a as the C library's exp2l computes it on the x87 unit for a finite a
+// with |a| >= 2^-65 (the other arguments go to the library): the same
+// instructions, so the same bits, but inline, where a call would pass the
+// argument and the result through memory and the loads would wait for the
+// stores. The bytes are, in Intel's operand order: fld st(0); frndint;
+// fsub st(1), st(0) (the fraction a - n); fxch; f2xm1; fld1; faddp; fscale
+// (by n); fstp st(1). They need two more stack places, hence the clobbers.
+long double exp2_x87(long double a) {
+#if defined(__x86_64__) || defined(__i386__)
+  if (std::isfinite(a) && std::fabs(a) >= 0x1p-65L) {
+    long double r;
+    asm(".byte 0xd9, 0xc0, 0xd9, 0xfc, 0xdc, 0xe9, 0xd9, 0xc9, 0xd9, 0xf0, 0xd9, 0xe8, 0xde, 0xc1, "
+        "0xd9, 0xfd, 0xdd, 0xd9"
+        : "=t"(r)
+        : "0"(a)
+        : "st(1)", "st(2)");
+    return r;
+  }
+#endif
+  return std::exp2(a);
+}
+
 // x^k in extended precision as 2^(k log2 |x|), negative for a negative x and
 // an odd whole k; lg is log2 |x|.
 long double raise(double x, double k, bool whole, long double lg) {
   if (x == 0) return k == 0 ? 1.0L : 0.0L;
-  long double r = std::exp2(static_cast<long double>(k) * lg);
+  long double r = exp2_x87(static_cast<long double>(k) * lg);
   if (x < 0 && whole && std::fmod(k, 2.0) != 0) r = -r;
   return r;
+}
+
+// The power stored as double and what went wrong. Out of line and with no
+// long double in its result, so that none is left in an x87 register when
+// the caller raises the failure (a call that never returns does not get its
+// live extended values popped).
+struct Raised {
+  double d;
+  bool beyond_extended, beyond_double;
+};
+
+[[gnu::noinline]] Raised raise_checked(double x, double k, bool whole, const long double& lg) {
+  const long double r = raise(x, k, whole, lg);
+  const double d = static_cast<double>(r);
+  return {d, std::isinf(r) && !std::isinf(x), std::isinf(d) && !std::isinf(r)};
 }
 
 }  // namespace
@@ -77,19 +105,14 @@ double power(double x, double k, Where where) {
 // No flag is read or cleared here: those instructions cost more than the
 // power itself on some processors, and the power's own failures show in its
 // value. A failure pending from before is still found by the next check.
-double power_by_log(double x, double k, long double log2_abs_x, Where where) {
+double power_by_log(double x, double k, const long double& log2_abs_x, Where where) {
   if (x == 0 && k < 0) fail_power(kSing, where);
   const bool whole = k == std::floor(k) && std::fabs(k) < 0x1p64;
   if (x < 0 && !whole) fail_power(kDomain, where);
-  // volatile keeps each value in memory, so that no long double is left in an
-  // x87 register when a failure is raised.
-  volatile long double r = raise(x, k, whole, log2_abs_x);
-  volatile double d = static_cast<double>(r);
-  const bool beyond_extended = std::isinf(r) && !std::isinf(x);
-  const bool beyond_double = std::isinf(d) && !std::isinf(r);
-  if (beyond_extended) fail_power(kPowerOverflow, where);
-  if (beyond_double) fail_math(kOverflow, where);
-  return d;
+  const Raised r = raise_checked(x, k, whole, log2_abs_x);
+  if (r.beyond_extended) fail_power(kPowerOverflow, where);
+  if (r.beyond_double) fail_math(kOverflow, where);
+  return r.d;
 }
 
 void fail_index(int64_t i, Where where) {

@@ -91,7 +91,8 @@ double power(double x, double k, Where where = Where::current());
 // raises one x to many powers: power_by_log(x, k, log2_abs(x)) has the bits
 // of power(x, k), failures included. x may be 0 (its log is not used then).
 long double log2_abs(double x);
-double power_by_log(double x, double k, long double log2_abs_x, Where where = Where::current());
+double power_by_log(double x, double k, const long double& log2_abs_x,
+                    Where where = Where::current());
 
 // Checks an index: beyond -32768..32767 -> F6099, outside lo..hi -> F6096.
 // Inline: every array access of the program goes through it.

@@ -2,8 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <bit>
 #include <cfloat>
 #include <cmath>
+#include <cstdint>
 #include <limits>
 #include <random>
 #include <vector>
@@ -115,11 +117,19 @@ TEST(GuardTest, TruncationIsTowardZero) {
   EXPECT_EQ(trunc32(-1.5L), -1);
   EXPECT_EQ(trunc32(349.9L), 349);
   EXPECT_EQ(trunc32(-2147483648.9L), -2147483647 - 1);
-  // Truncation from the bits against the cast, over whole numbers and their
+  // The truncation without the cast against the cast, over whole numbers and their
   // neighbours, fractions, tiny values and both ends of the range.
   std::mt19937_64 rng(7);
-  std::vector<long double> values = {0.0L,         -0.0L,           LDBL_TRUE_MIN,    -LDBL_MIN,
-                                     0.999999999L, 2147483647.999L, -2147483648.999L, 1.0L,
+  std::vector<long double> values = {0.0L,
+                                     -0.0L,
+                                     LDBL_TRUE_MIN,
+                                     -LDBL_MIN,
+                                     0.999999999L,
+                                     2147483647.999L,
+                                     -2147483648.999L,
+                                     std::nextafter(2147483648.0L, 0.0L),
+                                     std::nextafter(-2147483649.0L, 0.0L),
+                                     1.0L,
                                      -1.0L};
   for (int i = 0; i < 200000; ++i) {
     const long double whole =
@@ -146,6 +156,51 @@ TEST(GuardTest, PowerIsTheRealPowerFunction) {
   EXPECT_EQ(code_of([] { power(1e300, 30); }), 6203);  // beyond extended
   EXPECT_EQ(code_of([] { power(0, -1); }), 6202);
   EXPECT_EQ(code_of([] { power(1e-300, 30); }), 0);  // underflow to 0 passes
+}
+
+// The power as its definition reads, computed the plain way (the library's
+// exp2l and log2l, each value through memory), against power() over millions
+// of pairs: the same bits, and the same failure where there is one.
+TEST(GuardTest, PowerIsItsDefinitionBitForBit) {
+  auto definition = [](double x, double k, double* out) {
+    if (x == 0 && k < 0) return 6202;
+    const bool whole = k == std::floor(k) && std::fabs(k) < 0x1p64;
+    if (x < 0 && !whole) return 6201;
+    volatile long double r =
+        x == 0 ? (k == 0 ? 1.0L : 0.0L)
+               : exp2l(static_cast<long double>(k) * log2l(fabsl(static_cast<long double>(x))));
+    if (x < 0 && whole && std::fmod(k, 2.0) != 0) r = -r;
+    volatile double d = static_cast<double>(r);
+    if (std::isinf(r) && !std::isinf(x)) return 6203;
+    if (std::isinf(d) && !std::isinf(r)) return 6104;
+    *out = d;
+    return 0;
+  };
+  std::mt19937_64 rng(11);
+  std::uniform_real_distribution<double> unit(0, 1);
+  for (int i = 0; i < 2000000; ++i) {
+    // x mostly near 1 (where the results are numbers), else over the whole
+    // double range, subnormals included; k whole (the fit's powers),
+    // half-whole and any real.
+    const int e =
+        i % 4 == 0 ? static_cast<int>(rng() % 2100) - 1075 : static_cast<int>(rng() % 129) - 64;
+    double x = std::ldexp(1 + unit(rng), e);
+    if (rng() % 2 == 0) x = -x;
+    if (i % 1000 == 0) x = 0;
+    const int kind = static_cast<int>(rng() % 4);
+    double k = static_cast<double>(static_cast<int>(rng() % 61) - 10);
+    if (kind == 2) k += 0.5;
+    if (kind == 3) k = (unit(rng) - 0.5) * 100;
+    double want = 0;
+    const int code = definition(x, k, &want);
+    double got = 0;
+    const int got_code = code_of([&] { got = power(x, k); });
+    fpclear();
+    ASSERT_EQ(got_code, code) << x << " ** " << k;
+    if (code == 0) {
+      ASSERT_EQ(std::bit_cast<uint64_t>(got), std::bit_cast<uint64_t>(want)) << x << " ** " << k;
+    }
+  }
 }
 
 TEST(GuardTest, RaisingLeavesTheArithmeticSound) {

@@ -62,16 +62,20 @@ void echo(Destination& first, Destination& second, Layout layout,
   std::vector<std::string>& records = scratch();
   compose(records, layout, values);
   for (const std::string& rec : records) first.record(rec, where);
-  for (const std::string& rec : records) second.record(rec, where);
+  for (const std::string& rec : records) second.write_record(rec, where);
 }
 
 void echo(Destination& first, Destination& second, std::string_view rec, Where where) {
   first.record(rec, where);
-  second.record(rec, where);
+  second.write_record(rec, where);
+}
+
+void Destination::record(std::string_view rec, Where where) {
+  fpcheck(where);
+  write_record(rec, where);
 }
 
 void Console::write_record(std::string_view rec, Where where) {
-  fpcheck(where);
   char cc = rec.empty() ? ' ' : rec[0];
   switch (cc) {
     case '0':
@@ -140,7 +144,6 @@ void ReportFile::open(const char* name, Where where) {
 }
 
 void ReportFile::write_record(std::string_view rec, Where where) {
-  fpcheck(where);
   if (fd_ < 0) fail(kReadOnly, Stmt::kWrite, name_, where);
   if (!cut_) {
     // The old content goes at the first record: a run that writes nothing

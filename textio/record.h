@@ -29,8 +29,10 @@ namespace textio {
 class Destination {
  public:
   virtual ~Destination() = default;
-  // One whole record, as the destination writes it (write_record).
-  void record(std::string_view rec, Where where = Where::current()) { write_record(rec, where); }
+  // One whole record, as the destination writes it (write_record), after a
+  // look at the floating-point status flags (fpcheck), so that a failure
+  // never reaches the console or the report file unreported.
+  void record(std::string_view rec, Where where = Where::current());
 
   // A list-directed record: " " + text.
   void list(std::string_view text = {}, Where where = Where::current());
@@ -41,6 +43,12 @@ class Destination {
  protected:
   // What each destination does with a record; `where` names the statement.
   virtual void write_record(std::string_view rec, Where where) = 0;
+
+ private:
+  // An echo writes its records to the second destination with no second
+  // look at the flags: nothing is computed between the two.
+  friend void echo(Destination&, Destination&, Layout, std::initializer_list<Value>, Where);
+  friend void echo(Destination&, Destination&, std::string_view, Where);
 };
 
 // A laid-out record that the program echoes: composed once, then written

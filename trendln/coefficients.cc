@@ -101,7 +101,8 @@ bool table_rss(Wide* rss, Wide* allowance) {
   long double more = 0;
   const bool evaluated = textio::math_ok([&] {
     for (int32_t i = 1; i <= p.n; ++i) {
-      const Wide r = two_sum(p.y(i), -evaluate(p.x(i)));
+      // The region reads the flags at its end.
+      const Wide r = two_sum(p.y(i), -evaluate_unchecked(p.x(i)));
       *rss = add(*rss, mul(r, r));
       more += (2 * std::fabs(narrow(r)) + e) * e;
     }

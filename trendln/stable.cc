@@ -47,7 +47,9 @@ struct Work {
   std::array<Wide, kMaxPoints> t{};
   std::array<double, kMaxPoints> y{};
   // The powers t^j in wide precision by repeated products, point by point.
-  std::array<Wide, static_cast<size_t>(kMaxPoints) * kMaxTerms> pw{};
+  // Held as two arrays, the high and the low parts, so that the pass over the
+  // terms of a point runs on whole vectors of them.
+  std::array<double, static_cast<size_t>(kMaxPoints) * kMaxTerms> pw_hi{}, pw_lo{};
   std::array<double, static_cast<size_t>(kMaxPoints) * kMaxTerms> apw{};  // |t|^j, rounded up
   std::array<Ld, static_cast<size_t>(kMaxPoints) * kMaxTerms> v{};        // column-major QR work
   Ld r[kMaxTerms][kMaxTerms]{};
@@ -117,13 +119,18 @@ Ld& v_at(Work& w, int32_t i, int32_t j) { return w.v[static_cast<size_t>(j) * kM
 
 void powers(Work& w) {
   for (int32_t i = 0; i < w.n; ++i) {
-    Wide* pw = &w.pw[static_cast<size_t>(i) * kMaxTerms];
+    double* pw_hi = &w.pw_hi[static_cast<size_t>(i) * kMaxTerms];
+    double* pw_lo = &w.pw_lo[static_cast<size_t>(i) * kMaxTerms];
     double* apw = &w.apw[static_cast<size_t>(i) * kMaxTerms];
     const double at = std::fabs(w.t[i].hi) * (1 + 0x1p-52);
-    pw[0] = Wide{1, 0};
+    Wide pw{1, 0};
+    pw_hi[0] = 1;
+    pw_lo[0] = 0;
     apw[0] = 1;
     for (int32_t j = 1; j < w.columns; ++j) {
-      pw[j] = mul(pw[j - 1], w.t[i]);
+      pw = mul(pw, w.t[i]);
+      pw_hi[j] = pw.hi;
+      pw_lo[j] = pw.lo;
       apw[j] = apw[j - 1] * at * (1 + 0x1p-52);
     }
   }
@@ -266,18 +273,22 @@ template <bool kFused>
   // units, the product and the sum within n + 2 more, the subtraction one.
   const Ld gr = gamma(3 * n + 4, kWideUnit);
   Ld dr2 = 0;
+  alignas(32) std::array<double, kMaxTerms> g_hi{}, g_lo{};
+  std::array<double, kMaxPoints> ar_of;  // |r| of each point, rounded up
   for (int32_t i = 0; i < w.n; ++i) {
-    const Wide* pw = &w.pw[static_cast<size_t>(i) * kMaxTerms];
+    const double* pw_hi = &w.pw_hi[static_cast<size_t>(i) * kMaxTerms];
+    const double* pw_lo = &w.pw_lo[static_cast<size_t>(i) * kMaxTerms];
     const double* apw = &w.apw[static_cast<size_t>(i) * kMaxTerms];
+    auto pw = [&](int32_t j) { return Wide{pw_hi[j], pw_lo[j]}; };
     Wide r{w.y[i], 0};
     if (!zero) {
       Wide even{}, odd{};
       double afit = 0;
       for (int32_t j = 0; j + 1 < n; j += 2) {
-        even = add(even, mul<kFused>(pw[j], b[j]));
-        odd = add(odd, mul<kFused>(pw[j + 1], b[j + 1]));
+        even = add(even, mul<kFused>(pw(j), b[j]));
+        odd = add(odd, mul<kFused>(pw(j + 1), b[j + 1]));
       }
-      if (n % 2 == 1) even = add(even, mul<kFused>(pw[n - 1], b[n - 1]));
+      if (n % 2 == 1) even = add(even, mul<kFused>(pw(n - 1), b[n - 1]));
       for (int32_t j = 0; j < n; ++j) afit += apw[j] * ab[j];
       r = sub(r, add(even, odd));
       const Ld dr = gr * (std::fabs(w.y[i]) + Ld{afit} * (1 + 0x1p-48L));
@@ -285,10 +296,25 @@ template <bool kFused>
     }
     p.rss = add(p.rss, mul<kFused>(r, r));
     const double ar = std::fabs(r.hi) * (1 + 0x1p-52);
+    // The terms apart, each in its own lane.
     for (int32_t j = 0; j < n; ++j) {
-      p.g[j] = add(p.g[j], mul<kFused>(pw[j], r));
-      size[j] += apw[j] * ar;
+      const Wide g = add(Wide{g_hi[j], g_lo[j]}, mul<kFused>(pw(j), r));
+      g_hi[j] = g.hi;
+      g_lo[j] = g.lo;
     }
+    ar_of[static_cast<size_t>(i)] = ar;
+  }
+  for (int32_t j = 0; j < n; ++j) p.g[j] = Wide{g_hi[j], g_lo[j]};
+  // Each size summed over the points in one register: an extended value kept
+  // in memory from point to point would be stored and loaded at every one,
+  // and such a load waits for the store to finish.
+  for (int32_t j = 0; j < n; ++j) {
+    Ld sum = 0;
+    for (int32_t i = 0; i < w.n; ++i) {
+      sum += w.apw[static_cast<size_t>(i) * kMaxTerms + static_cast<size_t>(j)] *
+             ar_of[static_cast<size_t>(i)];
+    }
+    size[j] = sum;
   }
   p.dr = std::sqrt(dr2) * kSlack;
   // The power (n products), the product with r and the sum over the points.
@@ -297,7 +323,7 @@ template <bool kFused>
   return p;
 }
 
-[[gnu::target("fma")]] Pass residual_pass_fused(const Work& w, const std::array<Wide, kMaxTerms>& b,
+[[gnu::target("fma,avx2")]] Pass residual_pass_fused(const Work& w, const std::array<Wide, kMaxTerms>& b,
                                                 int32_t n, bool zero) {
   return residual_pass_with<true>(w, b, n, zero);
 }
@@ -309,7 +335,7 @@ Pass residual_pass_split(const Work& w, const std::array<Wide, kMaxTerms>& b, in
 
 bool has_fma() {
   __builtin_cpu_init();
-  return __builtin_cpu_supports("fma");
+  return __builtin_cpu_supports("fma") && __builtin_cpu_supports("avx2");
 }
 
 // Whether the passes use the fused multiply-add: where the processor has it,

@@ -2,6 +2,7 @@
 
 #include <array>
 #include <bit>
+#include <cfenv>
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -77,21 +78,59 @@ void table_heading(textio::Destination& d) {
 
 }  // namespace
 
-double evaluate(double x) {
-  const Fit& f = storage().fit;
+namespace {
+
+// The terms of the polynomial at x, highest power first, each sum rounded to
+// the double it is held in.
+double terms_at(const Fit& f, double x) {
   const int32_t n = textio::add(f.m, 1);
   double y = 0;
   const Powers x_to(x);
-  // Each term's sum is rounded to the double it is held in; the flags are
-  // looked at once after the loop, which is where a failure of a term shows
-  // (reading them costs more than a term on some processors).
   for (int32_t j = 1; j <= f.m; ++j) {
     const int32_t k = textio::sub(n, j);
     y = static_cast<double>(Ext{y} + Ext{f.coef(j)} * x_to(k));
   }
-  textio::fpcheck();
-  store(y, Ext{y} + f.coef(n));
   return y;
+}
+
+// Runs `fast`, work over many values that writes nothing, with one look at
+// the flags at its end: false when a flag was set or a failure raised. The
+// caller then redoes the work by the path that looks at every statement, so
+// that a failure is named at its statement, after the records of the values
+// before it.
+// A flag pending from before is left to the statement-by-statement path;
+// the flags that `fast` raised are cleared for it.
+template <class Fast>
+bool without_failure(Fast&& fast) {
+  if (std::fetestexcept(textio::kFpFailFlags) != 0) return false;
+  try {
+    fast();
+    if (std::fetestexcept(textio::kFpFailFlags) == 0) return true;
+    textio::fpclear();
+    return false;
+  } catch (const textio::Failure& e) {
+    if (e.kind() != textio::Failure::Kind::kMath && e.kind() != textio::Failure::Kind::kPower) {
+      throw;
+    }
+    return false;
+  }
+}
+
+}  // namespace
+
+double evaluate(double x) {
+  const Fit& f = storage().fit;
+  // The flags are looked at once after the terms, which is where a failure
+  // of a term shows (reading them costs more than a term on some processors).
+  double y = terms_at(f, x);
+  textio::fpcheck();
+  store(y, Ext{y} + f.coef(textio::add(f.m, 1)));
+  return y;
+}
+
+double evaluate_unchecked(double x) {
+  const Fit& f = storage().fit;
+  return static_cast<double>(Ext{terms_at(f, x)} + f.coef(textio::add(f.m, 1)));
 }
 
 void test_table() {
@@ -105,8 +144,15 @@ void test_table() {
   f.xmax = p.x(1);
   f.ymax = -kCalcYStart;
   f.ymin = kCalcYStart;
+  // The values first, with one look at the flags; a failure among them
+  // sends the table row by row, to be named at its statement.
+  static std::array<double, kMaxPoints> calc;
+  const bool computed = without_failure([&] {
+    for (int32_t i = 1; i <= p.n; ++i)
+      calc[static_cast<size_t>(i - 1)] = evaluate_unchecked(p.x(i));
+  });
   for (int32_t i = 1; i <= p.n; ++i) {
-    f.calc_y = evaluate(p.x(i));
+    f.calc_y = computed ? calc[static_cast<size_t>(i - 1)] : evaluate(p.x(i));
     textio::echo(con, report, row(i, p.x(i), p.y(i), f.calc_y));
     if (p.x(i) > f.xmax) f.xmax = p.x(i);
     if (p.x(i) < f.xmin) f.xmin = p.x(i);
@@ -119,6 +165,25 @@ void test_table() {
 
 void sample_curve() {
   Fit& f = storage().fit;
+  // Ahead into a copy, so that a failure leaves the tables as the
+  // sample-by-sample path leaves them.
+  static std::array<double, kSamples> xs, ys;
+  double x = f.running_x;
+  const bool sampled = without_failure([&] {
+    for (size_t i = 0; i < kSamples; ++i) {
+      ys[i] = evaluate_unchecked(x);
+      xs[i] = x;
+      x = static_cast<double>(Ext{x} + f.step);
+    }
+  });
+  if (sampled) {
+    for (int32_t i = 1; i <= kSamples; ++i) {
+      f.curvex(i) = xs[static_cast<size_t>(i - 1)];
+      f.curvey(i) = ys[static_cast<size_t>(i - 1)];
+    }
+    f.running_x = x;
+    return;
+  }
   for (int32_t i = 1; i <= kSamples; ++i) {
     f.curvey(i) = evaluate(f.running_x);
     f.curvex(i) = f.running_x;

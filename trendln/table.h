@@ -14,6 +14,10 @@ constexpr double kCalcYStart = 9.99999033865149E+24;
 // highest power first, each power by the real power function, then the
 // constant. Requires: coefficients 1..m+1 computed.
 double evaluate(double x);
+// The same value with no look at the floating-point status flags, which are
+// left for the caller to read (a power failure is still raised): for loops
+// that read them once for many values.
+double evaluate_unchecked(double x);
 
 // The table heading, then per point its row of X, Y and the calculated y,
 // console row first, then report row; sets xmin, xmax (of the X values), ymin,

@@ -2,10 +2,14 @@
 
 #include <gtest/gtest.h>
 
+#include <cfenv>
+#include <cfloat>
 #include <string>
 #include <utility>
 #include <vector>
 
+#include "textio/failure_testing.h"
+#include "textio/guard.h"
 #include "trendln/coefficients.h"
 #include "trendln/fit_testing.h"
 #include "trendln/normal.h"
@@ -78,6 +82,36 @@ TEST_F(TableTest, RangesStepAndSamples) {
     EXPECT_NEAR(f.curvex(500), c.last_x, 1e-12) << c.name;
     EXPECT_NEAR(f.curvey(500), c.last_y, 1e-12) << c.name;
   }
+}
+
+// The values are computed ahead with one look at the flags; a failure among
+// them must still come at its own row or sample, after the ones before it.
+TEST_F(TableTest, AFailureComesAtItsRowOrSample) {
+  load({{1, 0}, {2, 0}, {1e10, 0}, {3, 0}});
+  Fit& f = storage().fit;
+  f.m = 1;
+  f.coef(1) = 1e300;  // 1e300 x overflows from x = 180 on
+  f.coef(2) = 0;
+  EXPECT_EQ(textio::code_of([] { test_table(); }), 6104);
+  const std::string console = console_bytes();
+  EXPECT_NE(console.find(".20000000E+01"), std::string::npos) << "the row before the failure";
+  EXPECT_EQ(console.find(".10000000E+11"), std::string::npos) << "the failing row";
+  EXPECT_EQ(std::fetestexcept(textio::kFpFailFlags), 0);
+
+  f.coef(1) = 0;
+  test_table();
+  f.coef(1) = 1e300;
+  EXPECT_EQ(textio::code_of([] { sample_curve(); }), 6104);
+  // The samples up to x = 1.8e8 are taken, each x reached from the one
+  // before; the first beyond fails and stays in the running x.
+  int taken = 0;
+  while (taken < 500 && f.curvex(taken + 1) != 0) ++taken;
+  ASSERT_GT(taken, 1);
+  ASSERT_LT(taken, 500);
+  EXPECT_EQ(f.running_x, f.curvex(taken) + f.step);
+  EXPECT_GT(f.running_x * 1e300, DBL_MAX);
+  EXPECT_LE(f.curvex(taken) * 1e300, DBL_MAX);
+  textio::fpclear();
 }
 
 TEST_F(TableTest, TableRecords) {
