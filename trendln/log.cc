@@ -220,7 +220,8 @@ void open_log(const std::string& path, std::string_view version, std::string_vie
   }
   g_log.fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC | O_NOCTTY, 0666);
   if (g_log.fd < 0) {
-    say("cannot open the log '" + g_log.shown_path + "': " + std::strerror(errno) +
+    const int err = errno;
+    say("cannot open the log '" + g_log.shown_path + "': " + std::strerror(err) +
         "; the session goes on without it");
   }
 }
