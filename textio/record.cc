@@ -75,7 +75,7 @@ void Destination::record(std::string_view rec, Where where) {
   write_record(rec, where);
 }
 
-void Console::write_record(std::string_view rec, Where where) {
+void Console::write_record(std::string_view rec, Where) {
   char cc = rec.empty() ? ' ' : rec[0];
   switch (cc) {
     case '0':
