@@ -158,6 +158,20 @@ TEST(GuardTest, PowerIsTheRealPowerFunction) {
   EXPECT_EQ(code_of([] { power(1e-300, 30); }), 0);  // underflow to 0 passes
 }
 
+// Millions of pairs; a sanitized build, where each failure costs far more,
+// takes a sample.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr int kPowerPairs = 20000;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+constexpr int kPowerPairs = 20000;
+#else
+constexpr int kPowerPairs = 2000000;
+#endif
+#else
+constexpr int kPowerPairs = 2000000;
+#endif
+
 // The power as its definition reads, computed the plain way (the library's
 // exp2l and log2l, each value through memory), against power() over millions
 // of pairs: the same bits, and the same failure where there is one.
@@ -178,7 +192,7 @@ TEST(GuardTest, PowerIsItsDefinitionBitForBit) {
   };
   std::mt19937_64 rng(11);
   std::uniform_real_distribution<double> unit(0, 1);
-  for (int i = 0; i < 2000000; ++i) {
+  for (int i = 0; i < kPowerPairs; ++i) {
     // x mostly near 1 (where the results are numbers), else over the whole
     // double range, subnormals included; k whole (the fit's powers),
     // half-whole and any real.
