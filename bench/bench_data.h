@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The data the microbenchmarks work on, and the run state they need: the
 // 1000 points of the session benchmark (bench/session writes the same ones to
 // TRENDLN.INP), loaded into the run's storage with the console silenced.

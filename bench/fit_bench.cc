@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Microbenchmarks of the fitting: the power sums of 1000 points, one fit pass
 // of each order (normal equations, determinants, coefficients), the stable
 // solve that checks it (with and without the QR that a point set needs once),

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The floor for the output of a session: writes exactly the bytes that a run
 // of trendln wrote, the console's to the standard output and the report to
 // TRENDLN.OUT in the current folder, each in one go. The bytes are built

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Microbenchmarks of the plot: drawing one plot of an order-15 fit into the
 // raster (no presenter shows it), and the pictures of that raster for a
 // terminal: half blocks, sixel and kitty graphics.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Times whole runs of programs, for the session benchmark.
 //
 //   spawn_timer ROUNDS NAME DIR STDIN STDOUT EXPECTED PROGRAM [NAME DIR ...]...

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Microbenchmarks of the text work: exponent fields rendered per second and
 // the list-directed reader taking a 1000-point file.
 #include <benchmark/benchmark.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // What a fuzz target does when the code under test is wrong: say what was
 // expected and what came, then abort, so that libFuzzer keeps the input.
 #ifndef FUZZ_CHECK_H_

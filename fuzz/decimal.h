@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Exact decimal digits of a double, by big-integer arithmetic on its bits.
 //
 // This is the slow, independent route that the fields fuzzer checks the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Fuzz target: the exponent and integer fields over any double and any
 // 32-bit integer.
 //

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Fuzz target: list-directed input and one-character answers, from the point
 // file and from the keyboard, on any bytes and any line lengths.
 //

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A second, plain reading of the rules of list-directed input, for the reader
 // fuzzer to hold textio's reader against.
 //

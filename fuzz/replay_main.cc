@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Runs a fuzz target once on each input, without libFuzzer: every test build
 // replays the seed corpora and the kept reproducers of past faults this way.
 // Arguments are files or folders (whose regular files are taken in name

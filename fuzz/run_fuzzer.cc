@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Fuzz target: a whole run of the program, in process, on a fuzzed point file
 // and a fixed session at the keyboard.
 //

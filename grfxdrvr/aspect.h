@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The 4:3 shape of the 640 x 350 screen on displays of other sizes.
 //
 // The screen was made for a 4:3 monitor, so its pixels are taller than wide:

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "grfxdrvr/aspect.h"
 
 #include <gtest/gtest.h>

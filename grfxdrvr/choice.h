@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Which presenter shows the graphics screen, from the facts of the run: the
 // TRENDLN_DISPLAY setting, whether a graphical desktop is there (DISPLAY or
 // WAYLAND_DISPLAY) and the terminal's TERM. The result is a list of kinds to

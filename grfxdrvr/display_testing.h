@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Test support for the display: a console that keeps its bytes, a keyboard
 // fed from a pipe, and a presenter that records what it was asked to show.
 // Header only; included by the folder's tests.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The glyphs, drawn as pictures: '#' a lit pixel, '.' an unlit one. Each band
 // holds eight characters in code order side by side, so a stroke that is out of
 // line with its neighbours shows at a glance.

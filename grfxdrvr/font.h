@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The 8 x 14 font of the graphics screen: our own glyphs for printable ASCII
 // (32 ' ' to 126 '~'), in the shape of the screens the program was made for:
 // two-pixel stems, capitals on rows 2..10, lowercase from row 5, descenders

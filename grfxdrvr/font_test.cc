@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "grfxdrvr/font.h"
 
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // grfxdrvr: the plot and the display it draws on.
 //
 //   plot.h       grfxdrvr(), the plot of one fit

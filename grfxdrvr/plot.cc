@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "grfxdrvr/plot.h"
 
 #include <cmath>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The plot of one fit: the points and the sampled curve scaled onto the
 // 640 x 350 raster so that the origin always shows, with the two axes through
 // it, then a pause for a line and back to the text screen.

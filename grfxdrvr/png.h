@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The graphics screen as a PNG image, each pixel the RGB of its palette index
 // (8-bit RGB): the exact 640 x 350 raster, or the picture at another size as a
 // window shows it (scale.h), with text chunks that say what it shows.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "grfxdrvr/png.h"
 
 #include <gtest/gtest.h>

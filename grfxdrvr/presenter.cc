@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "grfxdrvr/presenter.h"
 
 #include <poll.h>

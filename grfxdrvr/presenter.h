@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Presenters: where the graphics screen is shown while a plot waits.
 //
 // The video primitives draw into the in-memory Screen; a presenter, chosen at

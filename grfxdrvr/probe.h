@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Asking the terminal which image protocols it speaks.
 //
 // The queries: the kitty graphics query (a 1 x 1 image, a=q, that a kitty

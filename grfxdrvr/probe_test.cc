@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "grfxdrvr/probe.h"
 
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // For tests: a pseudo-terminal whose master side plays the user's terminal.
 // The code under test gets the slave side; a thread keeps reading what it
 // writes (so that large pictures never block) and answers each DA1 query with

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The palette of the 640 x 350 16-colour mode, as its screens usually render
 // it: the low-intensity colours at two thirds, the high ones with a third
 // added, and index 6 brown rather than dark yellow.

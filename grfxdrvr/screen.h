@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The screen as memory: the 640 x 350 raster of palette indices and the
 // 80 x 25 text layer that console text writes while the display is in
 // graphics mode. Presenters show it; tests read it back.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "grfxdrvr/state.h"
 
 #include "grfxdrvr/terminal.h"

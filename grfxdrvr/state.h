@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The run-wide state of grfxdrvr, and the one way to put all of it back.
 //
 // A run leaves state behind in this library: the run's screen, the plot

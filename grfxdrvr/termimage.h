@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Pictures of the graphics screen for a terminal, as the bytes to write.
 //
 // Three ways: the kitty graphics protocol shows the exact raster as an image

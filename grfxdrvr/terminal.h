@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The plot on the terminal the user sits at (over SSH, in tmux, in a console).
 //
 // The picture goes on the terminal's alternate screen, so the text session

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "grfxdrvr/terminal.h"
 
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Console text on the graphics screen: the bytes the console writes while the
 // display is in graphics mode, kept as characters in the 80 x 25 text layer
 // and drawn as glyphs on the raster at the cursor, as the display's own text

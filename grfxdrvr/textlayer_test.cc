@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "grfxdrvr/textlayer.h"
 
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "grfxdrvr/video.h"
 
 #include <algorithm>

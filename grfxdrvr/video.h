@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The video primitives: the two mode switches and the four ways to set pixels,
 // acting on the run's Screen. Pixel requests outside the 640 x 350 raster are
 // ignored, so a caller may pass any position.

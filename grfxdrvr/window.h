@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The plot in a window on the graphical desktop (X11 or Wayland), through
 // SDL2. The library is loaded with dlopen at the first plot and kept for the
 // run, so a run without a plot never loads it and a machine without it still

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The determinant routine: Gaussian elimination with partial pivoting.
 #include "inverse/inverse.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The determinant routine: reduces a system of n equations in place to upper
 // triangular form by Gaussian elimination with partial pivoting and returns
 // the determinant of its n x n coefficient part.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Tests of the determinant routine: pivoting, the reduced array, the singular
 // exits and their console notices, the guards on n, the bounds and overflow.
 #include "inverse/inverse.h"

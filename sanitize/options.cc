@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Sanitizer settings built into every sanitized executable.
 //
 // They hold wherever a test starts a program, also where it is given a clean

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "textio/display.h"
 
 namespace textio {

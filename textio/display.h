@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The display's hooks into the text run.
 //
 // A display in graphics mode takes part in the run at three places, and all

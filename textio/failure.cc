@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "textio/failure.h"
 
 #include <cfenv>

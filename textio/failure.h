@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Failure reports: how a run ends when something goes wrong.
 //
 // Every failure is raised as a textio::Failure exception that carries the exact

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // For tests: what a piece of code raises.
 #ifndef TEXTIO_FAILURE_TESTING_H_
 #define TEXTIO_FAILURE_TESTING_H_

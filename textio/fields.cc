@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Number fields and layouts. Fields are rendered straight into the record,
 // with no stream or printf in the way, and the 16-digit expansion of an
 // exponent field is computed in integers where 128 bits suffice: tables of

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Number fields and layouts: how a record is composed.
 //
 // Exponent field of width w with d digits. The magnitude is first expanded to

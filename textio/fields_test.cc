@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Tests of the number fields and of layout composition.
 #include "textio/fields.h"
 

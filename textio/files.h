@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Opening files the way the program names them: no access mode, three tries.
 //
 // An opening that names no access mode is tried for reading and writing, then

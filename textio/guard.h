@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Guarded arithmetic and storage: the checks that turn a slip into a report.
 //
 // - 32-bit integer operations raise F6099 "INTEGER overflow" when the result

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // One-character answers and list-directed number input.
 #include "textio/reader.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Reading answers and numbers.
 //
 // read_char: one line through a text field of width 1: the first character as

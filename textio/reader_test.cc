@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Tests of one-character answers and list-directed number input, read from an
 // in-memory line source.
 #include "textio/reader.h"

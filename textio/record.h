@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Record destinations: the console and the report file.
 //
 // A Destination takes whole records. List-directed records are one blank and

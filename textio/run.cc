@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "textio/run.h"
 
 #include <fcntl.h>

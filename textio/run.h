@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Running the program: the top that turns failures into reports and statuses.
 //
 // run(body) calls body and returns the exit status: 0 at the normal end and

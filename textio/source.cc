@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The keyboard and the point file as line sources: how bytes become lines.
 #include "textio/source.h"
 

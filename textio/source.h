@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Line sources for reading: the keyboard (standard input) and the point file.
 //
 // A source yields lines without their line ends. The keyboard takes LF or

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Tests of the keyboard and the point file as line sources, on pipes and
 // temporary files.
 #include "textio/source.h"

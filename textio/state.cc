@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "textio/state.h"
 
 #include "textio/display.h"

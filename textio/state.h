@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The run-wide state of textio, and the one way to put all of it back.
 //
 // A run of the program leaves state behind in this library: the console's

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // textio: records, number fields, reading and failure reports.
 //
 //   fields.h   exponent and integer fields, layouts

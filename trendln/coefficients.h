@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The coefficients of a fit by Cramer's rule, and the equation report.
 //
 // Each coefficient is the determinant of the normal-equation matrix with one

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "trendln/coefficients.h"
 
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Test support for the loading and fitting tests (header only, tests only): a
 // fresh run storage with the console captured in memory, the report file on a
 // temporary file, and points put in place as the loader would leave them.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The fit pass: one cycle of the fitting, from the order prompt to the plot.
 #ifndef TRENDLN_FITCURVE_H_
 #define TRENDLN_FITCURVE_H_

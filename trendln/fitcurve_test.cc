@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "trendln/fitcurve.h"
 
 #include <gtest/gtest.h>

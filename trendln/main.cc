@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The program's entry: the command line answered, or one run of the
 // least-squares fit.
 #include <cstdlib>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The normal equations of a fit: clearing the fitting storage, building the
 // matrix of order m from the power sums, and copymat, which restores the work
 // matrix that the determinant routine destroys.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "trendln/normal.h"
 
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The powers of the fit, remembered for a session.
 //
 // The power is by far the costliest operation of a session, and its arguments

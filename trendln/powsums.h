@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The power sums of the point set: the sums of x^k and of y·x^k for k = 0..30,
 // computed once when the points are loaded, so that a fit of any order only
 // copies entries into its normal equations.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "trendln/powsums.h"
 
 #include <gtest/gtest.h>

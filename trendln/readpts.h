@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The point loader: reads TRENDLN.INP into the point set once per run, echoes
 // every point to the report file and the console, and has the power sums
 // computed.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "trendln/readpts.h"
 
 #include <gtest/gtest.h>

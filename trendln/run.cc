@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "trendln/run.h"
 
 #include "textio/guard.h"

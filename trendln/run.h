@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Run control: the order of a whole run.
 //
 // The opening pages, the report file TRENDLN.OUT opened, the points loaded,

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "trendln/screens.h"
 
 #include <string_view>

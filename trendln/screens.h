@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The opening pages, with their two pauses, and the closing page. Console only.
 #ifndef TRENDLN_SCREENS_H_
 #define TRENDLN_SCREENS_H_

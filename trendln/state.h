@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The run-wide state of trendln, and of a whole run.
 //
 // trendln's own state is the run's storage (storage.h), the remembered

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "trendln/state.h"
 
 #include <fcntl.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "trendln/storage.h"
 
 namespace trendln {

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The shared storage of a run: the point set, the power sums, the fitting
 // storage and the open report file. It is fixed for the whole run; the point
 // set and the power sums are written once by the loader, the fitting storage by

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "trendln/table.h"
 
 #include <array>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The test of function: the fitted polynomial set against every point, on the
 // console and in the report file, the x and y ranges found on the way, and the
 // plot question with the 500-sample curve handed to the plot.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Checks pictures of the display tests' plot: the fit of order 1 through the
 // eleven points (x, 7x), x = -5..5, whose x and calculated y ranges are -5..5
 // and -35..35. The axes then cross at the centre of the raster (row 175,

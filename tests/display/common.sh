@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # Shared by the display scripts: the plot's point file, a scratch folder that
 # goes away at the end, waiting with a deadline, and a desktop under Xvfb.
 

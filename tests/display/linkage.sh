@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # The program opens SDL2 only when it plots, so it must not need it to start.
 # Usage: linkage.sh TRENDLN DISPLAY_CHECK
 set -euo pipefail

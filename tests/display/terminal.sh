@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # The plot in a terminal (tmux), reached by the automatic choice after the
 # window fails (DISPLAY names no X server): half blocks on the alternate
 # screen with the prompt as text, the typed answer's cursor after it, the

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # The plot in a window under Xvfb: the screenshot shows the axes, markers and
 # curve in the 4:3 shape; the title shows the pointer's x and y, and nothing
 # of it is drawn; S saves 1280 x 960 pictures, TRENDLN.PNG then TRENDLN-2.PNG,

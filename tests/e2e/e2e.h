@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Running the built program end to end: a temporary folder with a point file
 // (and perhaps an old report file), a scripted standard input, and what came
 // out: console bytes, report file bytes, standard error and the exit status.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The end-to-end cases: one file per case in cases/, each holding the inputs
 // of a run and what must come out of it, byte for byte.
 //

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "tests/e2e/files.h"
 
 #include <sys/stat.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Whole files for the test harnesses: the end-to-end and fault-injection
 // runs and the run fuzz target write their inputs and read their outputs so.
 #ifndef TESTS_E2E_FILES_H_

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // End-to-end runs on point files too long to write out as case files: the
 // 1000-point limit.
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The end of the keyboard input at every point of a session: the session cut
 // after each of its bytes, and a line ending in Ctrl-Z at each of its reads.
 // Each run must end with the end-of-file report and status 1, its report file

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The report file on a full disk, at several points of a run.
 //
 // Three ways to fill it: /dev/full behind the report file's name, where the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Files the program may not write or read: a read-only report file and an
 // unreadable point file. Root ignores permission bits, so when the tests run
 // as root (as CI does) the program runs as the user nobody (setpriv).

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "tests/faults/runner.h"
 
 #include <fcntl.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Starting the built program under injected faults: in a folder of the
 // test's choosing (a small tmpfs, one with files it may not read or write),
 // with a file-size limit, as an unprivileged user, with its standard streams

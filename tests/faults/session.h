@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The scripted session that the fault tests break, and its whole run.
 //
 // The session: both pauses, order 1 with a plot (and the plot's pause), then

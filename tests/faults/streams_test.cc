@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The program's standard streams broken: output that cannot be written must
 // cost nothing but the console text (no crash, no hang, the report file
 // whole), and a keyboard that cannot be read ends the run with its report.
