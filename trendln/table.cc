@@ -148,11 +148,11 @@ void evaluate_unchecked(const double* x, double* y, int32_t count) {
       y2 = static_cast<double>(Ext{y2} + c * p2(k));
       y3 = static_cast<double>(Ext{y3} + c * p3(k));
     }
-    const double c0 = f.coef(n);
-    y[i] = static_cast<double>(Ext{y0} + c0);
-    y[i + 1] = static_cast<double>(Ext{y1} + c0);
-    y[i + 2] = static_cast<double>(Ext{y2} + c0);
-    y[i + 3] = static_cast<double>(Ext{y3} + c0);
+    const Ext c0{f.coef(n)};
+    y[i] = static_cast<double>(c0 + y0);
+    y[i + 1] = static_cast<double>(c0 + y1);
+    y[i + 2] = static_cast<double>(c0 + y2);
+    y[i + 3] = static_cast<double>(c0 + y3);
   }
   for (; i < count; ++i) y[i] = evaluate_unchecked(x[i]);
 }
