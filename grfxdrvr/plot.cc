@@ -56,15 +56,18 @@ void draw_marker(const PlotMapping& m, double x, double y) {
   }
   // In 64 bits: a block that ends at the top of the 32-bit range must not
   // step past it.
-  const int64_t k0 = textio::trunc32(p - kMarkerReach), k1 = textio::trunc32(p + kMarkerReach);
-  const int64_t l0 = textio::trunc32(q - kMarkerReach), l1 = textio::trunc32(q + kMarkerReach);
+  // Every end fits (drawable above), so the truncations cannot fail.
+  const int64_t k0 = textio::truncate_fitting(p - kMarkerReach);
+  const int64_t k1 = textio::truncate_fitting(p + kMarkerReach);
+  const int64_t l0 = textio::truncate_fitting(q - kMarkerReach);
+  const int64_t l1 = textio::truncate_fitting(q + kMarkerReach);
   block12(k0, k1, l0, l1);
 }
 
 void draw_sample(const PlotMapping& m, double x, double y) {
   long double p = m.column(x), q = m.row(y);
   if (!drawable(p) || !drawable(q)) return;
-  int32_t col = textio::trunc32(p), row = textio::trunc32(q);
+  int32_t col = textio::truncate_fitting(p), row = textio::truncate_fitting(q);
   dot13(col, row);
 }
 

@@ -23,23 +23,6 @@ int8_t narrow8(int32_t v, Where where) {
   return static_cast<int8_t>(v);
 }
 
-// By way of doubles, whose truncation takes no change of the floating-point
-// state: the cast of a long double changes the x87 control word twice (to
-// round toward zero and back), which costs more than the rest of a plot's
-// arithmetic on some processors. hi is v rounded to double and lo what is
-// left over (exact); hi's truncation is v's but where hi is a whole number
-// that lo takes back across it.
-int32_t truncate_fitting(long double v) {
-  const double hi = static_cast<double>(v);
-  const double lo = static_cast<double>(v - hi);
-  int64_t t = static_cast<int64_t>(hi);  // hi may round up to 2^31
-  if (static_cast<double>(t) == hi) {
-    if (hi > 0 && lo < 0) --t;
-    if (hi < 0 && lo > 0) ++t;
-  }
-  return static_cast<int32_t>(t);
-}
-
 int32_t trunc32(long double v, Where where) {
   const bool fits = fits32(v);
   const int32_t r = fits ? truncate_fitting(v) : 0;

@@ -84,8 +84,26 @@ inline bool fits32(long double v) {
   return v > -2147483649.0L && v < 2147483648.0L;
 }
 // The truncation of a v that fits32(), with no failure and no change of the
-// floating-point state: the value of static_cast<int32_t>(v).
-int32_t truncate_fitting(long double v);
+// floating-point state: the value of static_cast<int32_t>(v). Inline, so that
+// v need not be passed through memory (a call passes a long double on the
+// stack, where the load waits for the store).
+//
+// By way of doubles, whose truncation takes no change of the floating-point
+// state: the cast of a long double changes the x87 control word twice (to
+// round toward zero and back), which costs more than the rest of a plot's
+// arithmetic on some processors. hi is v rounded to double and lo what is
+// left over (exact); hi's truncation is v's but where hi is a whole number
+// that lo takes back across it.
+inline int32_t truncate_fitting(long double v) {
+  const double hi = static_cast<double>(v);
+  const double lo = static_cast<double>(v - hi);
+  int64_t t = static_cast<int64_t>(hi);  // hi may round up to 2^31
+  if (static_cast<double>(t) == hi) {
+    if (hi > 0 && lo < 0) --t;
+    if (hi < 0 && lo > 0) ++t;
+  }
+  return static_cast<int32_t>(t);
+}
 
 double power(double x, double k, Where where = Where::current());
 // The same power from log2 |x|, as log2_abs(x) gives it, for a caller that

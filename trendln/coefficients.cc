@@ -2,6 +2,7 @@
 #include "trendln/coefficients.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdint>
 #include <string>
@@ -100,10 +101,12 @@ bool table_rss(Wide* rss, Wide* allowance) {
   const long double e = 4.0L * (f.m + 1) * 0x1p-53L * ymax;
   *rss = Wide{};
   long double more = 0;
+  static std::array<double, kMaxPoints> calc;
   const bool evaluated = textio::math_ok([&] {
+    // The region reads the flags at its end.
+    evaluate_unchecked(p.x.data(), calc.data(), p.n);
     for (int32_t i = 1; i <= p.n; ++i) {
-      // The region reads the flags at its end.
-      const Wide r = two_sum(p.y(i), -evaluate_unchecked(p.x(i)));
+      const Wide r = two_sum(p.y(i), -calc[static_cast<size_t>(i - 1)]);
       *rss = add(*rss, mul(r, r));
       more += (2 * std::fabs(narrow(r)) + e) * e;
     }

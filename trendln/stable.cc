@@ -168,7 +168,32 @@ void factor(Work& w) {
     // The reflector I - u u' / (norm (norm + |head|)) with u = v(k:, k) - alpha e_k.
     v_at(w, k, k) = head - alpha;
     const Ld beta = 1 / (norm * (norm + std::fabs(head)));
-    for (int32_t j = k + 1; j < w.columns; ++j) {
+    // Four columns at a time: a column's product with u is taken before any
+    // column is changed either way, and each is still summed over the points
+    // in order, but the four sums run side by side and u is loaded once.
+    int32_t j = k + 1;
+    for (; j + 4 <= w.columns; j += 4) {
+      Ld s0 = 0, s1 = 0, s2 = 0, s3 = 0;
+      for (int32_t i = k; i < n; ++i) {
+        const Ld u = v_at(w, i, k);
+        s0 += u * v_at(w, i, j);
+        s1 += u * v_at(w, i, j + 1);
+        s2 += u * v_at(w, i, j + 2);
+        s3 += u * v_at(w, i, j + 3);
+      }
+      s0 *= beta;
+      s1 *= beta;
+      s2 *= beta;
+      s3 *= beta;
+      for (int32_t i = k; i < n; ++i) {
+        const Ld u = v_at(w, i, k);
+        v_at(w, i, j) -= s0 * u;
+        v_at(w, i, j + 1) -= s1 * u;
+        v_at(w, i, j + 2) -= s2 * u;
+        v_at(w, i, j + 3) -= s3 * u;
+      }
+    }
+    for (; j < w.columns; ++j) {
       Ld s = 0;
       for (int32_t i = k; i < n; ++i) s += v_at(w, i, k) * v_at(w, i, j);
       s *= beta;

@@ -134,6 +134,30 @@ double evaluate_unchecked(double x) {
   return static_cast<double>(Ext{terms_at(f, x)} + f.coef(textio::add(f.m, 1)));
 }
 
+void evaluate_unchecked(const double* x, double* y, int32_t count) {
+  const Fit& f = storage().fit;
+  const int32_t n = textio::add(f.m, 1);
+  int32_t i = 0;
+  for (; i + 4 <= count; i += 4) {
+    const Powers p0(x[i]), p1(x[i + 1]), p2(x[i + 2]), p3(x[i + 3]);
+    double y0 = 0, y1 = 0, y2 = 0, y3 = 0;
+    for (int32_t j = 1; j <= f.m; ++j) {
+      const int32_t k = textio::sub(n, j);
+      const Ext c{f.coef(j)};
+      y0 = static_cast<double>(Ext{y0} + c * p0(k));
+      y1 = static_cast<double>(Ext{y1} + c * p1(k));
+      y2 = static_cast<double>(Ext{y2} + c * p2(k));
+      y3 = static_cast<double>(Ext{y3} + c * p3(k));
+    }
+    const Ext c0{f.coef(n)};
+    y[i] = static_cast<double>(c0 + y0);
+    y[i + 1] = static_cast<double>(c0 + y1);
+    y[i + 2] = static_cast<double>(c0 + y2);
+    y[i + 3] = static_cast<double>(c0 + y3);
+  }
+  for (; i < count; ++i) y[i] = evaluate_unchecked(x[i]);
+}
+
 void test_table() {
   Fit& f = storage().fit;
   const Points& p = storage().points;
@@ -148,10 +172,7 @@ void test_table() {
   // The values first, with one look at the flags; a failure among them
   // sends the table row by row, to be named at its statement.
   static std::array<double, kMaxPoints> calc;
-  const bool computed = without_failure([&] {
-    for (int32_t i = 1; i <= p.n; ++i)
-      calc[static_cast<size_t>(i - 1)] = evaluate_unchecked(p.x(i));
-  });
+  const bool computed = without_failure([&] { evaluate_unchecked(p.x.data(), calc.data(), p.n); });
   for (int32_t i = 1; i <= p.n; ++i) {
     f.calc_y = computed ? calc[static_cast<size_t>(i - 1)] : evaluate(p.x(i));
     textio::echo(con, report, row(i, p.x(i), p.y(i), f.calc_y));
@@ -172,10 +193,10 @@ void sample_curve() {
   double x = f.running_x;
   const bool sampled = without_failure([&] {
     for (size_t i = 0; i < kSamples; ++i) {
-      ys[i] = evaluate_unchecked(x);
       xs[i] = x;
       x = static_cast<double>(Ext{x} + f.step);
     }
+    evaluate_unchecked(xs.data(), ys.data(), kSamples);
   });
   if (sampled) {
     for (int32_t i = 1; i <= kSamples; ++i) {

@@ -5,6 +5,8 @@
 #ifndef TRENDLN_TABLE_H_
 #define TRENDLN_TABLE_H_
 
+#include <cstdint>
+
 namespace trendln {
 
 // The largest and the smallest calculated y start from these, so that the
@@ -19,6 +21,9 @@ double evaluate(double x);
 // left for the caller to read (a power failure is still raised): for loops
 // that read them once for many values.
 double evaluate_unchecked(double x);
+// evaluate_unchecked at x[0..count) into y[0..count), the same values, four
+// points at a time so that their sums run side by side.
+void evaluate_unchecked(const double* x, double* y, int32_t count);
 
 // The table heading, then per point its row of X, Y and the calculated y,
 // console row first, then report row; sets xmin, xmax (of the X values), ymin,
