@@ -39,6 +39,13 @@ constexpr Ld kMaxEta = 0.5L;
 
 constexpr Ld gamma(Ld k, Ld u) { return k * u / (1 - k * u); }
 
+// The scaled variable of the loaded points: t = (x - c) / 2^xexp, and y
+// taken as y / 2^yexp.
+struct Scaling {
+  double c = 0;
+  int32_t xexp = 0, yexp = 0;
+};
+
 struct Work {
   bool ready = false;
   bool failed = false;  // the scaled points are not exact, or overflow
@@ -603,7 +610,6 @@ StableFit solve(const Work& w, int32_t m) {
     if (pass > 1 && (worst <= kEnough * largest || worst > last * 0x1p-8L)) break;
     last = worst;
   }
-  fit.b = b;
   fit.rss = scale(fit.rss, 2 * w.scaling.yexp);
   fit.status = StableFit::Status::kFit;
   to_x_powers(w, m, b, eb, fit);
@@ -673,11 +679,6 @@ Covariance covariance_factor(int32_t m) {
     }
   }
   return out;
-}
-
-Scaling stable_scaling() {
-  if (!g_work.ready) prepare();
-  return g_work.scaling;
 }
 
 }  // namespace trendln

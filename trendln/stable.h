@@ -52,8 +52,6 @@ struct StableFit {
   // coefficient, or 0 where the interval holds 0; [lo, hi] holds the exact
   // least-squares coefficient of the points as doubles.
   std::array<double, kMaxTerms> coef{}, lo{}, hi{};
-  // The fit in the scaled variable t = (x - c) / 2^xexp, y / 2^yexp.
-  std::array<Wide, kMaxTerms> b{};
   // The residual sum of squares of the fit, in the units of y, at wide
   // precision.
   Wide rss{};
@@ -91,13 +89,6 @@ bool use_fused_products(bool fused);
 // powers of t to those of the powers of x. Entries beyond m are 0.
 using Covariance = std::array<std::array<double, kMaxTerms>, kMaxTerms>;
 Covariance covariance_factor(int32_t m);
-
-// The scaled variable of the loaded points: t = (x - c) / 2^xexp.
-struct Scaling {
-  double c = 0;
-  int32_t xexp = 0, yexp = 0;
-};
-Scaling stable_scaling();
 
 }  // namespace trendln
 
