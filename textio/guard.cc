@@ -114,7 +114,7 @@ int32_t whole_powers_by_log(double x, const long double& log2_abs_x, int32_t fir
     return last + 1;
   }
   const long double lg = log2_abs_x;
-  const bool negative = x < 0;
+  const bool negative = std::isless(x, 0.0);  // quietly: x may be NaN
   for (int32_t k = first; k <= last; ++k) {
     const long double a = static_cast<long double>(k) * lg;
     if (!std::islessequal(a, kSurePowerLog)) return k;  // NaN too (quietly): x is not finite

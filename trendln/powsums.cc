@@ -45,34 +45,37 @@ void powsums() {
   // on, since every term is finite. The flags of a failure are cleared, as
   // a pass per sum cleared them after a failed sum (no flag is pending before
   // the sums: the wait message's record looked at them).
-  std::array<double, kMaxPower + 1> xsum{}, xysum{};
-  std::array<bool, kMaxPower + 1> failed{};
+  struct Running {
+    double x = 0, xy = 0;  // the sums of x^k and of y·x^k so far
+    bool failed = false;   // a power failed: the sums take no more terms
+  };
+  std::array<Running, kMaxPower> sums{};  // x^k's in sums[k - 1]
   for (int32_t i = 1; i <= p.n; ++i) {
     const Powers x_to(p.x(i));
     const Ext y{p.y(i)};
     // The powers that cannot fail, in one batch, are taken without a check.
     const int32_t sure = x_to.ahead(kMaxPower);
     for (int32_t k = 1; k <= kMaxPower; ++k) {
-      const size_t j = static_cast<size_t>(k);
-      if (failed[j]) continue;
+      Running& sum = sums[static_cast<size_t>(k - 1)];
+      if (sum.failed) continue;
       double xk = 0;
       if (k <= sure) {
         xk = x_to(k);
       } else if (!take_power(x_to, k, &xk)) {
-        failed[j] = true;
+        sum.failed = true;
         continue;
       }
-      xsum[j] = static_cast<double>(Ext{xsum[j]} + xk);
-      xysum[j] = static_cast<double>(Ext{xysum[j]} + Ext{xk} * y);
+      sum.x = static_cast<double>(Ext{sum.x} + xk);
+      sum.xy = static_cast<double>(Ext{sum.xy} + Ext{xk} * y);
     }
   }
   bool any_failed = false;
   for (int32_t k = 1; k <= kMaxPower; ++k) {
-    const size_t j = static_cast<size_t>(k);
-    s.xpowsum(k) = xsum[j];
-    s.xypowsum(k) = xysum[j];
-    s.xpow_overflow(k) = failed[j] || !std::isfinite(xsum[j]);
-    s.xypow_overflow(k) = failed[j] || !std::isfinite(xysum[j]);
+    const Running& sum = sums[static_cast<size_t>(k - 1)];
+    s.xpowsum(k) = sum.x;
+    s.xypowsum(k) = sum.xy;
+    s.xpow_overflow(k) = sum.failed || !std::isfinite(sum.x);
+    s.xypow_overflow(k) = sum.failed || !std::isfinite(sum.xy);
     any_failed = any_failed || s.xpow_overflow(k) || s.xypow_overflow(k);
   }
   if (any_failed) textio::fpclear();

@@ -121,6 +121,7 @@ TEST_F(PowSumsTest, OnePassGivesTheSumsOfAPassPerSum) {
   std::uniform_real_distribution<double> unit(-2, 2);
   auto near_one = [&](int n) {
     std::vector<std::pair<double, double>> v;
+    v.reserve(static_cast<size_t>(n));
     for (int i = 0; i < n; ++i) v.emplace_back(unit(rng), unit(rng) * 100);
     return v;
   };
@@ -133,6 +134,7 @@ TEST_F(PowSumsTest, OnePassGivesTheSumsOfAPassPerSum) {
       {"the session's points", {}},
       {"special x", {{0, 1}, {-0.0, 2}, {1, 3}, {-1, 4}, {5e-324, 5}, {-2.2e-308, 6}, {0.5, 7}}},
   };
+  cases[1].points.reserve(1000);
   for (int i = 1; i <= 1000; ++i) {
     cases[1].points.emplace_back(i / 500.0, std::sin(3 * i / 500.0));
   }
