@@ -347,11 +347,15 @@ TEST(ReadListTest, RealsAreTheNearestDoubles) {
       const std::string sign = rng() % 3 == 0 ? "-" : rng() % 4 == 0 ? "+" : "";
       std::string whole = digits(static_cast<int>(rng() % 20));
       std::string fraction = digits(static_cast<int>(rng() % 25));
-      if (rng() % 4 == 0) whole = "0" + whole;
+      if (rng() % 4 == 0) whole.insert(0, "0");
       if (rng() % 4 == 0) fraction += "000";
       if (whole.empty() && fraction.empty()) whole = "1";
       const bool point = !fraction.empty() || rng() % 2 == 0;
-      token = c = sign + whole + (point ? "." : "") + fraction;
+      token = sign;
+      token += whole;
+      if (point) token += '.';
+      token += fraction;
+      c = token;
       if (rng() % 5 != 0) {
         const char* letters[] = {"E", "e", "D", "d", ""};
         const char* letter = letters[rng() % 5];
@@ -362,8 +366,11 @@ TEST(ReadListTest, RealsAreTheNearestDoubles) {
         const int e = rng() % 2 == 0
                           ? static_cast<int>(rng() % 30) + 300 + (exp_sign == "-" ? size : -size)
                           : static_cast<int>(rng() % 340);
-        token += letter + exp_sign + std::to_string(e);
-        c += "E" + exp_sign + std::to_string(e);
+        const std::string exponent = exp_sign + std::to_string(e);
+        token += letter;
+        token += exponent;
+        c += 'E';
+        c += exponent;
       }
       if (token.size() > static_cast<size_t>(kRealTokenMax)) continue;
     }
