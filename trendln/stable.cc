@@ -2,6 +2,7 @@
 #include "trendln/stable.h"
 
 #include <immintrin.h>
+#include <sys/platform/x86.h>
 
 #include <algorithm>
 #include <cfenv>
@@ -478,10 +479,11 @@ Pass residual_pass_split(const Work& w, const std::array<Wide, kMaxTerms>& b, in
   return residual_pass_with<false>(w, b, n, zero);
 }
 
-bool has_fma() {
-  __builtin_cpu_init();
-  return __builtin_cpu_supports("fma") && __builtin_cpu_supports("avx2");
-}
+// From the C library's record of the processor, which the loader filled in
+// anyway: the compiler's own check (__builtin_cpu_supports) links a
+// constructor that asks the processor again at every start, and each of
+// those questions leaves a virtual machine.
+bool has_fma() { return CPU_FEATURE_ACTIVE(FMA) && CPU_FEATURE_ACTIVE(AVX2); }
 
 // Whether the passes use the fused multiply-add: where the processor has it,
 // unless a test asks for the split products. Asked at the first pass, not
