@@ -165,7 +165,8 @@ TEST(PrintWithinTest, ComparesThePrints) {
       {kNan, 0, 1, false},
   };
   for (const Case& c : cases) {
-    EXPECT_EQ(print_within(c.v, c.lo, c.hi), c.within) << c.v << " in [" << c.lo << ", " << c.hi << "]";
+    EXPECT_EQ(print_within(c.v, c.lo, c.hi), c.within)
+        << c.v << " in [" << c.lo << ", " << c.hi << "]";
   }
 }
 

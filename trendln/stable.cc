@@ -63,8 +63,8 @@ struct Work {
   std::array<double, static_cast<size_t>(kMaxPoints) * kMaxTerms> apw{};  // |t|^j, rounded up
   std::array<Ld, static_cast<size_t>(kMaxPoints) * kMaxTerms> v{};        // column-major QR work
   Ld r[kMaxTerms][kMaxTerms]{};
-  Ld x[kMaxTerms][kMaxTerms]{};  // the computed inverse of r
-  Ld colnorm[kMaxTerms]{};       // |v_j| of the matrix before the QR
+  Ld x[kMaxTerms][kMaxTerms]{};          // the computed inverse of r
+  Ld colnorm[kMaxTerms]{};               // |v_j| of the matrix before the QR
   std::array<bool, kMaxTerms> solved{};  // which of g_fits are made
 };
 
