@@ -139,7 +139,7 @@ bool math_ok(F&& f) {
     fpcheck();
     return true;
   } catch (const Failure& e) {
-    if (e.kind() != Failure::Kind::kMath && e.kind() != Failure::Kind::kPower) throw;
+    if (!e.arithmetic()) throw;
     fpclear();
     return false;
   }

@@ -23,9 +23,7 @@ bool take_power(const Powers& x_to, int32_t k, double* xk) {
     *xk = x_to(k);
     return true;
   } catch (const textio::Failure& e) {
-    if (e.kind() != textio::Failure::Kind::kMath && e.kind() != textio::Failure::Kind::kPower) {
-      throw;
-    }
+    if (!e.arithmetic()) throw;
     return false;
   }
 }
