@@ -129,8 +129,9 @@ int32_t whole_powers_by_log(double x, const long double& log2_abs_x, int32_t fir
   // the sequence needs; an x that is not finite is left to power_by_log.
   if (!std::isfinite(lg) || std::fabs(lg) < 0x1p-65L) return first;
   long double k_ext = first;  // k, counted in the x87 unit
-  for (int32_t k = first; k <= last; ++k, k_ext += 1) {
+  for (int32_t k = first; k <= last; ++k) {
     const long double a = k_ext * lg;
+    k_ext += 1;
     if (a > kSurePowerLog) return k;
     long double v = exp2_sequence(a);
     if (negative && k % 2 != 0) v = -v;
