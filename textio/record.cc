@@ -20,21 +20,35 @@ class StdoutSink : public ByteSink {
     // A closed pipe must not end the run: writes then fail with EPIPE.
     ::signal(SIGPIPE, SIG_IGN);
   }
-  void write(std::string_view bytes) override {
-    buf_.append(bytes);
-    if (buf_.size() >= kFlushAt) flush();
-  }
-  void flush() override {
-    write_all(1, buf_);  // the console has no failure of its own
-    buf_.clear();
-  }
+  // The console has no failure of its own: write errors are ignored.
+  void write(std::string_view bytes) override { buf_.put(1, bytes, nullptr); }
+  void flush() override { buf_.flush(1, nullptr); }
   bool is_terminal() const override { return terminal_; }
 
  private:
-  static constexpr size_t kFlushAt = 65536;
   bool terminal_;
-  std::string buf_;
+  WriteBuffer buf_;
 };
+
+}  // namespace
+
+bool WriteBuffer::put_filling(int fd, std::string_view bytes, int* err) {
+  while (!bytes.empty()) {
+    const size_t n = bytes.copy(data_.get() + used_, kSize - used_);
+    used_ += n;
+    bytes.remove_prefix(n);
+    if (used_ == kSize && !flush(fd, err)) return false;
+  }
+  return true;
+}
+
+bool WriteBuffer::flush(int fd, int* err) {
+  const bool ok = write_all(fd, {data_.get(), used_}, err);
+  used_ = 0;
+  return ok;
+}
+
+namespace {
 
 // Scratch for composing: its strings keep their capacity from one write to the
 // next, so that a record costs no allocation; nothing is kept in it.
@@ -140,7 +154,6 @@ void ReportFile::open(const char* name, Where where) {
   cut_ = false;
   name_ = name;
   buf_.clear();
-  buf_.reserve(kBufferSize);
   register_open(this);
 }
 
@@ -156,19 +169,13 @@ void ReportFile::write_record(std::string_view rec, Where where) {
     }
     cut_ = true;
   }
-  buf_.append(rec);
-  buf_.append("\r\n");
-  if (buf_.size() >= kBufferSize) {
-    int err;
-    if (!flush_buffer(&err)) fail(write_error_code(err), Stmt::kWrite, name_, where);
+  int err = 0;
+  if (!buf_.put(fd_, rec, &err) || !buf_.put(fd_, "\r\n", &err)) {
+    fail(write_error_code(err), Stmt::kWrite, name_, where);
   }
 }
 
-bool ReportFile::flush_buffer(int* err) {
-  bool ok = write_all(fd_, buf_, err);
-  buf_.clear();
-  return ok;
-}
+bool ReportFile::flush_buffer(int* err) { return buf_.flush(fd_, err); }
 
 void ReportFile::close(Where where) {
   if (fd_ < 0) return;

@@ -18,6 +18,8 @@
 #ifndef TEXTIO_RECORD_H_
 #define TEXTIO_RECORD_H_
 
+#include <cstddef>
+#include <memory>
 #include <string>
 #include <string_view>
 
@@ -60,6 +62,33 @@ void echo(Destination& first, Destination& second, Layout layout,
 // The same for a record that the caller composed.
 void echo(Destination& first, Destination& second, std::string_view rec,
           Where where = Where::current());
+
+// A write buffer of a fixed size for a file descriptor: bytes are copied in
+// and written out whenever the buffer is full, so that a file is written in
+// whole buffers and a record costs one copy.
+class WriteBuffer {
+ public:
+  static constexpr size_t kSize = 65536;
+  WriteBuffer() : data_(std::make_unique_for_overwrite<char[]>(kSize)) {}
+  // Copies `bytes` in, writing each buffer that fills to fd. false, with *err
+  // set, when a write failed; the bytes of that buffer are dropped.
+  bool put(int fd, std::string_view bytes, int* err) {
+    if (bytes.size() < kSize - used_) {  // the usual record: one copy, no write
+      bytes.copy(data_.get() + used_, bytes.size());
+      used_ += bytes.size();
+      return true;
+    }
+    return put_filling(fd, bytes, err);
+  }
+  // Writes what the buffer holds and empties it; false, with *err, on failure.
+  bool flush(int fd, int* err);
+  void clear() { used_ = 0; }
+
+ private:
+  bool put_filling(int fd, std::string_view bytes, int* err);
+  std::unique_ptr<char[]> data_;
+  size_t used_ = 0;
+};
 
 // Where console bytes go. The real one writes the standard output.
 class ByteSink {
@@ -116,7 +145,7 @@ ByteSink& stdout_sink();
 
 class ReportFile final : public Destination, public OpenFile {
  public:
-  static constexpr size_t kBufferSize = 65536;
+  static constexpr size_t kBufferSize = WriteBuffer::kSize;
   ReportFile() = default;
   ReportFile(const ReportFile&) = delete;
   ReportFile& operator=(const ReportFile&) = delete;
@@ -142,7 +171,7 @@ class ReportFile final : public Destination, public OpenFile {
   int fd_ = -1;
   bool cut_ = false;
   std::string name_;
-  std::string buf_;
+  WriteBuffer buf_;
 };
 
 }  // namespace textio

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "trendln/table.h"
 
+#include <algorithm>
 #include <array>
 #include <bit>
 #include <cfenv>
@@ -40,6 +41,8 @@ const textio::Layout kRuleLine = {
 const textio::Layout kRowStart = {Skip{10}, Exp{16, 8}, Skip{5}, Exp{16, 8}};
 constexpr size_t kRowStartSize = 10 + 16 + 5 + 16;
 constexpr size_t kCalcGap = 5;
+constexpr int kCalcWidth = 16, kCalcDigits = 8;
+constexpr size_t kRowSize = kRowStartSize + kCalcGap + kCalcWidth;
 
 struct RowStart {
   double x = 0, y = 0;
@@ -47,7 +50,7 @@ struct RowStart {
   std::array<char, kRowStartSize> text{};
 };
 
-std::string_view row_start(int32_t i, double x, double y) {
+const std::array<char, kRowStartSize>& row_start(int32_t i, double x, double y) {
   static std::array<RowStart, kMaxPoints> starts;
   RowStart& s = starts[static_cast<size_t>(i - 1)];
   if (!s.made || std::bit_cast<uint64_t>(s.x) != std::bit_cast<uint64_t>(x) ||
@@ -56,16 +59,18 @@ std::string_view row_start(int32_t i, double x, double y) {
     rec.front().copy(s.text.data(), kRowStartSize);
     s = {x, y, true, s.text};
   }
-  return {s.text.data(), kRowStartSize};
+  return s.text;
 }
 
-// The row of point i (1..kMaxPoints).
-const std::string& row(int32_t i, double x, double y, double calc_y) {
-  static std::string r;
-  r.assign(row_start(i, x, y));
-  r.append(kCalcGap, ' ');
-  textio::append_expfield(r, calc_y, 16, 8);
-  return r;
+// The row of point i (1..kMaxPoints), laid out in place: the kept start, the
+// gap and the calculated y's field.
+std::string_view row(int32_t i, double x, double y, double calc_y) {
+  static std::array<char, kRowSize> r;
+  const std::array<char, kRowStartSize>& start = row_start(i, x, y);
+  std::copy(start.begin(), start.end(), r.begin());
+  std::fill_n(r.begin() + kRowStartSize, kCalcGap, ' ');
+  textio::put_expfield(r.data() + kRowStartSize + kCalcGap, calc_y, kCalcWidth, kCalcDigits);
+  return {r.data(), kRowSize};
 }
 
 void table_heading(textio::Destination& d) {
