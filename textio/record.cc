@@ -22,6 +22,10 @@ class StdoutSink : public ByteSink {
   }
   // The console has no failure of its own: write errors are ignored.
   void write(std::string_view bytes) override { buf_.put(1, bytes, nullptr); }
+  void write_pair(std::string_view first, std::string_view second) override {
+    buf_.put(1, first, nullptr);
+    buf_.put(1, second, nullptr);
+  }
   void flush() override { buf_.flush(1, nullptr); }
   bool is_terminal() const override { return terminal_; }
 
@@ -92,21 +96,28 @@ void Destination::record(std::string_view rec, Where where) {
 
 void Console::write_record(std::string_view rec, Where) {
   char cc = rec.empty() ? ' ' : rec[0];
+  std::string_view move;
   switch (cc) {
     case '0':
-      emit(pending_ ? "\r\n\r\n" : "\r\n");
+      move = pending_ ? "\r\n\r\n" : "\r\n";
       break;
     case '1':
-      emit("\r\n\f\b \r");
+      move = "\r\n\f\b \r";
       break;
     case '+':
-      emit("\r");
+      move = "\r";
       break;
     default:
-      if (pending_) emit("\r\n");
+      if (pending_) move = "\r\n";
       break;
   }
-  if (rec.size() > 1) emit(rec.substr(1));
+  const std::string_view text = rec.size() > 1 ? rec.substr(1) : std::string_view{};
+  if (display_hooks() == nullptr) {
+    sink_->write_pair(move, text);  // one call for the two
+  } else {
+    if (!move.empty()) emit(move);
+    if (!text.empty()) emit(text);
+  }
   pending_ = true;
 }
 
@@ -170,9 +181,7 @@ void ReportFile::write_record(std::string_view rec, Where where) {
     cut_ = true;
   }
   int err = 0;
-  if (!buf_.put(fd_, rec, &err) || !buf_.put(fd_, "\r\n", &err)) {
-    fail(write_error_code(err), Stmt::kWrite, name_, where);
-  }
+  if (!buf_.put_line(fd_, rec, &err)) fail(write_error_code(err), Stmt::kWrite, name_, where);
 }
 
 bool ReportFile::flush_buffer(int* err) { return buf_.flush(fd_, err); }

@@ -19,6 +19,7 @@
 #define TEXTIO_RECORD_H_
 
 #include <cstddef>
+#include <cstring>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -73,12 +74,24 @@ class WriteBuffer {
   // Copies `bytes` in, writing each buffer that fills to fd. false, with *err
   // set, when a write failed; the bytes of that buffer are dropped.
   bool put(int fd, std::string_view bytes, int* err) {
-    if (bytes.size() < kSize - used_) {  // the usual record: one copy, no write
-      bytes.copy(data_.get() + used_, bytes.size());
+    if (bytes.size() < kSize - used_) {  // the usual case: one copy, no write
+      std::memcpy(data_.get() + used_, bytes.data(), bytes.size());
       used_ += bytes.size();
       return true;
     }
     return put_filling(fd, bytes, err);
+  }
+  // `bytes` and then CR LF, as put() of each.
+  bool put_line(int fd, std::string_view bytes, int* err) {
+    if (bytes.size() + 2 < kSize - used_) {
+      char* to = data_.get() + used_;
+      std::memcpy(to, bytes.data(), bytes.size());
+      to[bytes.size()] = '\r';
+      to[bytes.size() + 1] = '\n';
+      used_ += bytes.size() + 2;
+      return true;
+    }
+    return put_filling(fd, bytes, err) && put_filling(fd, "\r\n", err);
   }
   // Writes what the buffer holds and empties it; false, with *err, on failure.
   bool flush(int fd, int* err);
@@ -95,6 +108,12 @@ class ByteSink {
  public:
   virtual ~ByteSink() = default;
   virtual void write(std::string_view bytes) = 0;
+  // `first` and then `second`: a record's line movement and its text in one
+  // call, which a buffered sink takes as two copies.
+  virtual void write_pair(std::string_view first, std::string_view second) {
+    write(first);
+    write(second);
+  }
   virtual void flush() {}
   virtual bool is_terminal() const { return false; }
 };

@@ -7,6 +7,7 @@
 #include <cfenv>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -122,6 +123,47 @@ bool without_failure(Fast&& fast) {
   }
 }
 
+// The powers 1..kMaxOrder of one set of bases, power by power in rows. A
+// term's power from a row is a load; from Powers it is a test of what is
+// known and a load from the base's own table, which cost three times the
+// term's arithmetic. The bases' bits are kept with the rows.
+class PowerRows {
+ public:
+  // Rows 1..m for x[0..count), m <= kMaxOrder, count <= kMaxPoints. The
+  // powers that are missing are taken from Powers, whose failures are raised
+  // as they come; a row is known only once it is whole.
+  void prepare(const double* x, int32_t count, int32_t m) {
+    const auto size = static_cast<size_t>(count);
+    if (count != count_ || std::memcmp(x, bases_.data(), size * sizeof(double)) != 0) {
+      std::memcpy(bases_.data(), x, size * sizeof(double));
+      count_ = count;
+      known_ = 0;
+    }
+    const uint32_t wanted = ((uint32_t{1} << m) - 1) & ~known_;  // bit k - 1: power k
+    if (wanted == 0) return;
+    for (size_t i = 0; i < size; ++i) {
+      const Powers x_to(x[i]);
+      for (uint32_t w = wanted; w != 0; w &= w - 1) {  // usually one power, the pass's highest
+        const int k = std::countr_zero(w) + 1;
+        rows_[static_cast<size_t>(k - 1)][i] = x_to(k);
+      }
+    }
+    known_ |= wanted;
+  }
+  const double* row(int32_t k) const { return rows_[static_cast<size_t>(k - 1)].data(); }
+
+ private:
+  std::array<double, kMaxPoints> bases_{};
+  int32_t count_ = -1;
+  uint32_t known_ = 0;
+  std::array<std::array<double, kMaxPoints>, kMaxOrder> rows_{};
+};
+
+PowerRows& rows_of(Bases bases) {
+  static PowerRows points, samples;
+  return bases == Bases::kPoints ? points : samples;
+}
+
 }  // namespace
 
 double evaluate(double x) {
@@ -139,28 +181,26 @@ double evaluate_unchecked(double x) {
   return static_cast<double>(Ext{terms_at(f, x)} + f.coef(textio::add(f.m, 1)));
 }
 
-void evaluate_unchecked(const double* x, double* y, int32_t count) {
+void evaluate_unchecked(const double* x, double* y, int32_t count, Bases bases) {
   const Fit& f = storage().fit;
-  const int32_t n = textio::add(f.m, 1);
-  int32_t i = 0;
-  for (; i + 4 <= count; i += 4) {
-    const Powers p0(x[i]), p1(x[i + 1]), p2(x[i + 2]), p3(x[i + 3]);
-    double y0 = 0, y1 = 0, y2 = 0, y3 = 0;
-    for (int32_t j = 1; j <= f.m; ++j) {
-      const int32_t k = textio::sub(n, j);
-      const Ext c{f.coef(j)};
-      y0 = static_cast<double>(Ext{y0} + c * p0(k));
-      y1 = static_cast<double>(Ext{y1} + c * p1(k));
-      y2 = static_cast<double>(Ext{y2} + c * p2(k));
-      y3 = static_cast<double>(Ext{y3} + c * p3(k));
-    }
-    const Ext c0{f.coef(n)};
-    y[i] = static_cast<double>(c0 + y0);
-    y[i + 1] = static_cast<double>(c0 + y1);
-    y[i + 2] = static_cast<double>(c0 + y2);
-    y[i + 3] = static_cast<double>(c0 + y3);
+  if (f.m > kMaxOrder) {  // no rows for such powers; the program asks for none
+    for (int32_t i = 0; i < count; ++i) y[i] = evaluate_unchecked(x[i]);
+    return;
   }
-  for (; i < count; ++i) y[i] = evaluate_unchecked(x[i]);
+  PowerRows& rows = rows_of(bases);
+  rows.prepare(x, count, f.m);
+  const auto size = static_cast<size_t>(count);
+  // Term by term over all the values: each value's sum is still its terms
+  // in order, highest power first, each sum rounded to the double it is held in.
+  std::fill_n(y, size, 0.0);
+  const int32_t n = textio::add(f.m, 1);
+  for (int32_t j = 1; j <= f.m; ++j) {
+    const Ext c{f.coef(j)};
+    const double* r = rows.row(textio::sub(n, j));
+    for (size_t i = 0; i < size; ++i) y[i] = static_cast<double>(Ext{y[i]} + c * r[i]);
+  }
+  const Ext c0{f.coef(n)};
+  for (size_t i = 0; i < size; ++i) y[i] = static_cast<double>(c0 + y[i]);
 }
 
 void test_table() {
@@ -201,7 +241,7 @@ void sample_curve() {
       xs[i] = x;
       x = static_cast<double>(Ext{x} + f.step);
     }
-    evaluate_unchecked(xs.data(), ys.data(), kSamples);
+    evaluate_unchecked(xs.data(), ys.data(), kSamples, Bases::kSamples);
   });
   if (sampled) {
     for (int32_t i = 1; i <= kSamples; ++i) {
