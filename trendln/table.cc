@@ -197,7 +197,10 @@ void evaluate_unchecked(const double* x, double* y, int32_t count, Bases bases) 
   for (int32_t j = 1; j <= f.m; ++j) {
     const Ext c{f.coef(j)};
     const double* r = rows.row(textio::sub(n, j));
-    for (size_t i = 0; i < size; ++i) y[i] = static_cast<double>(Ext{y[i]} + c * r[i]);
+    for (size_t i = 0; i < size; ++i) {
+      const Ext term = c * r[i];
+      y[i] = static_cast<double>(term + y[i]);
+    }
   }
   const Ext c0{f.coef(n)};
   for (size_t i = 0; i < size; ++i) y[i] = static_cast<double>(c0 + y[i]);
