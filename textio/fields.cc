@@ -70,6 +70,7 @@ Expansion expand_by_to_chars(double mag) {
 __extension__ using Wide = unsigned __int128;
 constexpr int kMaxPow5 = 27;  // 5^27 < 2^64
 constexpr int kWideBits = 128;
+constexpr int kHalfBits = 64;
 constexpr int kMantissaBits = 52;      // stored bits; the significand has 53
 constexpr int kProductBits = 53 + 64;  // significand x 5^27 is below 2^117
 constexpr int kExponentBias = 1023;
@@ -109,10 +110,17 @@ bool scale(uint64_t m, int q, int p, Wide& out) {
     const int k = -s;
     if (k >= kWideBits - 1) return false;
     Wide n = prod >> k;
-    const Wide rem = prod - (n << k);
-    const Wide half = static_cast<Wide>(1) << (k - 1);
-    if (rem > half || (rem == half && (n & 1))) ++n;
-    out = n;
+    bool up;
+    if (k < kHalfBits) {  // the usual case: the remainder in 64 bits, cheaper
+      const uint64_t rem = static_cast<uint64_t>(prod) & ((uint64_t{1} << k) - 1);
+      const uint64_t half = uint64_t{1} << (k - 1);
+      up = rem > half || (rem == half && (n & 1));
+    } else {
+      const Wide rem = prod - (n << k);
+      const Wide half = static_cast<Wide>(1) << (k - 1);
+      up = rem > half || (rem == half && (n & 1));
+    }
+    out = up ? n + 1 : n;
     return true;
   }
   const int r = -p;
@@ -175,18 +183,31 @@ constexpr std::array<char, 200> kDigitPairs = [] {
 
 // Writes the `count` decimal digits of n ending just before `end`, two at a
 // time, in 32 bits once n fits there (a field's d digits always do for
-// d <= 9): divisions by constants are cheaper in 32 bits.
+// d <= 9), four digits at a time while four are left: divisions by
+// constants are cheaper in 32 bits, and the two halves of a group of four
+// do not wait for each other.
 void put_digits(char* end, uint64_t n, int count) {
+  const auto pair = [](char* at, uint32_t two) {
+    std::memcpy(at, &kDigitPairs[static_cast<std::size_t>(two) * 2], 2);
+  };
   for (; count >= 2 && n > UINT32_MAX; count -= 2) {
     end -= 2;
-    std::memcpy(end, &kDigitPairs[static_cast<std::size_t>(n % 100) * 2], 2);
+    pair(end, static_cast<uint32_t>(n % 100));
     n /= 100;
   }
   auto m = static_cast<uint32_t>(n);
-  for (; count >= 2; count -= 2) {
+  for (; count >= 4; count -= 4) {
+    const uint32_t four = m % 10000;
+    m /= 10000;
+    end -= 4;
+    pair(end, four / 100);
+    pair(end + 2, four % 100);
+  }
+  if (count >= 2) {
     end -= 2;
-    std::memcpy(end, &kDigitPairs[static_cast<std::size_t>(m % 100) * 2], 2);
+    pair(end, m % 100);
     m /= 100;
+    count -= 2;
   }
   if (count == 1) *--end = static_cast<char>('0' + m % 10);
 }

@@ -18,8 +18,8 @@
 #ifndef TEXTIO_RECORD_H_
 #define TEXTIO_RECORD_H_
 
+#include <algorithm>
 #include <cstddef>
-#include <cstring>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -75,7 +75,7 @@ class WriteBuffer {
   // set, when a write failed; the bytes of that buffer are dropped.
   bool put(int fd, std::string_view bytes, int* err) {
     if (bytes.size() < kSize - used_) {  // the usual case: one copy, no write
-      std::memcpy(data_.get() + used_, bytes.data(), bytes.size());
+      std::copy_n(bytes.data(), bytes.size(), data_.get() + used_);  // bytes may be {}
       used_ += bytes.size();
       return true;
     }
@@ -85,7 +85,7 @@ class WriteBuffer {
   bool put_line(int fd, std::string_view bytes, int* err) {
     if (bytes.size() + 2 < kSize - used_) {
       char* to = data_.get() + used_;
-      std::memcpy(to, bytes.data(), bytes.size());
+      std::copy_n(bytes.data(), bytes.size(), to);
       to[bytes.size()] = '\r';
       to[bytes.size() + 1] = '\n';
       used_ += bytes.size() + 2;

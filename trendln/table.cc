@@ -8,9 +8,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
-#include <string>
 #include <string_view>
-#include <vector>
 
 #include "grfxdrvr/plot.h"
 #include "grfxdrvr/video.h"
@@ -37,13 +35,21 @@ const textio::Layout kRuleLine = {
     Skip{10}, Lit{"----------------"}, Skip{5}, Lit{"----------------"},
     Skip{5},  Lit{"----------------"}, Break{}};
 // A row is {Skip{10}, Exp{16, 8}, Skip{5}, Exp{16, 8}, Skip{5}, Exp{16, 8}}
-// with X, Y and the calculated Y. The part up to Y is the same in every table,
-// so it is composed once per point and kept with the bits it was made from.
-const textio::Layout kRowStart = {Skip{10}, Exp{16, 8}, Skip{5}, Exp{16, 8}};
-constexpr size_t kRowStartSize = 10 + 16 + 5 + 16;
-constexpr size_t kCalcGap = 5;
-constexpr int kCalcWidth = 16, kCalcDigits = 8;
-constexpr size_t kRowSize = kRowStartSize + kCalcGap + kCalcWidth;
+// with X, Y and the calculated Y, laid out here in place: each skip comes
+// before a field, so its blanks are all written. The part up to Y is the same
+// in every table, so it is made once per point and kept with the bits it was
+// made from.
+constexpr size_t kRowSkip = 10, kGap = 5;
+constexpr int kWidth = 16, kDigits = 8;
+constexpr size_t kField = kWidth;
+constexpr size_t kRowStartSize = kRowSkip + kField + kGap + kField;
+constexpr size_t kRowSize = kRowStartSize + kGap + kField;
+
+// Blanks, then the field of v; returns the end of the field.
+char* gap_and_field(char* at, size_t blanks, double v) {
+  std::fill_n(at, blanks, ' ');
+  return textio::put_expfield(at + blanks, v, kWidth, kDigits);
+}
 
 struct RowStart {
   double x = 0, y = 0;
@@ -56,21 +62,21 @@ const std::array<char, kRowStartSize>& row_start(int32_t i, double x, double y) 
   RowStart& s = starts[static_cast<size_t>(i - 1)];
   if (!s.made || std::bit_cast<uint64_t>(s.x) != std::bit_cast<uint64_t>(x) ||
       std::bit_cast<uint64_t>(s.y) != std::bit_cast<uint64_t>(y)) {
-    const std::vector<std::string> rec = textio::compose(kRowStart, {x, y});
-    rec.front().copy(s.text.data(), kRowStartSize);
-    s = {x, y, true, s.text};
+    gap_and_field(gap_and_field(s.text.data(), kRowSkip, x), kGap, y);
+    s.x = x;
+    s.y = y;
+    s.made = true;
   }
   return s.text;
 }
 
-// The row of point i (1..kMaxPoints), laid out in place: the kept start, the
-// gap and the calculated y's field.
+// The row of point i (1..kMaxPoints): the kept start, the gap and the
+// calculated y's field.
 std::string_view row(int32_t i, double x, double y, double calc_y) {
   static std::array<char, kRowSize> r;
   const std::array<char, kRowStartSize>& start = row_start(i, x, y);
   std::copy(start.begin(), start.end(), r.begin());
-  std::fill_n(r.begin() + kRowStartSize, kCalcGap, ' ');
-  textio::put_expfield(r.data() + kRowStartSize + kCalcGap, calc_y, kCalcWidth, kCalcDigits);
+  gap_and_field(r.data() + kRowStartSize, kGap, calc_y);
   return {r.data(), kRowSize};
 }
 
