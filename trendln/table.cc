@@ -24,7 +24,6 @@ namespace trendln {
 namespace {
 
 using textio::Break;
-using textio::Exp;
 using textio::Lit;
 using textio::Skip;
 
