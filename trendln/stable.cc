@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "trendln/stable.h"
 
+#include <cpuid.h>
 #include <immintrin.h>
 
 #include <algorithm>
@@ -62,15 +63,19 @@ struct Work {
   std::array<double, static_cast<size_t>(kMaxPoints) * kMaxTerms> apw{};  // |t|^j, rounded up
   std::array<Ld, static_cast<size_t>(kMaxPoints) * kMaxTerms> v{};        // column-major QR work
   Ld r[kMaxTerms][kMaxTerms]{};
-  Ld x[kMaxTerms][kMaxTerms]{};  // the computed inverse of r
-  Ld colnorm[kMaxTerms]{};       // |v_j| of the matrix before the QR
-  // The fits already made: a pass that shows the stable fit of order m also
-  // needs that of m - 1, and the user may come back to an order.
-  std::array<bool, kMaxTerms> solved{};
-  std::array<StableFit, kMaxTerms> fits{};
+  Ld x[kMaxTerms][kMaxTerms]{};          // the computed inverse of r
+  Ld colnorm[kMaxTerms]{};               // |v_j| of the matrix before the QR
+  std::array<bool, kMaxTerms> solved{};  // which of g_fits are made
 };
 
+// Work is all zeros until used, so that it costs no space in the program's
+// file and no page of memory that a run does not touch; a member with another
+// initial value would move all of its 680 KB into the file's data, loaded at
+// every start. The fits, which have one (their status), live apart.
 Work g_work;
+// The fits already made: a pass that shows the stable fit of order m also
+// needs that of m - 1, and the user may come back to an order.
+std::array<StableFit, kMaxTerms> g_fits;
 
 // Saves the floating-point status flags and puts them back: the stable solve
 // may overflow on the way to finding that it has no answer, and that must not
@@ -478,9 +483,20 @@ Pass residual_pass_split(const Work& w, const std::array<Wide, kMaxTerms>& b, in
   return residual_pass_with<false>(w, b, n, zero);
 }
 
+// Asked of the processor here, at the first pass, with the two questions it
+// needs: the compiler's own check (__builtin_cpu_supports) links a
+// constructor that asks a dozen at every start, and in a virtual machine each
+// question leaves the machine.
 bool has_fma() {
-  __builtin_cpu_init();
-  return __builtin_cpu_supports("fma") && __builtin_cpu_supports("avx2");
+  unsigned a = 0, b = 0, c = 0, d = 0;
+  if (__get_cpuid(1, &a, &b, &c, &d) == 0) return false;
+  if ((c & bit_FMA) == 0 || (c & bit_AVX) == 0 || (c & bit_OSXSAVE) == 0) return false;
+  // The system must save the vector registers (XCR0: the SSE and AVX states).
+  unsigned xcr0 = 0, xcr0_high = 0;
+  asm("xgetbv" : "=a"(xcr0), "=d"(xcr0_high) : "c"(0));
+  if ((xcr0 & 6) != 6) return false;
+  if (__get_cpuid_count(7, 0, &a, &b, &c, &d) == 0) return false;
+  return (b & bit_AVX2) != 0;
 }
 
 // Whether the passes use the fused multiply-add: where the processor has it,
@@ -629,10 +645,10 @@ StableFit stable_fit(int32_t m) {
   if (!w.ready) prepare();
   const auto i = static_cast<size_t>(m);
   if (!w.solved[i]) {
-    w.fits[i] = solve(w, m);
+    g_fits[i] = solve(w, m);
     w.solved[i] = true;
   }
-  return w.fits[i];
+  return g_fits[i];
 }
 
 void reset_stable() { g_work.ready = false; }
