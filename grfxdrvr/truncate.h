@@ -25,7 +25,7 @@ namespace grfxdrvr {
 inline bool has_position(long double v) { return !std::isnan(v) && textio::fits32(v); }
 
 // Whether this processor has fisttp (SSE3, which the x86-64 baseline does not
-// promise). Asked of the processor once.
+// promise). Asked of the processor once, at the first call.
 bool has_fisttp();
 
 // textio::truncate_fitting(v), out of line: inline beside fisttp it doubled the
