@@ -117,6 +117,7 @@ void BM_TruncatePositions(benchmark::State& state) {
     return;
   }
   std::vector<long double> positions;
+  positions.reserve(1000);
   for (int i = 0; i < 1000; ++i) positions.push_back(i * 0.6397L - 3.25L);
   for ([[maybe_unused]] auto _ : state) {
     int64_t sum = 0;

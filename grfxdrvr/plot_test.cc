@@ -196,6 +196,7 @@ TEST_F(PlotTest, APlotAfterOthersShowsWhatItShowsAlone) {
   auto scatter = [&rng](int count, double lo, double hi) {
     std::uniform_real_distribution<double> u(lo, hi);
     std::vector<XY> v;
+    v.reserve(static_cast<size_t>(count));
     for (int i = 0; i < count; ++i) v.emplace_back(u(rng), u(rng));
     return v;
   };

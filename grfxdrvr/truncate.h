@@ -36,7 +36,9 @@ int32_t truncate_by_doubles(long double v);
 // has_fisttp() must have given), else by way of doubles. Neither raises a
 // failure flag (fisttp raises inexact for a fraction, as the cast does).
 inline int32_t truncate_position(long double v, bool fisttp) {
-  if (!fisttp) [[unlikely]] return truncate_by_doubles(v);
+  if (!fisttp) [[unlikely]] {
+    return truncate_by_doubles(v);
+  }
   int32_t r;
   // "t": v on top of the x87 stack, which fisttp pops ("st" clobbered).
   asm("fisttpl %0" : "=m"(r) : "t"(v) : "st");

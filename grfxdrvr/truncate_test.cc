@@ -49,8 +49,8 @@ std::vector<long double> values_to_prove() {
   for (int i = 0; i < 600000; ++i) {
     // Mostly within the range, one in eight up to 2^34 either side.
     const int64_t span = i % 8 == 0 ? int64_t{1} << 35 : int64_t{1} << 32;
-    const long double whole = static_cast<long double>(
-        static_cast<int64_t>(rng() % static_cast<uint64_t>(span)) - span / 2);
+    const int64_t w = static_cast<int64_t>(rng() % static_cast<uint64_t>(span)) - span / 2;
+    const long double whole = static_cast<long double>(w);
     const long double frac = std::ldexp(static_cast<long double>(rng()), -64 - (i % 70));
     for (long double v : {whole, whole + frac, whole - frac, std::nextafter(whole, 0.0L),
                           std::nextafter(whole, whole < 0 ? kInf : -kInf)}) {
