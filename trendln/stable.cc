@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cfenv>
 #include <cmath>
+#include <functional>
 #include <limits>
 
 #include "trendln/storage.h"
@@ -46,6 +47,41 @@ struct Scaling {
   int32_t xexp = 0, yexp = 0;
 };
 
+// The leading n x n block's bound on |F - I| (F = X'GX), or a value at or
+// above kMaxEta when it cannot be had; also the Frobenius norms of X and V.
+struct Conditioning {
+  Ld eta = 1, xnorm = 0, vnorm = 0;
+  std::array<Ld, kMaxTerms> xrow{};  // |row j of X|
+};
+
+// One pass over the points: g = V'(y - Vb) in wide precision and the
+// residual sum of squares of b. The rounding of g is bounded in two parts: the
+// residual's own, dr (a vector over the points, which reaches g through V'),
+// and that of the products and sums that make g from it, which is a multiple
+// (depending on the order) of size.
+struct Pass {
+  std::array<Wide, kMaxTerms> g{};
+  Ld dr = 0;                         // |r - r*|, Euclidean, over the points
+  std::array<Ld, kMaxTerms> size{};  // the sum of |t^j| |r| over the points
+  Wide rss{};
+};
+
+// An order's corrected seminormal steps, kept between calls so that they can
+// pause once the caller has what it asked (stable_fit_until()) and resume
+// later into exactly the steps that an uninterrupted run takes.
+struct Refinement {
+  bool begun = false;
+  bool done = false;  // fit is the complete fit
+  bool can_pause = false;
+  // While not done: the status decided so far (kFailed) with the
+  // conditioning, the steps taken and the residual of the last one, unscaled.
+  StableFit fit;
+  Conditioning k;
+  std::array<Wide, kMaxTerms> b{};
+  std::array<Ld, kMaxTerms> eb{};
+  Ld last = HUGE_VALL;  // the worst bound of the step before
+};
+
 struct Work {
   bool ready = false;
   bool failed = false;  // the scaled points are not exact, or overflow
@@ -64,10 +100,15 @@ struct Work {
   Ld r[kMaxTerms][kMaxTerms]{};
   Ld x[kMaxTerms][kMaxTerms]{};  // the computed inverse of r
   Ld colnorm[kMaxTerms]{};       // |v_j| of the matrix before the QR
-  // The fits already made: a pass that shows the stable fit of order m also
+  double ymax = 0;                // the largest |y| as scaled
+  // The first step of every order starts from b = 0, so its residual is y
+  // and its g = V'y: the same, term by term, for every order. It is had once,
+  // for all usable columns, at the first fit that needs it.
+  bool first_ready = false;
+  Pass first;
+  // The orders' steps: a pass that shows the stable fit of order m also
   // needs that of m - 1, and the user may come back to an order.
-  std::array<bool, kMaxTerms> solved{};
-  std::array<StableFit, kMaxTerms> fits{};
+  std::array<Refinement, kMaxTerms> orders{};
 };
 
 Work g_work;
@@ -121,7 +162,11 @@ void scale_points(Work& w, const Points& p, double xmin, double xmax) {
     const double yi = p.y.data()[i];
     if (std::ldexp(std::ldexp(yi, -s.yexp), s.yexp) != yi) s.yexp = 0;
   }
-  for (int32_t i = 0; i < w.n; ++i) w.y[i] = std::ldexp(p.y.data()[i], -s.yexp);
+  w.ymax = 0;
+  for (int32_t i = 0; i < w.n; ++i) {
+    w.y[i] = std::ldexp(p.y.data()[i], -s.yexp);
+    w.ymax = std::max(w.ymax, std::fabs(w.y[i]));
+  }
 }
 
 Ld& v_at(Work& w, int32_t i, int32_t j) { return w.v[static_cast<size_t>(j) * kMaxPoints + i]; }
@@ -227,7 +272,8 @@ void prepare() {
   // fresh Work would be a large temporary.
   w.ready = true;
   w.failed = false;
-  w.solved.fill(false);
+  w.first_ready = false;
+  for (Refinement& o : w.orders) o.begun = false;
   w.n = p.n;
   double xmin = 0, xmax = 0;
   w.distinct = count_distinct(p.x.data(), p.n, &xmin, &xmax);
@@ -238,13 +284,6 @@ void prepare() {
     powers(w);
   }
 }
-
-// The leading n x n block's bound on |F - I| (F = X'GX), or a value at or
-// above kMaxEta when it cannot be had; also the Frobenius norms of X and V.
-struct Conditioning {
-  Ld eta = 1, xnorm = 0, vnorm = 0;
-  std::array<Ld, kMaxTerms> xrow{};  // |row j of X|
-};
 
 Conditioning conditioning(const Work& w, int32_t n) {
   Conditioning k;
@@ -281,17 +320,6 @@ Conditioning conditioning(const Work& w, int32_t n) {
   if (!std::isfinite(k.eta)) k.eta = 1;
   return k;
 }
-
-// One pass over the points: g = V'(y - Vb) in wide precision and the
-// residual sum of squares of b. The rounding of g is bounded in two parts: the
-// residual's own, dr (a vector over the points, which reaches g through V'),
-// and that of the products and sums that make g from it, ds.
-struct Pass {
-  std::array<Wide, kMaxTerms> g{};
-  Ld dr = 0;                       // |r - r*|, Euclidean, over the points
-  std::array<Ld, kMaxTerms> ds{};  // |g - V'r| per coefficient
-  Wide rss{};
-};
 
 // Wide values in vector lanes, the high parts in one vector and the low in
 // another, with wide.h's add and mul lane by lane: the same operations in
@@ -378,7 +406,7 @@ template <bool kFused>
                                                       const std::array<Wide, kMaxTerms>& b,
                                                       int32_t n, bool zero) {
   Pass p;
-  std::array<Ld, kMaxTerms> size{};
+  std::array<Ld, kMaxTerms>& size = p.size;
   std::array<double, kMaxTerms> ab{};
   for (int32_t j = 0; j < n; ++j) ab[j] = std::fabs(b[j].hi) * (1 + 0x1p-52);
   // The fit as a sum of products with the powers: each power within j wide
@@ -461,9 +489,6 @@ template <bool kFused>
     size[j] = sum;
   }
   p.dr = std::sqrt(dr2) * kSlack;
-  // The power (n products), the product with r and the sum over the points.
-  const Ld gs = gamma(w.n + n + 4, kWideUnit);
-  for (int32_t j = 0; j < n; ++j) p.ds[j] = gs * size[j] * kSlack;
   return p;
 }
 
@@ -545,76 +570,144 @@ void to_x_powers(const Work& w, int32_t m, const std::array<Wide, kMaxTerms>& b,
   }
 }
 
-StableFit solve(const Work& w, int32_t m) {
-  StableFit fit;
+// How far in magnitude (log2) the coefficients of the powers of t and their
+// bounds can be from the values that the scaled points give, at any step:
+// with |t| <= 1, |y| <= 2^64 (as scaled) and |X| <= 2^64, b and its bound
+// grow by less than 2^160 a step from less than 2^214 after the first, and
+// kMaxPasses - 1 steps follow it.
+constexpr int32_t kStepReach = 900;
+
+// Whether every step and the change to powers of x are certain to stay in the
+// double range (so that the complete fit cannot fail where a part of it did
+// not), from the scaled points alone. With |q_j| = |b_j| 2^(yexp - j xexp),
+// the Taylor shift by c leaves each coefficient and bound at most
+// 2^(m+1) max_j |q_j| max(1, |c|)^j.
+bool cannot_fail(const Work& w, int32_t m, const Conditioning& k) {
+  if (!(w.ymax <= 0x1p64) || !(k.xnorm <= 0x1p64L)) return false;
+  int32_t cexp = 0;
+  if (std::fabs(w.scaling.c) >= 1) std::frexp(w.scaling.c, &cexp);
+  int32_t reach = 0;
+  for (int32_t j = 0; j <= m; ++j) {
+    reach = std::max(reach, w.scaling.yexp - j * w.scaling.xexp + j * cexp);
+  }
+  return kStepReach + reach + m + 1 <= 1000;
+}
+
+// The statuses that come before any step, and the conditioning.
+void begin(const Work& w, int32_t m, Refinement& o) {
+  o = Refinement{};
+  o.begun = true;
+  o.done = true;
+  StableFit& fit = o.fit;
   fit.m = m;
   const int32_t n = m + 1;
   if (w.distinct < n) {
     fit.status = StableFit::Status::kNoUniqueFit;
-    return fit;
+    return;
   }
-  if (w.failed) return fit;
+  if (w.failed) return;
   if (w.columns < n) {
     fit.status = StableFit::Status::kIllConditioned;
-    return fit;
+    return;
   }
-  const Conditioning k = conditioning(w, n);
-  fit.cond = static_cast<double>(k.xnorm * k.vnorm);
-  if (!(k.eta < kMaxEta)) {
+  o.k = conditioning(w, n);
+  fit.cond = static_cast<double>(o.k.xnorm * o.k.vnorm);
+  if (!(o.k.eta < kMaxEta)) {
     fit.status = StableFit::Status::kIllConditioned;
-    return fit;
+    return;
   }
+  o.done = false;
+  o.can_pause = cannot_fail(w, m, o.k);
+}
+
+const Pass& first_pass(Work& w) {
+  if (!w.first_ready) {
+    w.first = residual_pass(w, {}, w.columns, true);
+    w.first_ready = true;
+  }
+  return w.first;
+}
+
+// The complete fit from the last step's coefficients and bounds.
+void finish(const Work& w, Refinement& o) {
+  o.fit.rss = scale(o.fit.rss, 2 * w.scaling.yexp);
+  o.fit.status = StableFit::Status::kFit;
+  to_x_powers(w, o.fit.m, o.b, o.eb, o.fit);
+  o.done = true;
+}
+
+// One corrected seminormal step; at the last, the complete fit.
+void step(Work& w, Refinement& o) {
+  const int32_t n = o.fit.m + 1;
+  const Conditioning& k = o.k;
   const Ld contraction = k.eta / (1 - k.eta);
-  std::array<Wide, kMaxTerms> b{};
-  std::array<Ld, kMaxTerms> eb{};
-  Ld last = HUGE_VALL;
-  for (int32_t pass = 1; pass <= kMaxPasses; ++pass) {
-    const Pass p = residual_pass(w, b, n, pass == 1);
-    fit.rss = p.rss;
-    // h = X'g and d = Xh, with bounds on their rounding.
-    std::array<Ld, kMaxTerms> h{}, habs{}, d{}, dabs{};
-    for (int32_t i = 0; i < n; ++i) {
-      for (int32_t l = 0; l <= i; ++l) {
-        const Ld g = narrow(p.g[l]);
-        h[i] += w.x[l][i] * g;
-        habs[i] += std::fabs(w.x[l][i] * g);
-      }
+  const int32_t pass = o.fit.passes + 1;
+  const Pass later = pass == 1 ? Pass{} : residual_pass(w, o.b, n, false);
+  const Pass& p = pass == 1 ? first_pass(w) : later;
+  o.fit.rss = p.rss;
+  // h = X'g and d = Xh, with bounds on their rounding.
+  std::array<Ld, kMaxTerms> h{}, habs{}, d{}, dabs{};
+  for (int32_t i = 0; i < n; ++i) {
+    for (int32_t l = 0; l <= i; ++l) {
+      const Ld g = narrow(p.g[l]);
+      h[i] += w.x[l][i] * g;
+      habs[i] += std::fabs(w.x[l][i] * g);
     }
-    Ld h2 = 0, habs2 = 0, ds2 = 0;
-    for (int32_t i = 0; i < n; ++i) {
-      h2 += h[i] * h[i];
-      habs2 += habs[i] * habs[i];
-      ds2 += p.ds[i] * p.ds[i];
-    }
-    // |X'(g* - g)|: the residual's rounding reaches it through VX, whose norm
-    // is sqrt|F| <= sqrt(1 + eta); the rest through X.
-    const Ld dgx = (std::sqrt(1 + k.eta) * p.dr + k.xnorm * std::sqrt(ds2)) * kSlack;
-    const Ld big_h = (std::sqrt(h2) + gamma(n + 1, kUnit) * std::sqrt(habs2)) * kSlack + dgx;
-    for (int32_t j = 0; j < n; ++j) {
-      for (int32_t i = j; i < n; ++i) {
-        d[j] += w.x[j][i] * h[i];
-        dabs[j] += std::fabs(w.x[j][i]) * habs[i];
-      }
-    }
-    Ld worst = 0, largest = 0;
-    for (int32_t j = 0; j < n; ++j) {
-      b[j] = add(b[j], widen(d[j]));
-      eb[j] = (k.xrow[j] * (contraction * big_h + dgx) + gamma(2 * n + 2, kUnit) * dabs[j] +
-               kWideUnit * std::fabs(narrow(b[j]))) *
-              kSlack;
-      worst = std::max(worst, eb[j]);
-      largest = std::max(largest, std::fabs(narrow(b[j])));
-    }
-    fit.passes = pass;
-    if (!std::isfinite(worst)) return fit;
-    if (pass > 1 && (worst <= kEnough * largest || worst > last * 0x1p-8L)) break;
-    last = worst;
   }
+  // The power (n products), the product with r and the sum over the points.
+  const Ld gs = gamma(w.n + n + 4, kWideUnit);
+  Ld h2 = 0, habs2 = 0, ds2 = 0;
+  for (int32_t i = 0; i < n; ++i) {
+    h2 += h[i] * h[i];
+    habs2 += habs[i] * habs[i];
+    const Ld ds = gs * p.size[i] * kSlack;  // |g - V'r| of the term
+    ds2 += ds * ds;
+  }
+  // |X'(g* - g)|: the residual's rounding reaches it through VX, whose norm
+  // is sqrt|F| <= sqrt(1 + eta); the rest through X.
+  const Ld dgx = (std::sqrt(1 + k.eta) * p.dr + k.xnorm * std::sqrt(ds2)) * kSlack;
+  const Ld big_h = (std::sqrt(h2) + gamma(n + 1, kUnit) * std::sqrt(habs2)) * kSlack + dgx;
+  for (int32_t j = 0; j < n; ++j) {
+    for (int32_t i = j; i < n; ++i) {
+      d[j] += w.x[j][i] * h[i];
+      dabs[j] += std::fabs(w.x[j][i]) * habs[i];
+    }
+  }
+  Ld worst = 0, largest = 0;
+  for (int32_t j = 0; j < n; ++j) {
+    o.b[j] = add(o.b[j], widen(d[j]));
+    o.eb[j] = (k.xrow[j] * (contraction * big_h + dgx) + gamma(2 * n + 2, kUnit) * dabs[j] +
+               kWideUnit * std::fabs(narrow(o.b[j]))) *
+              kSlack;
+    worst = std::max(worst, o.eb[j]);
+    largest = std::max(largest, std::fabs(narrow(o.b[j])));
+  }
+  o.fit.passes = pass;
+  if (!std::isfinite(worst)) {
+    o.done = true;  // kFailed
+    return;
+  }
+  if (pass > 1 && (worst <= kEnough * largest || worst > o.last * 0x1p-8L)) {
+    finish(w, o);
+    return;
+  }
+  o.last = worst;
+  if (pass == kMaxPasses) finish(w, o);
+}
+
+// The fit of a refinement that has not ended, as it would end now.
+StableFit so_far(const Work& w, const Refinement& o) {
+  StableFit fit = o.fit;
+  fit.complete = false;
   fit.rss = scale(fit.rss, 2 * w.scaling.yexp);
   fit.status = StableFit::Status::kFit;
-  to_x_powers(w, m, b, eb, fit);
+  to_x_powers(w, fit.m, o.b, o.eb, fit);
   return fit;
 }
+
+// Whether the passes pause as soon as they can; false runs every order's to
+// its end at once, as a reference for the tests.
+bool g_lazy = true;
 
 }  // namespace
 
@@ -627,12 +720,34 @@ StableFit stable_fit(int32_t m) {
   const KeepFlags keep;
   Work& w = g_work;
   if (!w.ready) prepare();
-  const auto i = static_cast<size_t>(m);
-  if (!w.solved[i]) {
-    w.fits[i] = solve(w, m);
-    w.solved[i] = true;
+  Refinement& o = w.orders[static_cast<size_t>(m)];
+  if (!o.begun) begin(w, m, o);
+  while (!o.done) step(w, o);
+  return o.fit;
+}
+
+StableFit stable_fit_until(int32_t m, const std::function<bool(const StableFit&)>& settled) {
+  if (!g_lazy) return stable_fit(m);
+  const KeepFlags keep;
+  Work& w = g_work;
+  if (!w.ready) prepare();
+  Refinement& o = w.orders[static_cast<size_t>(m)];
+  if (!o.begun) begin(w, m, o);
+  while (!o.done) {
+    if (o.can_pause && o.fit.passes > 0) {
+      const StableFit fit = so_far(w, o);
+      if (fit.status == StableFit::Status::kFit && settled(fit)) return fit;
+    }
+    step(w, o);
   }
-  return w.fits[i];
+  return o.fit;
+}
+
+bool pause_when_settled(bool lazy) {
+  const bool before = g_lazy;
+  g_lazy = lazy;
+  forget_stable_fits();
+  return before;
 }
 
 void reset_stable() { g_work.ready = false; }
@@ -641,11 +756,14 @@ bool use_fused_products(bool fused) {
   const bool before =
       g_products == Products::kFused || (g_products == Products::kUnknown && has_fma());
   g_products = fused && has_fma() ? Products::kFused : Products::kSplit;
-  g_work.solved.fill(false);
+  forget_stable_fits();
+  g_work.first_ready = false;
   return before;
 }
 
-void forget_stable_fits() { g_work.solved.fill(false); }
+void forget_stable_fits() {
+  for (Refinement& o : g_work.orders) o.begun = false;
+}
 
 Covariance covariance_factor(int32_t m) {
   Covariance out{};
