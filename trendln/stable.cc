@@ -399,6 +399,32 @@ struct EvenOdd {
   return {{hi[0], lo[0]}, {hi[1], lo[1]}};
 }
 
+// The same sums for two points at once, point i in the low two lanes and
+// point i + 1 (the next row of the powers) in the high two: each lane does
+// what fit_sums_avx() does, so the bits are the same, for half the
+// instructions and twice the independent work. b2 holds b's pairs twice:
+// b[j], b[j + 1], b[j], b[j + 1] from index 2j.
+struct EvenOddPair {
+  EvenOdd first, second;
+};
+
+[[gnu::target("fma,avx2")]] EvenOddPair fit_sums_pair_avx(const double* pw_hi,
+                                                          const double* pw_lo,
+                                                          const double* b2_hi,
+                                                          const double* b2_lo, int32_t n) {
+  WideLanes<Lanes4> sum{_mm256_setzero_pd(), _mm256_setzero_pd()};
+  for (int32_t j = 0; j + 1 < n; j += 2) {
+    const WideLanes<Lanes4> a{_mm256_loadu2_m128d(pw_hi + kMaxTerms + j, pw_hi + j),
+                              _mm256_loadu2_m128d(pw_lo + kMaxTerms + j, pw_lo + j)};
+    const WideLanes<Lanes4> b{_mm256_loadu_pd(b2_hi + 2 * j), _mm256_loadu_pd(b2_lo + 2 * j)};
+    sum = lanes_add(sum, lanes_mul(a, b));
+  }
+  alignas(32) double hi[4], lo[4];
+  _mm256_store_pd(hi, sum.hi);
+  _mm256_store_pd(lo, sum.lo);
+  return {{{hi[0], lo[0]}, {hi[1], lo[1]}}, {{hi[2], lo[2]}, {hi[3], lo[3]}}};
+}
+
 // The pass in products of either kind (wide.h): always inlined, so that the
 // fused variant below is compiled for the instruction.
 template <bool kFused>
@@ -416,10 +442,18 @@ template <bool kFused>
   alignas(32) std::array<double, kMaxTerms> g_hi{}, g_lo{};
   std::array<double, kMaxPoints> ar_of;  // |r| of each point, rounded up
   std::array<double, kMaxTerms> b_hi{}, b_lo{};
+  std::array<double, 2 * kMaxTerms> b2_hi{}, b2_lo{};
   for (int32_t j = 0; j < n; ++j) {
     b_hi[j] = b[j].hi;
     b_lo[j] = b[j].lo;
   }
+  for (int32_t j = 0; j + 1 < n; j += 2) {
+    for (int32_t k = 0; k < 4; ++k) {
+      b2_hi[static_cast<size_t>(2 * j + k)] = b_hi[static_cast<size_t>(j + k % 2)];
+      b2_lo[static_cast<size_t>(2 * j + k)] = b_lo[static_cast<size_t>(j + k % 2)];
+    }
+  }
+  EvenOdd next{};  // the sums of point i + 1, had with those of point i
   for (int32_t i = 0; i < w.n; ++i) {
     const double* pw_hi = &w.pw_hi[static_cast<size_t>(i) * kMaxTerms];
     const double* pw_lo = &w.pw_lo[static_cast<size_t>(i) * kMaxTerms];
@@ -430,7 +464,14 @@ template <bool kFused>
       Wide even{}, odd{};
       double afit = 0;
       if constexpr (kFused) {
-        const EvenOdd sums = fit_sums_avx(pw_hi, pw_lo, b_hi.data(), b_lo.data(), n);
+        EvenOdd sums = next;
+        if (i % 2 == 0 && i + 1 < w.n) {
+          const EvenOddPair pair = fit_sums_pair_avx(pw_hi, pw_lo, b2_hi.data(), b2_lo.data(), n);
+          sums = pair.first;
+          next = pair.second;
+        } else if (i % 2 == 0) {
+          sums = fit_sums_avx(pw_hi, pw_lo, b_hi.data(), b_lo.data(), n);
+        }
         even = sums.even;
         odd = sums.odd;
       } else {
