@@ -5,7 +5,8 @@
 //
 // Each round runs every program once, in turn, in its folder DIR, with its
 // standard input read from STDIN and its standard output written to STDOUT
-// (both relative to DIR; the environment is passed on). The programs take
+// (both relative to DIR unless absolute; the environment is passed on). Both
+// are opened, and STDOUT cut, before the run's clock starts. The programs take
 // turns so that a busy machine slows them all alike, and the first program
 // of a round moves on by one each round so that none always runs after the
 // same one.
@@ -76,16 +77,33 @@ std::string check(const Program& p) {
 // One run; returns its wall time in microseconds, or a negative value when it
 // could not be started or did not end with status 0.
 double run_once(const Program& p) {
+  // The standard input and output are opened, and the old output cut, before
+  // the clock starts: cutting a file that holds data waits on the file system
+  // for a good part of a millisecond here, and that is the harness's work,
+  // not the program's (a short session's console would pay it and the
+  // floor's empty one not).
+  const auto in_dir = [&](const std::string& name) {
+    return name.starts_with('/') ? name : p.dir + "/" + name;
+  };
+  const int in = open(in_dir(p.in).c_str(), O_RDONLY | O_CLOEXEC);
+  const int out = open(in_dir(p.out).c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+  if (in < 0 || out < 0) {
+    if (in >= 0) close(in);
+    if (out >= 0) close(out);
+    return -1;
+  }
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
   posix_spawn_file_actions_addchdir_np(&actions, p.dir.c_str());
-  posix_spawn_file_actions_addopen(&actions, 0, p.in.c_str(), O_RDONLY, 0);
-  posix_spawn_file_actions_addopen(&actions, 1, p.out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0666);
+  posix_spawn_file_actions_adddup2(&actions, in, 0);
+  posix_spawn_file_actions_adddup2(&actions, out, 1);
   char* argv[] = {const_cast<char*>(p.path.c_str()), nullptr};
   const auto start = std::chrono::steady_clock::now();
   pid_t pid;
   const int err = posix_spawn(&pid, p.path.c_str(), &actions, nullptr, argv, environ);
   posix_spawn_file_actions_destroy(&actions);
+  close(in);
+  close(out);
   if (err != 0) return -1;
   int status = 0;
   if (waitpid(pid, &status, 0) != pid) return -1;

@@ -123,6 +123,9 @@ void show_stable(Fit& f) {
 }  // namespace
 
 bool print_within(double v, double lo, double hi) {
+  // A value beyond the double range has no print to compare (its field is
+  // asterisks), and an interval with such an end holds every print.
+  if (!std::isfinite(v) || !std::isfinite(lo) || !std::isfinite(hi)) return false;
   const long double p = print_value(v);
   return print_value(lo) <= p && p <= print_value(hi);
 }

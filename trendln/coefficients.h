@@ -39,6 +39,8 @@ bool choose_equation();
 //   print_within(0.99999991, 0.9999999999, 1.0000000001)  -> false
 //   print_within(1.00000000, 0.9999999999, 1.0000000001)  -> true
 //   print_within(0.123456785, 0.1234567849, 0.1234567851) -> true (both prints)
+// A value or an end beyond the double range (infinite or NaN) has no print:
+//   print_within(1, 0, inf) -> false;  print_within(nan, 0, 1) -> false
 bool print_within(double v, double lo, double hi);
 
 // The equation of order m: the heading, one term record per power m..1 and

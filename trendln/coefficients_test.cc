@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <string>
 #include <utility>
 #include <vector>
@@ -145,6 +146,28 @@ TEST_F(CoefficientsTest, NoEquationRecords) {
             "\r\n\r\n-------------------------------------------------\r\n\r\n"
             "NO EQUATION OF THIS ORDER CAN BE FITTED TO\r\n"
             "THESE POINTS.  TRY A LOWER ORDER.");
+}
+
+// The examples of print_within's contract, and the values that have no print.
+TEST(PrintWithinTest, ComparesThePrints) {
+  constexpr double kInf = std::numeric_limits<double>::infinity();
+  constexpr double kNan = std::numeric_limits<double>::quiet_NaN();
+  struct Case {
+    double v, lo, hi;
+    bool within;
+  } cases[] = {
+      {0.99999991, 0.9999999999, 1.0000000001, false},
+      {1.00000000, 0.9999999999, 1.0000000001, true},
+      {0.123456785, 0.1234567849, 0.1234567851, true},
+      {1, 0, kInf, false},
+      {1, -kInf, 2, false},
+      {kInf, 0, kInf, false},
+      {kNan, 0, 1, false},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(print_within(c.v, c.lo, c.hi), c.within)
+        << c.v << " in [" << c.lo << ", " << c.hi << "]";
+  }
 }
 
 }  // namespace

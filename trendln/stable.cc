@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "trendln/stable.h"
 
+#include <cpuid.h>
 #include <immintrin.h>
 
 #include <algorithm>
@@ -50,7 +51,7 @@ struct Scaling {
 // The leading n x n block's bound on |F - I| (F = X'GX), or a value at or
 // above kMaxEta when it cannot be had; also the Frobenius norms of X and V.
 struct Conditioning {
-  Ld eta = 1, xnorm = 0, vnorm = 0;
+  Ld eta = 0, xnorm = 0, vnorm = 0;
   std::array<Ld, kMaxTerms> xrow{};  // |row j of X|
 };
 
@@ -69,17 +70,17 @@ struct Pass {
 // An order's corrected seminormal steps, kept between calls so that they can
 // pause once the caller has what it asked (stable_fit_until()) and resume
 // later into exactly the steps that an uninterrupted run takes.
+// Its fit is in g_fits: while not done, the status decided so far (kFailed)
+// with the condition number, the steps taken and the residual of the last
+// one, unscaled. (All zeros at the start, as Work is.)
 struct Refinement {
   bool begun = false;
-  bool done = false;  // fit is the complete fit
+  bool done = false;  // g_fits holds the complete fit
   bool can_pause = false;
-  // While not done: the status decided so far (kFailed) with the
-  // conditioning, the steps taken and the residual of the last one, unscaled.
-  StableFit fit;
   Conditioning k;
   std::array<Wide, kMaxTerms> b{};
   std::array<Ld, kMaxTerms> eb{};
-  Ld last = HUGE_VALL;  // the worst bound of the step before
+  Ld last = 0;  // the worst bound of the step before
 };
 
 struct Work {
@@ -100,7 +101,7 @@ struct Work {
   Ld r[kMaxTerms][kMaxTerms]{};
   Ld x[kMaxTerms][kMaxTerms]{};  // the computed inverse of r
   Ld colnorm[kMaxTerms]{};       // |v_j| of the matrix before the QR
-  double ymax = 0;                // the largest |y| as scaled
+  double ymax = 0;               // the largest |y| as scaled
   // The first step of every order starts from b = 0, so its residual is y
   // and its g = V'y: the same, term by term, for every order. It is had once,
   // for all usable columns, at the first fit that needs it.
@@ -111,7 +112,13 @@ struct Work {
   std::array<Refinement, kMaxTerms> orders{};
 };
 
+// Work is all zeros until used, so that it costs no space in the program's
+// file and no page of memory that a run does not touch; a member with another
+// initial value would move all of its 680 KB into the file's data, loaded at
+// every start. The fits, which have one (their status), live apart.
 Work g_work;
+// The orders' fits as far as their steps have gone (Refinement).
+std::array<StableFit, kMaxTerms> g_fits;
 
 // Saves the floating-point status flags and puts them back: the stable solve
 // may overflow on the way to finding that it has no answer, and that must not
@@ -287,6 +294,7 @@ void prepare() {
 
 Conditioning conditioning(const Work& w, int32_t n) {
   Conditioning k;
+  k.eta = 1;
   Ld x2 = 0, v2 = 0, z2 = 0, zabs2 = 0, dv2 = 0;
   const Ld qr = gamma(kQrConstant * w.n * w.columns, kUnit);
   for (int32_t i = 0; i < n; ++i) {
@@ -544,9 +552,20 @@ Pass residual_pass_split(const Work& w, const std::array<Wide, kMaxTerms>& b, in
   return residual_pass_with<false>(w, b, n, zero);
 }
 
+// Asked of the processor here, at the first pass, with the two questions it
+// needs: the compiler's own check (__builtin_cpu_supports) links a
+// constructor that asks a dozen at every start, and in a virtual machine each
+// question leaves the machine.
 bool has_fma() {
-  __builtin_cpu_init();
-  return __builtin_cpu_supports("fma") && __builtin_cpu_supports("avx2");
+  unsigned a = 0, b = 0, c = 0, d = 0;
+  if (__get_cpuid(1, &a, &b, &c, &d) == 0) return false;
+  if ((c & bit_FMA) == 0 || (c & bit_AVX) == 0 || (c & bit_OSXSAVE) == 0) return false;
+  // The system must save the vector registers (XCR0: the SSE and AVX states).
+  unsigned xcr0 = 0, xcr0_high = 0;
+  asm("xgetbv" : "=a"(xcr0), "=d"(xcr0_high) : "c"(0));
+  if ((xcr0 & 6) != 6) return false;
+  if (__get_cpuid_count(7, 0, &a, &b, &c, &d) == 0) return false;
+  return (b & bit_AVX2) != 0;
 }
 
 // Whether the passes use the fused multiply-add: where the processor has it,
@@ -635,11 +654,12 @@ bool cannot_fail(const Work& w, int32_t m, const Conditioning& k) {
 }
 
 // The statuses that come before any step, and the conditioning.
-void begin(const Work& w, int32_t m, Refinement& o) {
+void begin(const Work& w, int32_t m, Refinement& o, StableFit& fit) {
   o = Refinement{};
   o.begun = true;
   o.done = true;
-  StableFit& fit = o.fit;
+  o.last = HUGE_VALL;
+  fit = StableFit{};
   fit.m = m;
   const int32_t n = m + 1;
   if (w.distinct < n) {
@@ -670,22 +690,22 @@ const Pass& first_pass(Work& w) {
 }
 
 // The complete fit from the last step's coefficients and bounds.
-void finish(const Work& w, Refinement& o) {
-  o.fit.rss = scale(o.fit.rss, 2 * w.scaling.yexp);
-  o.fit.status = StableFit::Status::kFit;
-  to_x_powers(w, o.fit.m, o.b, o.eb, o.fit);
+void finish(const Work& w, Refinement& o, StableFit& fit) {
+  fit.rss = scale(fit.rss, 2 * w.scaling.yexp);
+  fit.status = StableFit::Status::kFit;
+  to_x_powers(w, fit.m, o.b, o.eb, fit);
   o.done = true;
 }
 
 // One corrected seminormal step; at the last, the complete fit.
-void step(Work& w, Refinement& o) {
-  const int32_t n = o.fit.m + 1;
+void step(Work& w, Refinement& o, StableFit& fit) {
+  const int32_t n = fit.m + 1;
   const Conditioning& k = o.k;
   const Ld contraction = k.eta / (1 - k.eta);
-  const int32_t pass = o.fit.passes + 1;
+  const int32_t pass = fit.passes + 1;
   const Pass later = pass == 1 ? Pass{} : residual_pass(w, o.b, n, false);
   const Pass& p = pass == 1 ? first_pass(w) : later;
-  o.fit.rss = p.rss;
+  fit.rss = p.rss;
   // h = X'g and d = Xh, with bounds on their rounding.
   std::array<Ld, kMaxTerms> h{}, habs{}, d{}, dabs{};
   for (int32_t i = 0; i < n; ++i) {
@@ -723,22 +743,22 @@ void step(Work& w, Refinement& o) {
     worst = std::max(worst, o.eb[j]);
     largest = std::max(largest, std::fabs(narrow(o.b[j])));
   }
-  o.fit.passes = pass;
+  fit.passes = pass;
   if (!std::isfinite(worst)) {
     o.done = true;  // kFailed
     return;
   }
   if (pass > 1 && (worst <= kEnough * largest || worst > o.last * 0x1p-8L)) {
-    finish(w, o);
+    finish(w, o, fit);
     return;
   }
   o.last = worst;
-  if (pass == kMaxPasses) finish(w, o);
+  if (pass == kMaxPasses) finish(w, o, fit);
 }
 
 // The fit of a refinement that has not ended, as it would end now.
-StableFit so_far(const Work& w, const Refinement& o) {
-  StableFit fit = o.fit;
+StableFit so_far(const Work& w, const Refinement& o, const StableFit& steps) {
+  StableFit fit = steps;
   fit.complete = false;
   fit.rss = scale(fit.rss, 2 * w.scaling.yexp);
   fit.status = StableFit::Status::kFit;
@@ -761,10 +781,11 @@ StableFit stable_fit(int32_t m) {
   const KeepFlags keep;
   Work& w = g_work;
   if (!w.ready) prepare();
-  Refinement& o = w.orders[static_cast<size_t>(m)];
-  if (!o.begun) begin(w, m, o);
-  while (!o.done) step(w, o);
-  return o.fit;
+  const auto i = static_cast<size_t>(m);
+  Refinement& o = w.orders[i];
+  if (!o.begun) begin(w, m, o, g_fits[i]);
+  while (!o.done) step(w, o, g_fits[i]);
+  return g_fits[i];
 }
 
 StableFit stable_fit_until(int32_t m, const std::function<bool(const StableFit&)>& settled) {
@@ -772,16 +793,17 @@ StableFit stable_fit_until(int32_t m, const std::function<bool(const StableFit&)
   const KeepFlags keep;
   Work& w = g_work;
   if (!w.ready) prepare();
-  Refinement& o = w.orders[static_cast<size_t>(m)];
-  if (!o.begun) begin(w, m, o);
+  const auto i = static_cast<size_t>(m);
+  Refinement& o = w.orders[i];
+  if (!o.begun) begin(w, m, o, g_fits[i]);
   while (!o.done) {
-    if (o.can_pause && o.fit.passes > 0) {
-      const StableFit fit = so_far(w, o);
+    if (o.can_pause && g_fits[i].passes > 0) {
+      const StableFit fit = so_far(w, o, g_fits[i]);
       if (fit.status == StableFit::Status::kFit && settled(fit)) return fit;
     }
-    step(w, o);
+    step(w, o, g_fits[i]);
   }
-  return o.fit;
+  return g_fits[i];
 }
 
 bool pause_when_settled(bool lazy) {
