@@ -416,10 +416,9 @@ struct EvenOddPair {
   EvenOdd first, second;
 };
 
-[[gnu::target("fma,avx2")]] EvenOddPair fit_sums_pair_avx(const double* pw_hi,
-                                                          const double* pw_lo,
-                                                          const double* b2_hi,
-                                                          const double* b2_lo, int32_t n) {
+[[gnu::target("fma,avx2")]] EvenOddPair fit_sums_pair_avx(const double* pw_hi, const double* pw_lo,
+                                                          const double* b2_hi, const double* b2_lo,
+                                                          int32_t n) {
   WideLanes<Lanes4> sum{_mm256_setzero_pd(), _mm256_setzero_pd()};
   for (int32_t j = 0; j + 1 < n; j += 2) {
     const WideLanes<Lanes4> a{_mm256_loadu2_m128d(pw_hi + kMaxTerms + j, pw_hi + j),
@@ -777,19 +776,11 @@ int32_t distinct_x() {
   return g_work.distinct;
 }
 
-StableFit stable_fit(int32_t m) {
-  const KeepFlags keep;
-  Work& w = g_work;
-  if (!w.ready) prepare();
-  const auto i = static_cast<size_t>(m);
-  Refinement& o = w.orders[i];
-  if (!o.begun) begin(w, m, o, g_fits[i]);
-  while (!o.done) step(w, o, g_fits[i]);
-  return g_fits[i];
-}
+namespace {
 
-StableFit stable_fit_until(int32_t m, const std::function<bool(const StableFit&)>& settled) {
-  if (!g_lazy) return stable_fit(m);
+// The fit of order m, its steps paused as soon as `settled` (when given) says
+// so and pausing is safe, else taken to their end.
+StableFit refine(int32_t m, const std::function<bool(const StableFit&)>* settled) {
   const KeepFlags keep;
   Work& w = g_work;
   if (!w.ready) prepare();
@@ -797,13 +788,21 @@ StableFit stable_fit_until(int32_t m, const std::function<bool(const StableFit&)
   Refinement& o = w.orders[i];
   if (!o.begun) begin(w, m, o, g_fits[i]);
   while (!o.done) {
-    if (o.can_pause && g_fits[i].passes > 0) {
+    if (settled != nullptr && o.can_pause && g_fits[i].passes > 0) {
       const StableFit fit = so_far(w, o, g_fits[i]);
-      if (fit.status == StableFit::Status::kFit && settled(fit)) return fit;
+      if (fit.status == StableFit::Status::kFit && (*settled)(fit)) return fit;
     }
     step(w, o, g_fits[i]);
   }
   return g_fits[i];
+}
+
+}  // namespace
+
+StableFit stable_fit(int32_t m) { return refine(m, nullptr); }
+
+StableFit stable_fit_until(int32_t m, const std::function<bool(const StableFit&)>& settled) {
+  return refine(m, g_lazy ? &settled : nullptr);
 }
 
 bool pause_when_settled(bool lazy) {
