@@ -1,14 +1,15 @@
 // SPDX-License-Identifier: MIT
-// Microbenchmarks of the fitting: the power sums of 1000 points, one fit pass
-// of each order (normal equations, determinants, coefficients), the stable
-// solve that checks it (with and without the QR that a point set needs once),
-// the whole choice of the equation, and the fitted polynomial evaluated at the
-// 1000 points.
+// Microbenchmarks of the fitting: the power sums of 1000 points (with their
+// powers remembered and afresh), one fit pass of each order (normal
+// equations, determinants, coefficients), the stable solve that checks it (with and without the QR
+// that a point set needs once), the whole choice of the equation, and the fitted polynomial
+// evaluated at the 1000 points.
 #include <benchmark/benchmark.h>
 
 #include "bench/bench_data.h"
 #include "trendln/coefficients.h"
 #include "trendln/normal.h"
+#include "trendln/powers.h"
 #include "trendln/powsums.h"
 #include "trendln/stable.h"
 #include "trendln/storage.h"
@@ -25,6 +26,19 @@ void BM_PowerSums(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations() * bench::kPoints);
 }
 BENCHMARK(BM_PowerSums);
+
+// The power sums as a session computes them, when none of the points' powers
+// is remembered yet: every power is computed.
+void BM_PowerSumsFresh(benchmark::State& state) {
+  bench::load_points();
+  for ([[maybe_unused]] auto _ : state) {
+    trendln::forget_powers();
+    trendln::powsums();
+    benchmark::DoNotOptimize(trendln::storage().sums.xpowsum(trendln::kMaxPower));
+  }
+  state.SetItemsProcessed(state.iterations() * bench::kPoints);
+}
+BENCHMARK(BM_PowerSumsFresh);
 
 // Fits the loaded points with order m; false when no equation could be had.
 bool fit(int m) {
@@ -94,6 +108,27 @@ void BM_ChooseEquation(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_ChooseEquation)->Arg(0)->Arg(4)->Arg(7)->Arg(11)->Arg(trendln::kMaxOrder);
+
+// The equations of a session that asks every order in turn: the scaled
+// points, the QR and the first step are had once, at order 0, and every
+// order is chosen as in its fit pass.
+void BM_ChooseEveryOrder(benchmark::State& state) {
+  bench::load_points();
+  trendln::powsums();
+  for ([[maybe_unused]] auto _ : state) {
+    trendln::reset_stable();
+    for (int m = 0; m <= trendln::kMaxOrder; ++m) {
+      trendln::storage().fit.m = m;
+      trendln::build_normal();
+      if (!trendln::choose_equation()) {
+        state.SkipWithError("no equation of this order");
+        return;
+      }
+    }
+    benchmark::DoNotOptimize(trendln::storage().fit.coef(1));
+  }
+}
+BENCHMARK(BM_ChooseEveryOrder);
 
 void BM_Evaluate1000(benchmark::State& state) {
   bench::load_points();

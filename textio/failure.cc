@@ -100,8 +100,7 @@ std::string_view message(int code) {
 
 std::string shown_code(const Failure& f) {
   if (f.kind() == Failure::Kind::kStop) return "";
-  const bool math = f.kind() == Failure::Kind::kMath || f.kind() == Failure::Kind::kPower;
-  std::string code(1, math ? 'M' : 'F');
+  std::string code(1, f.arithmetic() ? 'M' : 'F');
   code += four_digits(f.code());
   return code;
 }

@@ -80,6 +80,8 @@ class Failure : public std::exception {
   Failure(Kind kind, int code, int status, std::string report)
       : kind_(kind), code_(code), status_(status), report_(std::move(report)) {}
   Kind kind() const { return kind_; }
+  // A failure of the arithmetic: a floating-point flag or the power function.
+  bool arithmetic() const { return kind_ == Kind::kMath || kind_ == Kind::kPower; }
   // The F code, the M61nn / M620n number (6101, 6203, ...), or 0 for the stop.
   int code() const { return code_; }
   int status() const { return status_; }

@@ -99,6 +99,32 @@ double power_by_log(double x, double k, const long double& log2_abs_x, Where whe
   return r.d;
 }
 
+// Below this log the power is finite as a double: 2^a rounds to at most
+// 2^1023.5 or so when a <= 1023, under the largest double (about 2^1024).
+constexpr long double kSurePowerLog = 1023;
+
+// The loop of raise() for whole k >= 1 with exp2_x87 inline, where one call
+// per power passed log2 |x| and the result through memory (an x87 value
+// loaded right after its store waits for it, tens of cycles a power) and
+// checked each result for the failures that the bound rules out here.
+int32_t whole_powers_by_log(double x, const long double& log2_abs_x, int32_t first, int32_t last,
+                            double* r) {
+  if (x == 0) {
+    for (int32_t k = first; k <= last; ++k) r[k - first] = 0;
+    return last + 1;
+  }
+  const long double lg = log2_abs_x;
+  const bool negative = std::isless(x, 0.0);  // quietly: x may be NaN
+  for (int32_t k = first; k <= last; ++k) {
+    const long double a = static_cast<long double>(k) * lg;
+    if (!std::islessequal(a, kSurePowerLog)) return k;  // NaN too (quietly): x is not finite
+    long double v = exp2_x87(a);
+    if (negative && k % 2 != 0) v = -v;
+    r[k - first] = static_cast<double>(v);
+  }
+  return last + 1;
+}
+
 void fail_index(int64_t i, Where where) {
   if (i < -32768 || i > 32767) fail_check(kIntegerOverflow, where);
   fail_check(kSubscriptRange, where);

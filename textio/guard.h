@@ -18,6 +18,7 @@
 //   k -> M6202 (SING).
 //   A result beyond the extended range raises M6203 (OVERFLOW); one beyond the
 //   double range but within the extended one raises M6104 when stored.
+//   whole_powers_by_log gives many whole powers of one x at once.
 // - math_ok(f) runs f and returns false, with the flags cleared, when f raised a
 //   floating-point or power failure; other failures pass through.
 #ifndef TEXTIO_GUARD_H_
@@ -112,6 +113,16 @@ double power(double x, double k, Where where = Where::current());
 long double log2_abs(double x);
 double power_by_log(double x, double k, const long double& log2_abs_x,
                     Where where = Where::current());
+// The powers of one x for the whole exponents first..last (1 <= first <=
+// last), as far as they are sure not to fail: r[k - first] gets the bits of
+// power_by_log(x, k, log2_abs_x) for each k from first up to the k returned,
+// which is the first power not computed (last + 1 when all were). A power
+// whose result may come near the double range (2^1023 or more), and every
+// power of an x that is not finite, ends the batch, to be taken by
+// power_by_log. The powers raise no flag but inexact and underflow.
+//   x 2, first 1, last 3 -> r {2, 4, 8}, 4;  x 1e300, first 1, last 5 -> r {1e300}, 2
+int32_t whole_powers_by_log(double x, const long double& log2_abs_x, int32_t first, int32_t last,
+                            double* r);
 
 // Checks an index: beyond -32768..32767 -> F6099, outside lo..hi -> F6096.
 // Inline: every array access of the program goes through it.
@@ -128,7 +139,7 @@ bool math_ok(F&& f) {
     fpcheck();
     return true;
   } catch (const Failure& e) {
-    if (e.kind() != Failure::Kind::kMath && e.kind() != Failure::Kind::kPower) throw;
+    if (!e.arithmetic()) throw;
     fpclear();
     return false;
   }

@@ -218,6 +218,65 @@ TEST(GuardTest, PowerIsItsDefinitionBitForBit) {
   }
 }
 
+// The batch of whole powers against power_by_log, one power at a time, over
+// millions of pairs: every power it gives has the same bits, none of them is
+// one that fails, the batch stops short only near the double range or for
+// an x that is not finite, and it leaves no failure flag.
+TEST(GuardTest, WholePowersAreThePowersOneByOne) {
+  constexpr int32_t kLast = 30;
+  std::mt19937_64 rng(23);
+  std::uniform_real_distribution<double> unit(0, 1);
+  const double special[] = {0.0,
+                            -0.0,
+                            1.0,
+                            -1.0,
+                            2.0,
+                            -0.5,
+                            1e11,
+                            -1e11,
+                            1e20,
+                            1e300,
+                            std::numeric_limits<double>::max(),
+                            std::numeric_limits<double>::denorm_min(),
+                            -std::numeric_limits<double>::min(),
+                            std::numeric_limits<double>::infinity(),
+                            -std::numeric_limits<double>::infinity(),
+                            std::numeric_limits<double>::quiet_NaN()};
+  const int bases = kPowerPairs / kLast;
+  for (int i = 0; i < bases; ++i) {
+    double x = 0;
+    if (i < static_cast<int>(std::size(special))) {
+      x = special[i];
+    } else {
+      // As the fit meets them: mostly near 1, else anywhere in the double range.
+      const int e =
+          i % 4 == 0 ? static_cast<int>(rng() % 2100) - 1075 : static_cast<int>(rng() % 129) - 64;
+      x = std::ldexp(1 + unit(rng), e);
+      if (rng() % 2 == 0) x = -x;
+    }
+    const long double lg = x == 0 ? 0.0L : log2_abs(x);
+    // From the first power, or from one further on as a base already holds some.
+    const int32_t first = i % 3 == 0 ? static_cast<int32_t>(rng() % kLast) + 1 : 1;
+    double r[kLast] = {};
+    fpclear();
+    const int32_t end = whole_powers_by_log(x, lg, first, kLast, r);
+    ASSERT_EQ(std::fetestexcept(kFpFailFlags), 0) << x;
+    ASSERT_GE(end, first) << x;
+    ASSERT_LE(end, kLast + 1) << x;
+    if (end <= kLast) {
+      ASSERT_TRUE(!std::isfinite(x) || static_cast<long double>(end) * lg > 1023)
+          << x << "^" << end;
+    }
+    for (int32_t k = first; k < end; ++k) {
+      double want = 0;
+      ASSERT_EQ(code_of([&] { want = power_by_log(x, k, lg); }), 0) << x << "^" << k;
+      ASSERT_EQ(std::bit_cast<uint64_t>(r[k - first]), std::bit_cast<uint64_t>(want))
+          << x << "^" << k;
+    }
+    fpclear();
+  }
+}
+
 TEST(GuardTest, RaisingLeavesTheArithmeticSound) {
   // More raises than the x87 unit has registers: none may leak one.
   for (int i = 0; i < 20; ++i) {

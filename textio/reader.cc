@@ -2,12 +2,16 @@
 // One-character answers and list-directed number input.
 #include "textio/reader.h"
 
+#include <fast_float/fast_float.h>
+
 #include <cfenv>
-#include <clocale>
 #include <cmath>
-#include <cstdlib>
 #include <string>
 #include <string_view>
+#include <system_error>
+#if defined(__SSE2_MATH__)
+#include <xmmintrin.h>
+#endif
 
 #include "textio/guard.h"
 
@@ -85,57 +89,92 @@ int to_integer(std::string_view t, int32_t* out) {
   return 0;
 }
 
-// Rewrites a real token in the syntax of strtod: D becomes E, and the
-// exponent that is only a sign and digits ([1.5+3]) gets its E. False when
-// the token is not a real.
-bool c_syntax(std::string_view t, std::string* c) {
-  size_t i = 0;
+// Rewrites a real token in the syntax of from_chars into c (room for the
+// token and one more character), *size its length: D becomes E, the exponent
+// that is only a sign and digits ([1.5+3]) gets its E, and a plus sign in
+// front goes (from_chars takes none). False when the token is not a real.
+bool c_syntax(std::string_view t, char* c, size_t* size) {
+  size_t i = 0, n = 0;
   auto digits = [&] {
-    size_t n = 0;
+    size_t count = 0;
     while (i < t.size() && is_digit(t[i])) {
-      *c += t[i++];
-      ++n;
+      c[n++] = t[i++];
+      ++count;
     }
-    return n;
+    return count;
   };
-  if (i < t.size() && is_sign(t[i])) *c += t[i++];
+  if (i < t.size() && is_sign(t[i])) {
+    if (t[i] == '-') c[n++] = '-';
+    ++i;
+  }
   size_t mantissa = digits();
   if (i < t.size() && t[i] == '.') {
-    *c += t[i++];
+    c[n++] = t[i++];
     mantissa += digits();
   }
   if (mantissa == 0) return false;
+  *size = n;
   if (i == t.size()) return true;
   char e = t[i];
   if (e == 'E' || e == 'e' || e == 'D' || e == 'd') {
     ++i;
-    *c += 'E';
-    if (i < t.size() && is_sign(t[i])) *c += t[i++];
+    c[n++] = 'E';
+    if (i < t.size() && is_sign(t[i])) c[n++] = t[i++];
   } else if (is_sign(e)) {
-    *c += 'E';
-    *c += t[i++];
+    c[n++] = 'E';
+    c[n++] = t[i++];
   } else {
     return false;
   }
-  return digits() > 0 && i == t.size();
+  const bool exponent = digits() > 0;
+  *size = n;
+  return exponent && i == t.size();
 }
 
-locale_t c_locale() {
-  static locale_t loc = newlocale(LC_ALL_MASK, "C", locale_t{});
-  return loc;
-}
+// The floating-point status flags, as a conversion must leave them: the
+// conversion may raise inexact or underflow, which belong to reading, not to
+// the program's arithmetic, so they are put back before the next guarded
+// statement tests them. from_chars computes in SSE arithmetic only, so only
+// its status register can change: reading it is cheap, and it is written
+// back only when it changed (saving and restoring the whole floating-point
+// state took more time than the conversion itself).
+class ConversionFlags {
+ public:
+#if defined(__SSE2_MATH__)
+  ConversionFlags() : csr_(_mm_getcsr()) {}
+  ~ConversionFlags() {
+    if (_mm_getcsr() != csr_) _mm_setcsr(csr_);
+  }
 
-// A real token: 0 and *out, or the failure code.
+ private:
+  unsigned int csr_;
+#else
+  ConversionFlags() { std::fegetexceptflag(&flags_, FE_ALL_EXCEPT); }
+  ~ConversionFlags() { std::fesetexceptflag(&flags_, FE_ALL_EXCEPT); }
+
+ private:
+  std::fexcept_t flags_;
+#endif
+ public:
+  ConversionFlags(const ConversionFlags&) = delete;
+  ConversionFlags& operator=(const ConversionFlags&) = delete;
+};
+
+// A real token: 0 and *out, or the failure code. from_chars gives the
+// nearest double to the decimal, as the C library's strtod does, in a
+// fraction of its time.
 int to_real(std::string_view t, double* out) {
-  std::string c;
-  if (t.size() > static_cast<size_t>(kRealTokenMax) || !c_syntax(t, &c)) return kInvalidReal;
-  // The conversion may raise overflow, underflow or inexact; those belong to
-  // reading, not to the program's arithmetic, so the flags are put back as
-  // they were before the next guarded statement tests them.
-  std::fexcept_t flags;
-  std::fegetexceptflag(&flags, FE_ALL_EXCEPT);
-  double v = strtod_l(c.c_str(), nullptr, c_locale());
-  std::fesetexceptflag(&flags, FE_ALL_EXCEPT);
+  char c[kRealTokenMax + 1];
+  size_t n = 0;
+  if (t.size() > static_cast<size_t>(kRealTokenMax) || !c_syntax(t, c, &n)) return kInvalidReal;
+  double v = 0;
+  fast_float::from_chars_result r;
+  {
+    const ConversionFlags keep;
+    r = fast_float::from_chars(c, c + n, v);
+  }
+  // Every text that c_syntax passes is a number that from_chars reads whole.
+  if (r.ec != std::errc() || r.ptr != c + n) return kInvalidReal;
   if (std::isinf(v)) return kRealOverflow;
   *out = v;
   return 0;
@@ -223,8 +262,10 @@ ReadEnd read_list(LineSource& src, std::initializer_list<Item> items, EofBranch 
   src.begin_read();
   Statement st(src, where);
   After after = After::kStart;
-  int64_t repeats = 0;   // items still to take the repeated value
-  std::string repeated;  // the repeated value; empty for repeated nulls
+  int64_t repeats = 0;  // items still to take the repeated value
+  // The repeated value, empty for repeated nulls: a view of the current line,
+  // which stays while repeats are left (a line is read only when none is).
+  std::string_view repeated;
 
   for (const Item& item : items) {
     while (repeats == 0) {
@@ -247,7 +288,7 @@ ReadEnd read_list(LineSource& src, std::initializer_list<Item> items, EofBranch 
         if (null) {
           if (observer) observer->null_comma(column);
           repeats = 1;
-          repeated.clear();
+          repeated = {};
         }
         continue;
       }

@@ -5,7 +5,12 @@
 
 #include <gtest/gtest.h>
 
+#include <bit>
 #include <cfenv>
+#include <cmath>
+#include <cstdint>
+#include <cstdlib>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -299,6 +304,89 @@ TEST(ReadListTest, ReportNamesCallerAndSource) {
               std::string::npos)
         << e.report();
   }
+}
+
+// Reals against the C library's strtod, which reads the same number written
+// with an E: the same double, bit for bit, or the overflow where strtod gives
+// an infinity, over hundreds of thousands of tokens of every form (signs,
+// long mantissas, leading and trailing zeros, the exponent letters and the
+// bare signed exponent) near the rounding boundaries and the ends of the
+// double range, subnormals included.
+TEST(ReadListTest, RealsAreTheNearestDoubles) {
+#if defined(__SANITIZE_ADDRESS__)
+  constexpr int kTokens = 20000;
+#else
+  constexpr int kTokens = 300000;
+#endif
+  std::mt19937_64 rng(7);
+  auto digits = [&](int n) {
+    std::string d;
+    for (int i = 0; i < n; ++i) d += static_cast<char>('0' + rng() % 10);
+    return d;
+  };
+  const std::vector<std::string> fixed = {"2.4703282292062327e-324",
+                                          "2.4703282292062328e-324",
+                                          "4.9406564584124654e-324",
+                                          "2.2250738585072011e-308",
+                                          "2.2250738585072014e-308",
+                                          "1.7976931348623157e308",
+                                          "1.7976931348623158e308",
+                                          "1.7976931348623159e308",
+                                          "9007199254740993",
+                                          "9007199254740992.5",
+                                          "0.1",
+                                          "0.000000000000000000000001",
+                                          "8.98846567431158e307",
+                                          "1e23",
+                                          "8589973979e-3"};
+  for (int i = 0; i < kTokens; ++i) {
+    std::string token, c;  // as read, and as strtod takes it
+    if (i < static_cast<int>(fixed.size())) {
+      token = c = fixed[static_cast<size_t>(i)];
+    } else {
+      const std::string sign = rng() % 3 == 0 ? "-" : rng() % 4 == 0 ? "+" : "";
+      std::string whole = digits(static_cast<int>(rng() % 20));
+      std::string fraction = digits(static_cast<int>(rng() % 25));
+      if (rng() % 4 == 0) whole.insert(0, "0");
+      if (rng() % 4 == 0) fraction += "000";
+      if (whole.empty() && fraction.empty()) whole = "1";
+      const bool point = !fraction.empty() || rng() % 2 == 0;
+      token = sign;
+      token += whole;
+      if (point) token += '.';
+      token += fraction;
+      c = token;
+      if (rng() % 5 != 0) {
+        const char* letters[] = {"E", "e", "D", "d", ""};
+        const char* letter = letters[rng() % 5];
+        std::string exp_sign = rng() % 2 == 0 ? "-" : rng() % 2 == 0 ? "+" : "";
+        if (*letter == '\0' && exp_sign.empty()) exp_sign = "+";
+        // Near the ends of the range, or anywhere in it.
+        const int size = static_cast<int>(whole.size());
+        const int e = rng() % 2 == 0
+                          ? static_cast<int>(rng() % 30) + 300 + (exp_sign == "-" ? size : -size)
+                          : static_cast<int>(rng() % 340);
+        const std::string exponent = exp_sign + std::to_string(e);
+        token += letter;
+        token += exponent;
+        c += 'E';
+        c += exponent;
+      }
+      if (token.size() > static_cast<size_t>(kRealTokenMax)) continue;
+    }
+    const double want = std::strtod(c.c_str(), nullptr);
+    Lines src({token});
+    double got = 0;
+    fpclear();
+    const int code = code_of([&] { read_list(src, {&got}); });
+    if (std::isinf(want)) {
+      ASSERT_EQ(code, kRealOverflow) << token;
+    } else {
+      ASSERT_EQ(code, 0) << token;
+      ASSERT_EQ(std::bit_cast<uint64_t>(got), std::bit_cast<uint64_t>(want)) << token;
+    }
+  }
+  fpclear();
 }
 
 // Reading sets no floating-point flag that a later check could take for a

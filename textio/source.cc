@@ -5,6 +5,7 @@
 #include <poll.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 
 #include "textio/display.h"
@@ -136,16 +137,24 @@ bool FileSource::read_line(std::string& line, Where where) {
   if (eof_) return false;
   line.clear();
   bool after_cr = false;  // the line's data has ended; wait for its LF
+  // The buffer is searched for the line's end and its data taken at once,
+  // not byte by byte, which cost more than the conversion of its numbers.
   for (;;) {
     if (pos_ == buf_.size() && !fill(where)) break;
-    char c = buf_[pos_++];
-    if (c == '\n') return true;
-    if (after_cr) continue;
-    if (c == '\r') {
-      after_cr = true;
+    const char* const from = buf_.data() + pos_;
+    const char* const to = buf_.data() + buf_.size();
+    const char* end = from;
+    if (after_cr) {
+      end = std::find(from, to, '\n');
     } else {
-      line += c;
+      while (end != to && *end != '\n' && *end != '\r') ++end;
+      line.append(from, end);
     }
+    pos_ += static_cast<size_t>(end - from);
+    if (end == to) continue;
+    ++pos_;
+    if (*end == '\n') return true;
+    after_cr = true;
   }
   eof_ = true;
   if (after_cr) return true;

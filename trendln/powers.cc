@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "trendln/powers.h"
 
+#include <algorithm>
 #include <array>
 #include <bit>
 #include <cmath>
@@ -42,40 +43,47 @@ Base* base_of(double x) {
   if (g_memo.used == kRememberedBases) return nullptr;
   Base& b = g_memo.bases[g_memo.used];
   b.x_bits = bits;
-  b.known = 0;
-  b.has_log = false;
+  b.ready = 0;
+  b.capped = false;
   g_memo.slot[i] = ++g_memo.used;
   return &b;
 }
 
-// x^p of a remembered base, 1 <= p <= kMaxPower.
-double power_of(Base& b, double x, int32_t p, textio::Where where) {
-  const uint32_t bit = uint32_t{1} << (p - 1);
-  if ((b.known & bit) != 0) return b.r[static_cast<size_t>(p - 1)];
-  if (!b.has_log) {
+// Computes the powers of b up to x^k (1 <= k <= kMaxPower) that are sure not
+// to fail, all that are missing in one batch.
+void extend(Base& b, double x, int32_t k) {
+  if (k <= b.ready || b.capped) return;
+  if (b.ready == 0) {                                  // the first batch
     b.log2_abs = x == 0 ? 0.0L : textio::log2_abs(x);  // log2 0 would raise a flag
-    b.has_log = true;
   }
-  const double r = textio::power_by_log(x, p, b.log2_abs, where);
-  b.r[static_cast<size_t>(p - 1)] = r;
-  b.known |= bit;
-  return r;
+  const int32_t end = textio::whole_powers_by_log(x, b.log2_abs, b.ready + 1, k,
+                                                  &b.r[static_cast<size_t>(b.ready)]);
+  b.ready = end - 1;
+  b.capped = end <= k;
 }
 
 }  // namespace
 
 double power(double x, double k, textio::Where where) {
   if (!(k >= 1 && k <= kMaxPower) || k != std::floor(k)) return textio::power(x, k, where);
-  Base* b = base_of(x);
-  if (b == nullptr) return textio::power(x, k, where);
-  return power_of(*b, x, static_cast<int32_t>(k), where);
+  return Powers(x)(static_cast<int32_t>(k), where);
 }
 
 Powers::Powers(double x) : x_(x), base_(base_of(x)) {}
 
+int32_t Powers::ahead(int32_t k) const {
+  if (base_ == nullptr) return 0;
+  extend(*base_, x_, k);
+  return std::min(base_->ready, k);
+}
+
 double Powers::compute(int32_t k, textio::Where where) const {
   if (base_ == nullptr) return textio::power(x_, k, where);
-  return power_of(*base_, x_, k, where);
+  extend(*base_, x_, k);
+  if (k <= base_->ready) return base_->r[static_cast<size_t>(k - 1)];
+  // A power that may fail is raised afresh each time, so that its failure is
+  // raised at every statement that takes it.
+  return textio::power_by_log(x_, k, base_->log2_abs, where);
 }
 
 void forget_powers() {

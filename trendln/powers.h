@@ -29,12 +29,15 @@ constexpr int kRememberedBases = kMaxPoints + kSamples;
 // x^k as textio::power(x, k, where) gives it.
 double power(double x, double k, textio::Where where = textio::Where::current());
 
-// A remembered base: x^k in r[k - 1] where bit k - 1 of `known` is set.
+// A remembered base: x^k in r[k - 1] for k <= ready. The powers are computed
+// in batches (textio::whole_powers_by_log), each up to the highest one asked
+// for; when a batch ends short, at a power that may fail, the powers from
+// there on are computed each time they are asked for (capped).
 struct PowerBase {
   uint64_t x_bits = 0;
-  uint32_t known = 0;
-  bool has_log = false;
-  long double log2_abs = 0;  // log2 |x|, the same for every power of x
+  int32_t ready = 0;
+  bool capped = false;
+  long double log2_abs = 0;  // log2 |x|, the same for every power of x; set by the first batch
   std::array<double, kMaxPower> r{};
 };
 
@@ -47,11 +50,15 @@ class Powers {
   explicit Powers(double x);
   // x^k for a whole k in 1..kMaxPower, as power(x, k, where) gives it.
   double operator()(int32_t k, textio::Where where = textio::Where::current()) const {
-    if (base_ != nullptr && ((base_->known >> (k - 1)) & 1u) != 0) {
-      return base_->r[static_cast<size_t>(k - 1)];
-    }
+    if (base_ != nullptr && k <= base_->ready) return base_->r[static_cast<size_t>(k - 1)];
     return compute(k, where);
   }
+  // Computes x^1..x^k (k in 1..kMaxPower) at once, raising nothing, and
+  // returns how many of them are now remembered: operator() takes those
+  // without a failure; a power above them may fail (or x is not remembered,
+  // and the answer is 0).
+  //   Powers(2).ahead(30) -> 30;  Powers(1e20).ahead(30) -> 15
+  int32_t ahead(int32_t k) const;
 
  private:
   double compute(int32_t k, textio::Where where) const;

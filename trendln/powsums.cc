@@ -1,8 +1,12 @@
 // SPDX-License-Identifier: MIT
 #include "trendln/powsums.h"
 
-#include <vector>
+#include <array>
+#include <cmath>
+#include <cstddef>
+#include <cstdint>
 
+#include "textio/failure.h"
 #include "textio/guard.h"
 #include "textio/record.h"
 #include "trendln/powers.h"
@@ -10,34 +14,69 @@
 
 namespace trendln {
 
+namespace {
+
+// x^k into *xk, or false when the power fails: the failure is the sum's, it
+// does not end the run; other failures pass through.
+bool take_power(const Powers& x_to, int32_t k, double* xk) {
+  try {
+    *xk = x_to(k);
+    return true;
+  } catch (const textio::Failure& e) {
+    if (!e.arithmetic()) throw;
+    return false;
+  }
+}
+
+}  // namespace
+
 void powsums() {
   const Points& p = storage().points;
   PowerSums& s = storage().sums;
   textio::console().list("PLEASE WAIT... COMPUTING COEFFICIENTS.");
-  // Each point's powers found once, not at each of its 60 powers.
-  static std::vector<Powers> x_to;
-  x_to.clear();
-  for (int32_t i = 1; i <= p.n; ++i) x_to.emplace_back(p.x(i));
-  for (int32_t k = 1; k <= kMaxPower; ++k) {
-    // The two sums of a power run apart, so that y·x^k overflowing leaves the
-    // sum of x^k usable; each power is taken afresh for each sum. Each sum is
-    // rounded to double at every addition; the region looks at the flags
-    // once, at its end.
-    double& xsum = s.xpowsum(k);
-    xsum = 0;
-    s.xpow_overflow(k) = !textio::math_ok([&] {
-      for (int32_t i = 1; i <= p.n; ++i) {
-        xsum = static_cast<double>(Ext{xsum} + x_to[static_cast<size_t>(i - 1)](k));
+  // One pass over the points with all 60 running sums: each sum still adds
+  // its terms in point order and is rounded to double at every addition, but
+  // the sums of one point are independent of each other, where a pass per
+  // sum waited on each addition before the next. A sum fails where a power
+  // of it fails (it takes no more terms then, as a pass per sum stopped
+  // there) or where an addition overflows: then it is infinite from there
+  // on, since every term is finite. The flags of a failure are cleared, as
+  // a pass per sum cleared them after a failed sum (no flag is pending before
+  // the sums: the wait message's record looked at them).
+  struct Running {
+    double x = 0, xy = 0;  // the sums of x^k and of y·x^k so far
+    bool failed = false;   // a power failed: the sums take no more terms
+  };
+  std::array<Running, kMaxPower> sums{};  // x^k's in sums[k - 1]
+  for (int32_t i = 1; i <= p.n; ++i) {
+    const Powers x_to(p.x(i));
+    const Ext y{p.y(i)};
+    // The powers that cannot fail, in one batch, are taken without a check.
+    const int32_t sure = x_to.ahead(kMaxPower);
+    for (int32_t k = 1; k <= kMaxPower; ++k) {
+      Running& sum = sums[static_cast<size_t>(k - 1)];
+      if (sum.failed) continue;
+      double xk = 0;
+      if (k <= sure) {
+        xk = x_to(k);
+      } else if (!take_power(x_to, k, &xk)) {
+        sum.failed = true;
+        continue;
       }
-    });
-    double& xysum = s.xypowsum(k);
-    xysum = 0;
-    s.xypow_overflow(k) = !textio::math_ok([&] {
-      for (int32_t i = 1; i <= p.n; ++i) {
-        xysum = static_cast<double>(Ext{xysum} + Ext{x_to[static_cast<size_t>(i - 1)](k)} * p.y(i));
-      }
-    });
+      sum.x = static_cast<double>(Ext{sum.x} + xk);
+      sum.xy = static_cast<double>(Ext{sum.xy} + Ext{xk} * y);
+    }
   }
+  bool any_failed = false;
+  for (int32_t k = 1; k <= kMaxPower; ++k) {
+    const Running& sum = sums[static_cast<size_t>(k - 1)];
+    s.xpowsum(k) = sum.x;
+    s.xypowsum(k) = sum.xy;
+    s.xpow_overflow(k) = sum.failed || !std::isfinite(sum.x);
+    s.xypow_overflow(k) = sum.failed || !std::isfinite(sum.xy);
+    any_failed = any_failed || s.xpow_overflow(k) || s.xypow_overflow(k);
+  }
+  if (any_failed) textio::fpclear();
   s.xypowsum(0) = p.ysum;
   s.xpowsum(0) = p.n;
 }
