@@ -109,6 +109,27 @@ void BM_ChooseEquation(benchmark::State& state) {
 }
 BENCHMARK(BM_ChooseEquation)->Arg(0)->Arg(4)->Arg(7)->Arg(11)->Arg(trendln::kMaxOrder);
 
+// The equations of a session that asks every order in turn: the scaled
+// points, the QR and the first step are had once, at order 0, and every
+// order is chosen as in its fit pass.
+void BM_ChooseEveryOrder(benchmark::State& state) {
+  bench::load_points();
+  trendln::powsums();
+  for ([[maybe_unused]] auto _ : state) {
+    trendln::reset_stable();
+    for (int m = 0; m <= trendln::kMaxOrder; ++m) {
+      trendln::storage().fit.m = m;
+      trendln::build_normal();
+      if (!trendln::choose_equation()) {
+        state.SkipWithError("no equation of this order");
+        return;
+      }
+    }
+    benchmark::DoNotOptimize(trendln::storage().fit.coef(1));
+  }
+}
+BENCHMARK(BM_ChooseEveryOrder);
+
 void BM_Evaluate1000(benchmark::State& state) {
   bench::load_points();
   trendln::powsums();

@@ -139,7 +139,29 @@ bool choose_equation() {
   if (f.specified_solved) {
     for (int32_t j = 1; j <= n; ++j) f.specified[static_cast<size_t>(n - j)] = f.coef(j);
   }
-  f.stable = stable_fit(f.m);
+  if (f.specified_solved) {
+    // Most passes keep the specified equation, and for that the stable fit
+    // need only be refined until every interval prints at both ends as the
+    // specified coefficient does: the exact coefficient lies between them,
+    // so it prints so too, and the complete fit's interval, which also holds
+    // it, passes print_within() below as well (the print is monotone).
+    std::array<std::string, kMaxTerms> shown;
+    for (int32_t k = 0; k < n; ++k) {
+      shown[static_cast<size_t>(k)] = textio::expfield(f.specified[static_cast<size_t>(k)], 16, 8);
+    }
+    f.stable = stable_fit_until(f.m, [&](const StableFit& partial) {
+      for (int32_t k = 0; k < n; ++k) {
+        const auto i = static_cast<size_t>(k);
+        if (textio::expfield(partial.lo[i], 16, 8) != shown[i] ||
+            textio::expfield(partial.hi[i], 16, 8) != shown[i]) {
+          return false;
+        }
+      }
+      return true;
+    });
+  } else {
+    f.stable = stable_fit(f.m);
+  }
   switch (f.stable.status) {
     case StableFit::Status::kFit:
       break;

@@ -235,7 +235,10 @@ void log_fit() {
   if (g_log.fd < 0) return;
   const Fit& f = storage().fit;
   const int32_t m = f.m;
-  const bool stable = f.stable.status == StableFit::Status::kFit;
+  // The choice of the equation may have paused the stable fit's steps; the
+  // log shows the complete fit.
+  const StableFit complete = f.stable.complete ? f.stable : stable_fit(m);
+  const bool stable = complete.status == StableFit::Status::kFit;
   Json fit = {{"record", "fit"},
               {"pass", ++g_log.passes},
               {"order", m},
@@ -251,7 +254,7 @@ void log_fit() {
       break;
     case Shown::kStable:
       fit["shown"] = "stable";
-      shown = f.stable.coef;
+      shown = complete.coef;
       break;
   }
   const bool any = f.shown != Shown::kNone;
@@ -259,18 +262,18 @@ void log_fit() {
   if (f.specified_solved && (!any || !same(f.specified, shown, m))) {
     fit["specified_coefficients"] = list(f.specified, m);
   }
-  if (stable && (!any || !same(f.stable.coef, shown, m))) {
-    fit["stable_coefficients"] = list(f.stable.coef, m);
+  if (stable && (!any || !same(complete.coef, shown, m))) {
+    fit["stable_coefficients"] = list(complete.coef, m);
   }
   if (stable) {
     Json intervals = Json::array();
     for (int32_t k = 0; k <= m; ++k) {
       const auto i = static_cast<size_t>(k);
-      intervals.push_back({f.stable.lo[i], f.stable.hi[i]});
+      intervals.push_back({complete.lo[i], complete.hi[i]});
     }
     fit["intervals"] = intervals;
   }
-  fit["condition_number"] = f.stable.cond > 0 ? Json(f.stable.cond) : Json(nullptr);
+  fit["condition_number"] = complete.cond > 0 ? Json(complete.cond) : Json(nullptr);
   if (any) {
     const Goodness g = goodness(shown, m);
     fit["dof"] = g.dof;

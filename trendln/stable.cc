@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cfenv>
 #include <cmath>
+#include <functional>
 #include <limits>
 
 #include "trendln/storage.h"
@@ -47,6 +48,41 @@ struct Scaling {
   int32_t xexp = 0, yexp = 0;
 };
 
+// The leading n x n block's bound on |F - I| (F = X'GX), or a value at or
+// above kMaxEta when it cannot be had; also the Frobenius norms of X and V.
+struct Conditioning {
+  Ld eta = 0, xnorm = 0, vnorm = 0;
+  std::array<Ld, kMaxTerms> xrow{};  // |row j of X|
+};
+
+// One pass over the points: g = V'(y - Vb) in wide precision and the
+// residual sum of squares of b. The rounding of g is bounded in two parts: the
+// residual's own, dr (a vector over the points, which reaches g through V'),
+// and that of the products and sums that make g from it, which is a multiple
+// (depending on the order) of size.
+struct Pass {
+  std::array<Wide, kMaxTerms> g{};
+  Ld dr = 0;                         // |r - r*|, Euclidean, over the points
+  std::array<Ld, kMaxTerms> size{};  // the sum of |t^j| |r| over the points
+  Wide rss{};
+};
+
+// An order's corrected seminormal steps, kept between calls so that they can
+// pause once the caller has what it asked (stable_fit_until()) and resume
+// later into exactly the steps that an uninterrupted run takes.
+// Its fit is in g_fits: while not done, the status decided so far (kFailed)
+// with the condition number, the steps taken and the residual of the last
+// one, unscaled. (All zeros at the start, as Work is.)
+struct Refinement {
+  bool begun = false;
+  bool done = false;  // g_fits holds the complete fit
+  bool can_pause = false;
+  Conditioning k;
+  std::array<Wide, kMaxTerms> b{};
+  std::array<Ld, kMaxTerms> eb{};
+  Ld last = 0;  // the worst bound of the step before
+};
+
 struct Work {
   bool ready = false;
   bool failed = false;  // the scaled points are not exact, or overflow
@@ -63,9 +99,17 @@ struct Work {
   std::array<double, static_cast<size_t>(kMaxPoints) * kMaxTerms> apw{};  // |t|^j, rounded up
   std::array<Ld, static_cast<size_t>(kMaxPoints) * kMaxTerms> v{};        // column-major QR work
   Ld r[kMaxTerms][kMaxTerms]{};
-  Ld x[kMaxTerms][kMaxTerms]{};          // the computed inverse of r
-  Ld colnorm[kMaxTerms]{};               // |v_j| of the matrix before the QR
-  std::array<bool, kMaxTerms> solved{};  // which of g_fits are made
+  Ld x[kMaxTerms][kMaxTerms]{};  // the computed inverse of r
+  Ld colnorm[kMaxTerms]{};       // |v_j| of the matrix before the QR
+  double ymax = 0;               // the largest |y| as scaled
+  // The first step of every order starts from b = 0, so its residual is y
+  // and its g = V'y: the same, term by term, for every order. It is had once,
+  // for all usable columns, at the first fit that needs it.
+  bool first_ready = false;
+  Pass first;
+  // The orders' steps: a pass that shows the stable fit of order m also
+  // needs that of m - 1, and the user may come back to an order.
+  std::array<Refinement, kMaxTerms> orders{};
 };
 
 // Work is all zeros until used, so that it costs no space in the program's
@@ -73,8 +117,7 @@ struct Work {
 // initial value would move all of its 680 KB into the file's data, loaded at
 // every start. The fits, which have one (their status), live apart.
 Work g_work;
-// The fits already made: a pass that shows the stable fit of order m also
-// needs that of m - 1, and the user may come back to an order.
+// The orders' fits as far as their steps have gone (Refinement).
 std::array<StableFit, kMaxTerms> g_fits;
 
 // Saves the floating-point status flags and puts them back: the stable solve
@@ -126,7 +169,11 @@ void scale_points(Work& w, const Points& p, double xmin, double xmax) {
     const double yi = p.y.data()[i];
     if (std::ldexp(std::ldexp(yi, -s.yexp), s.yexp) != yi) s.yexp = 0;
   }
-  for (int32_t i = 0; i < w.n; ++i) w.y[i] = std::ldexp(p.y.data()[i], -s.yexp);
+  w.ymax = 0;
+  for (int32_t i = 0; i < w.n; ++i) {
+    w.y[i] = std::ldexp(p.y.data()[i], -s.yexp);
+    w.ymax = std::max(w.ymax, std::fabs(w.y[i]));
+  }
 }
 
 Ld& v_at(Work& w, int32_t i, int32_t j) { return w.v[static_cast<size_t>(j) * kMaxPoints + i]; }
@@ -232,7 +279,8 @@ void prepare() {
   // fresh Work would be a large temporary.
   w.ready = true;
   w.failed = false;
-  w.solved.fill(false);
+  w.first_ready = false;
+  for (Refinement& o : w.orders) o.begun = false;
   w.n = p.n;
   double xmin = 0, xmax = 0;
   w.distinct = count_distinct(p.x.data(), p.n, &xmin, &xmax);
@@ -244,15 +292,9 @@ void prepare() {
   }
 }
 
-// The leading n x n block's bound on |F - I| (F = X'GX), or a value at or
-// above kMaxEta when it cannot be had; also the Frobenius norms of X and V.
-struct Conditioning {
-  Ld eta = 1, xnorm = 0, vnorm = 0;
-  std::array<Ld, kMaxTerms> xrow{};  // |row j of X|
-};
-
 Conditioning conditioning(const Work& w, int32_t n) {
   Conditioning k;
+  k.eta = 1;
   Ld x2 = 0, v2 = 0, z2 = 0, zabs2 = 0, dv2 = 0;
   const Ld qr = gamma(kQrConstant * w.n * w.columns, kUnit);
   for (int32_t i = 0; i < n; ++i) {
@@ -286,17 +328,6 @@ Conditioning conditioning(const Work& w, int32_t n) {
   if (!std::isfinite(k.eta)) k.eta = 1;
   return k;
 }
-
-// One pass over the points: g = V'(y - Vb) in wide precision and the
-// residual sum of squares of b. The rounding of g is bounded in two parts: the
-// residual's own, dr (a vector over the points, which reaches g through V'),
-// and that of the products and sums that make g from it, ds.
-struct Pass {
-  std::array<Wide, kMaxTerms> g{};
-  Ld dr = 0;                       // |r - r*|, Euclidean, over the points
-  std::array<Ld, kMaxTerms> ds{};  // |g - V'r| per coefficient
-  Wide rss{};
-};
 
 // Wide values in vector lanes, the high parts in one vector and the low in
 // another, with wide.h's add and mul lane by lane: the same operations in
@@ -376,6 +407,31 @@ struct EvenOdd {
   return {{hi[0], lo[0]}, {hi[1], lo[1]}};
 }
 
+// The same sums for two points at once, point i in the low two lanes and
+// point i + 1 (the next row of the powers) in the high two: each lane does
+// what fit_sums_avx() does, so the bits are the same, for half the
+// instructions and twice the independent work. b2 holds b's pairs twice:
+// b[j], b[j + 1], b[j], b[j + 1] from index 2j.
+struct EvenOddPair {
+  EvenOdd first, second;
+};
+
+[[gnu::target("fma,avx2")]] EvenOddPair fit_sums_pair_avx(const double* pw_hi, const double* pw_lo,
+                                                          const double* b2_hi, const double* b2_lo,
+                                                          int32_t n) {
+  WideLanes<Lanes4> sum{_mm256_setzero_pd(), _mm256_setzero_pd()};
+  for (int32_t j = 0; j + 1 < n; j += 2) {
+    const WideLanes<Lanes4> a{_mm256_loadu2_m128d(pw_hi + kMaxTerms + j, pw_hi + j),
+                              _mm256_loadu2_m128d(pw_lo + kMaxTerms + j, pw_lo + j)};
+    const WideLanes<Lanes4> b{_mm256_loadu_pd(b2_hi + 2 * j), _mm256_loadu_pd(b2_lo + 2 * j)};
+    sum = lanes_add(sum, lanes_mul(a, b));
+  }
+  alignas(32) double hi[4], lo[4];
+  _mm256_store_pd(hi, sum.hi);
+  _mm256_store_pd(lo, sum.lo);
+  return {{{hi[0], lo[0]}, {hi[1], lo[1]}}, {{hi[2], lo[2]}, {hi[3], lo[3]}}};
+}
+
 // The pass in products of either kind (wide.h): always inlined, so that the
 // fused variant below is compiled for the instruction.
 template <bool kFused>
@@ -383,7 +439,7 @@ template <bool kFused>
                                                       const std::array<Wide, kMaxTerms>& b,
                                                       int32_t n, bool zero) {
   Pass p;
-  std::array<Ld, kMaxTerms> size{};
+  std::array<Ld, kMaxTerms>& size = p.size;
   std::array<double, kMaxTerms> ab{};
   for (int32_t j = 0; j < n; ++j) ab[j] = std::fabs(b[j].hi) * (1 + 0x1p-52);
   // The fit as a sum of products with the powers: each power within j wide
@@ -393,10 +449,18 @@ template <bool kFused>
   alignas(32) std::array<double, kMaxTerms> g_hi{}, g_lo{};
   std::array<double, kMaxPoints> ar_of;  // |r| of each point, rounded up
   std::array<double, kMaxTerms> b_hi{}, b_lo{};
+  std::array<double, 2 * kMaxTerms> b2_hi{}, b2_lo{};
   for (int32_t j = 0; j < n; ++j) {
     b_hi[j] = b[j].hi;
     b_lo[j] = b[j].lo;
   }
+  for (int32_t j = 0; j + 1 < n; j += 2) {
+    for (int32_t k = 0; k < 4; ++k) {
+      b2_hi[static_cast<size_t>(2 * j + k)] = b_hi[static_cast<size_t>(j + k % 2)];
+      b2_lo[static_cast<size_t>(2 * j + k)] = b_lo[static_cast<size_t>(j + k % 2)];
+    }
+  }
+  EvenOdd next{};  // the sums of point i + 1, had with those of point i
   for (int32_t i = 0; i < w.n; ++i) {
     const double* pw_hi = &w.pw_hi[static_cast<size_t>(i) * kMaxTerms];
     const double* pw_lo = &w.pw_lo[static_cast<size_t>(i) * kMaxTerms];
@@ -407,7 +471,14 @@ template <bool kFused>
       Wide even{}, odd{};
       double afit = 0;
       if constexpr (kFused) {
-        const EvenOdd sums = fit_sums_avx(pw_hi, pw_lo, b_hi.data(), b_lo.data(), n);
+        EvenOdd sums = next;
+        if (i % 2 == 0 && i + 1 < w.n) {
+          const EvenOddPair pair = fit_sums_pair_avx(pw_hi, pw_lo, b2_hi.data(), b2_lo.data(), n);
+          sums = pair.first;
+          next = pair.second;
+        } else if (i % 2 == 0) {
+          sums = fit_sums_avx(pw_hi, pw_lo, b_hi.data(), b_lo.data(), n);
+        }
         even = sums.even;
         odd = sums.odd;
       } else {
@@ -466,9 +537,6 @@ template <bool kFused>
     size[j] = sum;
   }
   p.dr = std::sqrt(dr2) * kSlack;
-  // The power (n products), the product with r and the sum over the points.
-  const Ld gs = gamma(w.n + n + 4, kWideUnit);
-  for (int32_t j = 0; j < n; ++j) p.ds[j] = gs * size[j] * kSlack;
   return p;
 }
 
@@ -561,76 +629,145 @@ void to_x_powers(const Work& w, int32_t m, const std::array<Wide, kMaxTerms>& b,
   }
 }
 
-StableFit solve(const Work& w, int32_t m) {
-  StableFit fit;
+// How far in magnitude (log2) the coefficients of the powers of t and their
+// bounds can be from the values that the scaled points give, at any step:
+// with |t| <= 1, |y| <= 2^64 (as scaled) and |X| <= 2^64, b and its bound
+// grow by less than 2^160 a step from less than 2^214 after the first, and
+// kMaxPasses - 1 steps follow it.
+constexpr int32_t kStepReach = 900;
+
+// Whether every step and the change to powers of x are certain to stay in the
+// double range (so that the complete fit cannot fail where a part of it did
+// not), from the scaled points alone. With |q_j| = |b_j| 2^(yexp - j xexp),
+// the Taylor shift by c leaves each coefficient and bound at most
+// 2^(m+1) max_j |q_j| max(1, |c|)^j.
+bool cannot_fail(const Work& w, int32_t m, const Conditioning& k) {
+  if (!(w.ymax <= 0x1p64) || !(k.xnorm <= 0x1p64L)) return false;
+  int32_t cexp = 0;
+  if (std::fabs(w.scaling.c) >= 1) std::frexp(w.scaling.c, &cexp);
+  int32_t reach = 0;
+  for (int32_t j = 0; j <= m; ++j) {
+    reach = std::max(reach, w.scaling.yexp - j * w.scaling.xexp + j * cexp);
+  }
+  return kStepReach + reach + m + 1 <= 1000;
+}
+
+// The statuses that come before any step, and the conditioning.
+void begin(const Work& w, int32_t m, Refinement& o, StableFit& fit) {
+  o = Refinement{};
+  o.begun = true;
+  o.done = true;
+  o.last = HUGE_VALL;
+  fit = StableFit{};
   fit.m = m;
   const int32_t n = m + 1;
   if (w.distinct < n) {
     fit.status = StableFit::Status::kNoUniqueFit;
-    return fit;
+    return;
   }
-  if (w.failed) return fit;
+  if (w.failed) return;
   if (w.columns < n) {
     fit.status = StableFit::Status::kIllConditioned;
-    return fit;
+    return;
   }
-  const Conditioning k = conditioning(w, n);
-  fit.cond = static_cast<double>(k.xnorm * k.vnorm);
-  if (!(k.eta < kMaxEta)) {
+  o.k = conditioning(w, n);
+  fit.cond = static_cast<double>(o.k.xnorm * o.k.vnorm);
+  if (!(o.k.eta < kMaxEta)) {
     fit.status = StableFit::Status::kIllConditioned;
-    return fit;
+    return;
   }
-  const Ld contraction = k.eta / (1 - k.eta);
-  std::array<Wide, kMaxTerms> b{};
-  std::array<Ld, kMaxTerms> eb{};
-  Ld last = HUGE_VALL;
-  for (int32_t pass = 1; pass <= kMaxPasses; ++pass) {
-    const Pass p = residual_pass(w, b, n, pass == 1);
-    fit.rss = p.rss;
-    // h = X'g and d = Xh, with bounds on their rounding.
-    std::array<Ld, kMaxTerms> h{}, habs{}, d{}, dabs{};
-    for (int32_t i = 0; i < n; ++i) {
-      for (int32_t l = 0; l <= i; ++l) {
-        const Ld g = narrow(p.g[l]);
-        h[i] += w.x[l][i] * g;
-        habs[i] += std::fabs(w.x[l][i] * g);
-      }
-    }
-    Ld h2 = 0, habs2 = 0, ds2 = 0;
-    for (int32_t i = 0; i < n; ++i) {
-      h2 += h[i] * h[i];
-      habs2 += habs[i] * habs[i];
-      ds2 += p.ds[i] * p.ds[i];
-    }
-    // |X'(g* - g)|: the residual's rounding reaches it through VX, whose norm
-    // is sqrt|F| <= sqrt(1 + eta); the rest through X.
-    const Ld dgx = (std::sqrt(1 + k.eta) * p.dr + k.xnorm * std::sqrt(ds2)) * kSlack;
-    const Ld big_h = (std::sqrt(h2) + gamma(n + 1, kUnit) * std::sqrt(habs2)) * kSlack + dgx;
-    for (int32_t j = 0; j < n; ++j) {
-      for (int32_t i = j; i < n; ++i) {
-        d[j] += w.x[j][i] * h[i];
-        dabs[j] += std::fabs(w.x[j][i]) * habs[i];
-      }
-    }
-    Ld worst = 0, largest = 0;
-    for (int32_t j = 0; j < n; ++j) {
-      b[j] = add(b[j], widen(d[j]));
-      eb[j] = (k.xrow[j] * (contraction * big_h + dgx) + gamma(2 * n + 2, kUnit) * dabs[j] +
-               kWideUnit * std::fabs(narrow(b[j]))) *
-              kSlack;
-      worst = std::max(worst, eb[j]);
-      largest = std::max(largest, std::fabs(narrow(b[j])));
-    }
-    fit.passes = pass;
-    if (!std::isfinite(worst)) return fit;
-    if (pass > 1 && (worst <= kEnough * largest || worst > last * 0x1p-8L)) break;
-    last = worst;
+  o.done = false;
+  o.can_pause = cannot_fail(w, m, o.k);
+}
+
+const Pass& first_pass(Work& w) {
+  if (!w.first_ready) {
+    w.first = residual_pass(w, {}, w.columns, true);
+    w.first_ready = true;
   }
+  return w.first;
+}
+
+// The complete fit from the last step's coefficients and bounds.
+void finish(const Work& w, Refinement& o, StableFit& fit) {
   fit.rss = scale(fit.rss, 2 * w.scaling.yexp);
   fit.status = StableFit::Status::kFit;
-  to_x_powers(w, m, b, eb, fit);
+  to_x_powers(w, fit.m, o.b, o.eb, fit);
+  o.done = true;
+}
+
+// One corrected seminormal step; at the last, the complete fit.
+void step(Work& w, Refinement& o, StableFit& fit) {
+  const int32_t n = fit.m + 1;
+  const Conditioning& k = o.k;
+  const Ld contraction = k.eta / (1 - k.eta);
+  const int32_t pass = fit.passes + 1;
+  const Pass later = pass == 1 ? Pass{} : residual_pass(w, o.b, n, false);
+  const Pass& p = pass == 1 ? first_pass(w) : later;
+  fit.rss = p.rss;
+  // h = X'g and d = Xh, with bounds on their rounding.
+  std::array<Ld, kMaxTerms> h{}, habs{}, d{}, dabs{};
+  for (int32_t i = 0; i < n; ++i) {
+    for (int32_t l = 0; l <= i; ++l) {
+      const Ld g = narrow(p.g[l]);
+      h[i] += w.x[l][i] * g;
+      habs[i] += std::fabs(w.x[l][i] * g);
+    }
+  }
+  // The power (n products), the product with r and the sum over the points.
+  const Ld gs = gamma(w.n + n + 4, kWideUnit);
+  Ld h2 = 0, habs2 = 0, ds2 = 0;
+  for (int32_t i = 0; i < n; ++i) {
+    h2 += h[i] * h[i];
+    habs2 += habs[i] * habs[i];
+    const Ld ds = gs * p.size[i] * kSlack;  // |g - V'r| of the term
+    ds2 += ds * ds;
+  }
+  // |X'(g* - g)|: the residual's rounding reaches it through VX, whose norm
+  // is sqrt|F| <= sqrt(1 + eta); the rest through X.
+  const Ld dgx = (std::sqrt(1 + k.eta) * p.dr + k.xnorm * std::sqrt(ds2)) * kSlack;
+  const Ld big_h = (std::sqrt(h2) + gamma(n + 1, kUnit) * std::sqrt(habs2)) * kSlack + dgx;
+  for (int32_t j = 0; j < n; ++j) {
+    for (int32_t i = j; i < n; ++i) {
+      d[j] += w.x[j][i] * h[i];
+      dabs[j] += std::fabs(w.x[j][i]) * habs[i];
+    }
+  }
+  Ld worst = 0, largest = 0;
+  for (int32_t j = 0; j < n; ++j) {
+    o.b[j] = add(o.b[j], widen(d[j]));
+    o.eb[j] = (k.xrow[j] * (contraction * big_h + dgx) + gamma(2 * n + 2, kUnit) * dabs[j] +
+               kWideUnit * std::fabs(narrow(o.b[j]))) *
+              kSlack;
+    worst = std::max(worst, o.eb[j]);
+    largest = std::max(largest, std::fabs(narrow(o.b[j])));
+  }
+  fit.passes = pass;
+  if (!std::isfinite(worst)) {
+    o.done = true;  // kFailed
+    return;
+  }
+  if (pass > 1 && (worst <= kEnough * largest || worst > o.last * 0x1p-8L)) {
+    finish(w, o, fit);
+    return;
+  }
+  o.last = worst;
+  if (pass == kMaxPasses) finish(w, o, fit);
+}
+
+// The fit of a refinement that has not ended, as it would end now.
+StableFit so_far(const Work& w, const Refinement& o, const StableFit& steps) {
+  StableFit fit = steps;
+  fit.complete = false;
+  fit.rss = scale(fit.rss, 2 * w.scaling.yexp);
+  fit.status = StableFit::Status::kFit;
+  to_x_powers(w, fit.m, o.b, o.eb, fit);
   return fit;
 }
+
+// Whether the passes pause as soon as they can; false runs every order's to
+// its end at once, as a reference for the tests.
+bool g_lazy = true;
 
 }  // namespace
 
@@ -639,16 +776,40 @@ int32_t distinct_x() {
   return g_work.distinct;
 }
 
-StableFit stable_fit(int32_t m) {
+namespace {
+
+// The fit of order m, its steps paused as soon as `settled` (when given) says
+// so and pausing is safe, else taken to their end.
+StableFit refine(int32_t m, const std::function<bool(const StableFit&)>* settled) {
   const KeepFlags keep;
   Work& w = g_work;
   if (!w.ready) prepare();
   const auto i = static_cast<size_t>(m);
-  if (!w.solved[i]) {
-    g_fits[i] = solve(w, m);
-    w.solved[i] = true;
+  Refinement& o = w.orders[i];
+  if (!o.begun) begin(w, m, o, g_fits[i]);
+  while (!o.done) {
+    if (settled != nullptr && o.can_pause && g_fits[i].passes > 0) {
+      const StableFit fit = so_far(w, o, g_fits[i]);
+      if (fit.status == StableFit::Status::kFit && (*settled)(fit)) return fit;
+    }
+    step(w, o, g_fits[i]);
   }
   return g_fits[i];
+}
+
+}  // namespace
+
+StableFit stable_fit(int32_t m) { return refine(m, nullptr); }
+
+StableFit stable_fit_until(int32_t m, const std::function<bool(const StableFit&)>& settled) {
+  return refine(m, g_lazy ? &settled : nullptr);
+}
+
+bool pause_when_settled(bool lazy) {
+  const bool before = g_lazy;
+  g_lazy = lazy;
+  forget_stable_fits();
+  return before;
 }
 
 void reset_stable() { g_work.ready = false; }
@@ -657,11 +818,14 @@ bool use_fused_products(bool fused) {
   const bool before =
       g_products == Products::kFused || (g_products == Products::kUnknown && has_fma());
   g_products = fused && has_fma() ? Products::kFused : Products::kSplit;
-  g_work.solved.fill(false);
+  forget_stable_fits();
+  g_work.first_ready = false;
   return before;
 }
 
-void forget_stable_fits() { g_work.solved.fill(false); }
+void forget_stable_fits() {
+  for (Refinement& o : g_work.orders) o.begun = false;
+}
 
 Covariance covariance_factor(int32_t m) {
   Covariance out{};

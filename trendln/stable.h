@@ -30,6 +30,7 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 
 #include "trendln/wide.h"
 
@@ -58,6 +59,10 @@ struct StableFit {
   // The Frobenius condition number of the scaled Vandermonde matrix.
   double cond = 0;
   int32_t passes = 0;  // corrected seminormal steps taken
+  // false for a fit of stable_fit_until() whose steps were paused: its
+  // intervals hold the exact coefficients too, but are those of an earlier
+  // step than the complete fit's.
+  bool complete = true;
 };
 
 // The number of distinct x values of the loaded points.
@@ -69,6 +74,25 @@ int32_t distinct_x();
 // are kept until reset_stable(). Leaves the floating-point status flags as it
 // found them; raises nothing.
 StableFit stable_fit(int32_t m);
+
+// The stable fit of order m refined only as far as the caller needs: before
+// each step after the first, settled(fit) is asked with the fit as it would
+// end there (kFit, complete false, [lo, hi] holding the exact coefficients);
+// when it answers true the steps pause and that fit is returned. Otherwise,
+// and where a later step or the change to powers of x could still leave the
+// double range (so that the complete fit might fail where the paused one did
+// not), the same as stable_fit(m). A later stable_fit(m) resumes the paused
+// steps and returns the complete fit, bit for bit the one an uninterrupted
+// run gives. settled is called with partial intervals only, so a caller may
+// rely on the complete fit's intervals also holding the exact coefficients
+// and nothing else: e.g. if both ends of a paused interval print alike, so
+// does the exact coefficient, and the complete interval's ends print on
+// either side of it.
+StableFit stable_fit_until(int32_t m, const std::function<bool(const StableFit&)>& settled);
+
+// false makes stable_fit_until() the same as stable_fit() (for tests, to hold
+// the two against each other). Forgets the fits; returns the choice before.
+bool pause_when_settled(bool lazy);
 
 // Forgets the work kept for the loaded points.
 void reset_stable();

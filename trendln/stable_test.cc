@@ -100,6 +100,116 @@ TEST_F(StableTest, FusedAndSplitProductsGiveTheSameFit) {
   }
 }
 
+// Every field of two fits, bit for bit.
+void expect_same_fit(const StableFit& a, const StableFit& b) {
+  auto bits = [](double d) { return std::bit_cast<uint64_t>(d); };
+  ASSERT_EQ(a.status, b.status);
+  EXPECT_EQ(a.m, b.m);
+  EXPECT_EQ(a.complete, b.complete);
+  EXPECT_EQ(a.passes, b.passes);
+  EXPECT_EQ(bits(a.cond), bits(b.cond));
+  EXPECT_EQ(bits(a.rss.hi), bits(b.rss.hi));
+  EXPECT_EQ(bits(a.rss.lo), bits(b.rss.lo));
+  for (int k = 0; k < kMaxTerms; ++k) {
+    EXPECT_EQ(bits(a.coef[k]), bits(b.coef[k])) << "x^" << k;
+    EXPECT_EQ(bits(a.lo[k]), bits(b.lo[k])) << "x^" << k;
+    EXPECT_EQ(bits(a.hi[k]), bits(b.hi[k])) << "x^" << k;
+  }
+}
+
+// Steps paused after any of them hold the exact coefficients, and resumed
+// (in any order of the orders) they end in the fit of an uninterrupted run.
+TEST_F(StableTest, PausedStepsResumeIntoTheUninterruptedFit) {
+  std::mt19937_64 rng(20261225);
+  int paused = 0;
+  for (int round = 0; round < 60; ++round) {
+    const PointList points = random_points(rng);
+    restart();
+    load(points);
+    pause_when_settled(false);
+    std::vector<StableFit> eager;
+    for (int m = 0; m <= 15; ++m) eager.push_back(stable_fit(m));
+    pause_when_settled(true);
+    std::vector<int> orders;
+    for (int m = 0; m <= 15; ++m) {
+      SCOPED_TRACE(::testing::Message() << "round " << round << ", order " << m);
+      int asked = 0;
+      const int pause_at = 1 + static_cast<int>(rng() % 3);
+      const StableFit fit = stable_fit_until(m, [&](const StableFit& partial) {
+        EXPECT_EQ(partial.status, StableFit::Status::kFit);
+        EXPECT_FALSE(partial.complete);
+        return ++asked == pause_at;
+      });
+      if (asked < pause_at) {
+        expect_same_fit(fit, eager[static_cast<size_t>(m)]);
+        continue;
+      }
+      ++paused;
+      orders.push_back(m);
+      EXPECT_FALSE(fit.complete);
+      EXPECT_EQ(fit.passes, pause_at);
+      const std::vector<mpq_class> exact = exact_fit(points, m);
+      ASSERT_FALSE(exact.empty());
+      for (int k = 0; k <= m; ++k) {
+        EXPECT_LE(mpq_class(fit.lo[k]), exact[k]) << "x^" << k;
+        EXPECT_GE(mpq_class(fit.hi[k]), exact[k]) << "x^" << k;
+      }
+    }
+    std::shuffle(orders.begin(), orders.end(), rng);
+    for (const int m : orders) {
+      SCOPED_TRACE(::testing::Message() << "round " << round << ", resumed order " << m);
+      expect_same_fit(stable_fit(m), eager[static_cast<size_t>(m)]);
+    }
+  }
+  EXPECT_GT(paused, 100);
+}
+
+// The choice of the equation decides as it does with the steps run to their
+// end, and leaves the fit of an uninterrupted run to whoever asks for it.
+TEST_F(StableTest, PausedStepsChooseTheSameEquation) {
+  std::mt19937_64 rng(20261226);
+  int paused = 0;
+  for (int round = 0; round < 80; ++round) {
+    const PointList points = random_points(rng);
+    restart();
+    load(points);
+    struct Choice {
+      bool equation;
+      Outcome outcome;
+      Shown shown;
+      std::vector<double> coef;
+      StableFit stable;
+    };
+    auto choose = [](int m) {
+      Fit& f = storage().fit;
+      f.m = m;
+      build_normal();
+      Choice c{choose_equation(), f.outcome, f.shown, {}, f.stable};
+      for (int j = 1; j <= m + 1; ++j) c.coef.push_back(f.coef(j));
+      return c;
+    };
+    pause_when_settled(false);
+    std::vector<Choice> eager;
+    for (int m = 0; m <= 15; ++m) eager.push_back(choose(m));
+    pause_when_settled(true);
+    for (int m = 0; m <= 15; ++m) {
+      SCOPED_TRACE(::testing::Message() << "round " << round << ", order " << m);
+      const Choice& e = eager[static_cast<size_t>(m)];
+      const Choice lazy = choose(m);
+      EXPECT_EQ(lazy.equation, e.equation);
+      EXPECT_EQ(lazy.outcome, e.outcome);
+      EXPECT_EQ(lazy.shown, e.shown);
+      // Without an equation the coefficients are whatever a failed solve left.
+      for (size_t j = 0; e.equation && j < e.coef.size(); ++j) {
+        EXPECT_EQ(std::bit_cast<uint64_t>(lazy.coef[j]), std::bit_cast<uint64_t>(e.coef[j]));
+      }
+      if (!lazy.stable.complete) ++paused;
+      expect_same_fit(stable_fit(m), e.stable);
+    }
+  }
+  EXPECT_GT(paused, 100);
+}
+
 TEST_F(StableTest, ExactCases) {
   PointList line;  // y = 0.5 x + 3 at x = 1..1000
   for (int i = 1; i <= kMaxPoints; ++i) line.emplace_back(i, 0.5 * i + 3);

@@ -62,6 +62,8 @@ struct Fit {
   inverse::Singular notice = inverse::Singular::kNo;
   bool specified_solved = false;
   std::array<double, kMaxTerms> specified{};  // index k: x^k, when solved
+  // The stable fit as far as the choice of the equation refined it: when
+  // the specified equation was kept, possibly paused (complete false).
   StableFit stable;
   Outcome outcome = Outcome::kEquation;
   Shown shown = Shown::kNone;
