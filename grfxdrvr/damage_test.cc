@@ -39,9 +39,10 @@ TEST(Damage, ClearBlackensWhatWasAddedAndNothingElse) {
     d.clear(*pixels);
     ASSERT_EQ(lit(*pixels), 0) << "round " << round;
   }
-  // A pixel never added is not written: the clear is only for what was drawn.
-  (*pixels)[5] = kYellow;
-  d.add(0, 6, 639);
+  // A chunk of a row never added is not written: the clear is only for what
+  // was drawn.
+  (*pixels)[5] = kYellow;  // (5, 0), in chunk 0 of row 0
+  d.add(0, 64, 639);
   d.add(1, 0, 4);
   d.clear(*pixels);
   EXPECT_EQ(lit(*pixels), 1);

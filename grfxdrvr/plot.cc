@@ -60,7 +60,7 @@ class Marks {
   // A marker's first and last pixel along one axis, p -+ 2, when both have a
   // 32-bit value. One axis at a time: fewer values live on the x87 stack.
   bool ends(long double p, int32_t& first, int32_t& last) const {
-    if (!has_position(p - kMarkerReach) || !has_position(p + kMarkerReach)) return false;
+    if (!has_positions(p - kMarkerReach, p + kMarkerReach)) return false;
     first = trunc(p - kMarkerReach), last = trunc(p + kMarkerReach);
     return true;
   }

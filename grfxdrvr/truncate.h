@@ -24,6 +24,13 @@ namespace grfxdrvr {
 // is tested apart, since a comparison with it would raise the invalid flag.
 inline bool has_position(long double v) { return !std::isnan(v) && textio::fits32(v); }
 
+// has_position(lo) && has_position(hi) where lo <= hi (a marker's two ends),
+// with half the comparisons: lo alone can fall below the range, hi alone
+// above it (the bounds are those of textio::fits32).
+inline bool has_positions(long double lo, long double hi) {
+  return !std::isnan(lo) && !std::isnan(hi) && lo > -2147483649.0L && hi < 2147483648.0L;
+}
+
 // Whether this processor has fisttp (SSE3, which the x86-64 baseline does not
 // promise). Asked of the processor once, at the first call.
 bool has_fisttp();

@@ -45,6 +45,11 @@ std::vector<long double> values_to_prove() {
       std::numeric_limits<long double>::quiet_NaN(),
       -std::numeric_limits<long double>::quiet_NaN(),
   };
+  // A marker's centre where one of its ends, 2 away, leaves the range.
+  for (long double centre : {-2147483647.0L, 2147483646.0L}) {
+    values.insert(values.end(),
+                  {centre, std::nextafter(centre, kInf), std::nextafter(centre, -kInf)});
+  }
   std::mt19937_64 rng(11);
   for (int i = 0; i < 600000; ++i) {
     // Mostly within the range, one in eight up to 2^34 either side.
@@ -89,6 +94,10 @@ TEST(Truncate, IsTheCastWhereItHasAValueAndRaisesNoFailure) {
         ASSERT_EQ(truncate_position(v, true), want.value) << static_cast<double>(v);
       }
     }
+    // As a marker's centre: its two ends asked together.
+    const long double lo = v - 2, hi = v + 2;
+    ASSERT_EQ(has_positions(lo, hi), has_position(lo) && has_position(hi))
+        << static_cast<double>(v);
     ASSERT_EQ(std::fetestexcept(textio::kFpFailFlags), 0) << static_cast<double>(v);
   }
   // Both kinds are well represented.

@@ -184,10 +184,8 @@ void blocks12(std::span<const Area> areas) {
     const int32_t c0 = std::max(a.col0, 0), c1 = std::min(a.col1, kWidth - 1);
     const int32_t r0 = std::max(a.row0, 0), r1 = std::min(a.row1, kHeight - 1);
     if (c0 > c1) continue;
-    for (int32_t row = r0; row <= r1; ++row) {
-      fill_run(c.row(row) + c0, c1 - c0 + 1, kLightRed);
-      c.drawn.add(row, c0, c1);
-    }
+    for (int32_t row = r0; row <= r1; ++row) fill_run(c.row(row) + c0, c1 - c0 + 1, kLightRed);
+    c.drawn.add(Area{c0, c1, r0, r1});
   }
 }
 
