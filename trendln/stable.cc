@@ -407,29 +407,34 @@ struct EvenOdd {
   return {{hi[0], lo[0]}, {hi[1], lo[1]}};
 }
 
-// The same sums for two points at once, point i in the low two lanes and
-// point i + 1 (the next row of the powers) in the high two: each lane does
-// what fit_sums_avx() does, so the bits are the same, for half the
-// instructions and twice the independent work. b2 holds b's pairs twice:
-// b[j], b[j + 1], b[j], b[j + 1] from index 2j.
-struct EvenOddPair {
-  EvenOdd first, second;
-};
-
-[[gnu::target("fma,avx2")]] EvenOddPair fit_sums_pair_avx(const double* pw_hi, const double* pw_lo,
-                                                          const double* b2_hi, const double* b2_lo,
-                                                          int32_t n) {
-  WideLanes<Lanes4> sum{_mm256_setzero_pd(), _mm256_setzero_pd()};
+// The same sums for four points at once, i to i + 3 (the next rows of the
+// powers): points i and i + 1 in the low and high two lanes of one vector,
+// i + 2 and i + 3 in another. Each lane does what fit_sums_avx() does, so the
+// bits are the same, for half the instructions, and the two vectors' chains
+// of additions run side by side. b2 holds b's pairs twice: b[j], b[j + 1],
+// b[j], b[j + 1] from index 2j.
+[[gnu::target("fma,avx2")]] void fit_sums_quad_avx(const double* pw_hi, const double* pw_lo,
+                                                   const double* b2_hi, const double* b2_lo,
+                                                   int32_t n, EvenOdd* out) {
+  WideLanes<Lanes4> low{_mm256_setzero_pd(), _mm256_setzero_pd()}, high = low;
   for (int32_t j = 0; j + 1 < n; j += 2) {
-    const WideLanes<Lanes4> a{_mm256_loadu2_m128d(pw_hi + kMaxTerms + j, pw_hi + j),
-                              _mm256_loadu2_m128d(pw_lo + kMaxTerms + j, pw_lo + j)};
     const WideLanes<Lanes4> b{_mm256_loadu_pd(b2_hi + 2 * j), _mm256_loadu_pd(b2_lo + 2 * j)};
-    sum = lanes_add(sum, lanes_mul(a, b));
+    const WideLanes<Lanes4> a_low{_mm256_loadu2_m128d(pw_hi + kMaxTerms + j, pw_hi + j),
+                                  _mm256_loadu2_m128d(pw_lo + kMaxTerms + j, pw_lo + j)};
+    const WideLanes<Lanes4> a_high{
+        _mm256_loadu2_m128d(pw_hi + 3 * kMaxTerms + j, pw_hi + 2 * kMaxTerms + j),
+        _mm256_loadu2_m128d(pw_lo + 3 * kMaxTerms + j, pw_lo + 2 * kMaxTerms + j)};
+    low = lanes_add(low, lanes_mul(a_low, b));
+    high = lanes_add(high, lanes_mul(a_high, b));
   }
-  alignas(32) double hi[4], lo[4];
-  _mm256_store_pd(hi, sum.hi);
-  _mm256_store_pd(lo, sum.lo);
-  return {{{hi[0], lo[0]}, {hi[1], lo[1]}}, {{hi[2], lo[2]}, {hi[3], lo[3]}}};
+  alignas(32) double hi[8], lo[8];
+  _mm256_store_pd(hi, low.hi);
+  _mm256_store_pd(lo, low.lo);
+  _mm256_store_pd(hi + 4, high.hi);
+  _mm256_store_pd(lo + 4, high.lo);
+  for (int32_t k = 0; k < 4; ++k) {
+    out[k] = {{hi[2 * k], lo[2 * k]}, {hi[2 * k + 1], lo[2 * k + 1]}};
+  }
 }
 
 // The pass in products of either kind (wide.h): always inlined, so that the
@@ -460,7 +465,24 @@ template <bool kFused>
       b2_lo[static_cast<size_t>(2 * j + k)] = b_lo[static_cast<size_t>(j + k % 2)];
     }
   }
-  EvenOdd next{};  // the sums of point i + 1, had with those of point i
+  // The fit's sums at every point first: they depend on no other point, and
+  // out of the loop below (whose sums run on from point to point) the
+  // processor overlaps the points' chains of additions instead of waiting on
+  // each in turn.
+  std::array<EvenOdd, kMaxPoints> sums_of;
+  if constexpr (kFused) {
+    int32_t i = 0;
+    for (; !zero && i + 4 <= w.n; i += 4) {
+      const auto at = static_cast<size_t>(i) * kMaxTerms;
+      fit_sums_quad_avx(&w.pw_hi[at], &w.pw_lo[at], b2_hi.data(), b2_lo.data(), n,
+                        &sums_of[static_cast<size_t>(i)]);
+    }
+    for (; !zero && i < w.n; ++i) {
+      const auto at = static_cast<size_t>(i) * kMaxTerms;
+      sums_of[static_cast<size_t>(i)] =
+          fit_sums_avx(&w.pw_hi[at], &w.pw_lo[at], b_hi.data(), b_lo.data(), n);
+    }
+  }
   for (int32_t i = 0; i < w.n; ++i) {
     const double* pw_hi = &w.pw_hi[static_cast<size_t>(i) * kMaxTerms];
     const double* pw_lo = &w.pw_lo[static_cast<size_t>(i) * kMaxTerms];
@@ -471,16 +493,8 @@ template <bool kFused>
       Wide even{}, odd{};
       double afit = 0;
       if constexpr (kFused) {
-        EvenOdd sums = next;
-        if (i % 2 == 0 && i + 1 < w.n) {
-          const EvenOddPair pair = fit_sums_pair_avx(pw_hi, pw_lo, b2_hi.data(), b2_lo.data(), n);
-          sums = pair.first;
-          next = pair.second;
-        } else if (i % 2 == 0) {
-          sums = fit_sums_avx(pw_hi, pw_lo, b_hi.data(), b_lo.data(), n);
-        }
-        even = sums.even;
-        odd = sums.odd;
+        even = sums_of[static_cast<size_t>(i)].even;
+        odd = sums_of[static_cast<size_t>(i)].odd;
       } else {
         for (int32_t j = 0; j + 1 < n; j += 2) {
           even = add(even, mul(pw(j), b[j]));
