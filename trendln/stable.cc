@@ -483,28 +483,39 @@ template <bool kFused>
           fit_sums_avx(&w.pw_hi[at], &w.pw_lo[at], b_hi.data(), b_lo.data(), n);
     }
   }
-  for (int32_t i = 0; i < w.n; ++i) {
+  // Then each point's residual and the size of its fit, which depend on no
+  // other point either.
+  std::array<Wide, kMaxPoints> r_of;
+  std::array<double, kMaxPoints> afit_of;
+  for (int32_t i = 0; !zero && i < w.n; ++i) {
     const double* pw_hi = &w.pw_hi[static_cast<size_t>(i) * kMaxTerms];
     const double* pw_lo = &w.pw_lo[static_cast<size_t>(i) * kMaxTerms];
     const double* apw = &w.apw[static_cast<size_t>(i) * kMaxTerms];
     auto pw = [&](int32_t j) { return Wide{pw_hi[j], pw_lo[j]}; };
+    Wide even{}, odd{};
+    if constexpr (kFused) {
+      even = sums_of[static_cast<size_t>(i)].even;
+      odd = sums_of[static_cast<size_t>(i)].odd;
+    } else {
+      for (int32_t j = 0; j + 1 < n; j += 2) {
+        even = add(even, mul(pw(j), b[j]));
+        odd = add(odd, mul(pw(j + 1), b[j + 1]));
+      }
+    }
+    if (n % 2 == 1) even = add(even, mul<kFused>(pw(n - 1), b[n - 1]));
+    double afit = 0;
+    for (int32_t j = 0; j < n; ++j) afit += apw[j] * ab[j];
+    afit_of[static_cast<size_t>(i)] = afit;
+    r_of[static_cast<size_t>(i)] = sub(Wide{w.y[i], 0}, add(even, odd));
+  }
+  for (int32_t i = 0; i < w.n; ++i) {
+    const double* pw_hi = &w.pw_hi[static_cast<size_t>(i) * kMaxTerms];
+    const double* pw_lo = &w.pw_lo[static_cast<size_t>(i) * kMaxTerms];
     Wide r{w.y[i], 0};
     if (!zero) {
-      Wide even{}, odd{};
-      double afit = 0;
-      if constexpr (kFused) {
-        even = sums_of[static_cast<size_t>(i)].even;
-        odd = sums_of[static_cast<size_t>(i)].odd;
-      } else {
-        for (int32_t j = 0; j + 1 < n; j += 2) {
-          even = add(even, mul(pw(j), b[j]));
-          odd = add(odd, mul(pw(j + 1), b[j + 1]));
-        }
-      }
-      if (n % 2 == 1) even = add(even, mul<kFused>(pw(n - 1), b[n - 1]));
-      for (int32_t j = 0; j < n; ++j) afit += apw[j] * ab[j];
-      r = sub(r, add(even, odd));
-      const Ld dr = gr * (std::fabs(w.y[i]) + Ld{afit} * (1 + 0x1p-48L));
+      r = r_of[static_cast<size_t>(i)];
+      const Ld dr =
+          gr * (std::fabs(w.y[i]) + Ld{afit_of[static_cast<size_t>(i)]} * (1 + 0x1p-48L));
       dr2 += dr * dr;
     }
     p.rss = add(p.rss, mul<kFused>(r, r));
@@ -513,7 +524,7 @@ template <bool kFused>
       add_products_avx(g_hi.data(), g_lo.data(), pw_hi, pw_lo, r, n);
     } else {
       for (int32_t j = 0; j < n; ++j) {
-        const Wide g = add(Wide{g_hi[j], g_lo[j]}, mul(pw(j), r));
+        const Wide g = add(Wide{g_hi[j], g_lo[j]}, mul(Wide{pw_hi[j], pw_lo[j]}, r));
         g_hi[j] = g.hi;
         g_lo[j] = g.lo;
       }
