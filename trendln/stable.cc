@@ -197,6 +197,26 @@ void powers(Work& w) {
   }
 }
 
+// The reflector I - beta u u' of column k (u = v(k:, k)) applied to kCount
+// columns from j. The columns go through it together: each one's product
+// with u is taken before any is changed, and each is still summed over the
+// points in order, but the sums run side by side (the latency of one
+// extended addition would otherwise set the pace) and u is loaded once for
+// all of them.
+template <int kCount>
+void reflect(Work& w, int32_t k, int32_t j, Ld beta) {
+  std::array<Ld, kCount> s{};
+  for (int32_t i = k; i < w.n; ++i) {
+    const Ld u = v_at(w, i, k);
+    for (int32_t c = 0; c < kCount; ++c) s[c] += u * v_at(w, i, j + c);
+  }
+  for (Ld& sc : s) sc *= beta;
+  for (int32_t i = k; i < w.n; ++i) {
+    const Ld u = v_at(w, i, k);
+    for (int32_t c = 0; c < kCount; ++c) v_at(w, i, j + c) -= s[c] * u;
+  }
+}
+
 // Householder QR of the Vandermonde matrix of t, columns 0..columns-1; a
 // column that leaves nothing below the diagonal ends the usable columns.
 void factor(Work& w) {
@@ -227,36 +247,20 @@ void factor(Work& w) {
     // The reflector I - u u' / (norm (norm + |head|)) with u = v(k:, k) - alpha e_k.
     v_at(w, k, k) = head - alpha;
     const Ld beta = 1 / (norm * (norm + std::fabs(head)));
-    // Four columns at a time: a column's product with u is taken before any
-    // column is changed either way, and each is still summed over the points
-    // in order, but the four sums run side by side and u is loaded once.
     int32_t j = k + 1;
-    for (; j + 4 <= w.columns; j += 4) {
-      Ld s0 = 0, s1 = 0, s2 = 0, s3 = 0;
-      for (int32_t i = k; i < n; ++i) {
-        const Ld u = v_at(w, i, k);
-        s0 += u * v_at(w, i, j);
-        s1 += u * v_at(w, i, j + 1);
-        s2 += u * v_at(w, i, j + 2);
-        s3 += u * v_at(w, i, j + 3);
-      }
-      s0 *= beta;
-      s1 *= beta;
-      s2 *= beta;
-      s3 *= beta;
-      for (int32_t i = k; i < n; ++i) {
-        const Ld u = v_at(w, i, k);
-        v_at(w, i, j) -= s0 * u;
-        v_at(w, i, j + 1) -= s1 * u;
-        v_at(w, i, j + 2) -= s2 * u;
-        v_at(w, i, j + 3) -= s3 * u;
-      }
-    }
-    for (; j < w.columns; ++j) {
-      Ld s = 0;
-      for (int32_t i = k; i < n; ++i) s += v_at(w, i, k) * v_at(w, i, j);
-      s *= beta;
-      for (int32_t i = k; i < n; ++i) v_at(w, i, j) -= s * v_at(w, i, k);
+    for (; j + 4 <= w.columns; j += 4) reflect<4>(w, k, j, beta);
+    switch (w.columns - j) {
+      case 3:
+        reflect<3>(w, k, j, beta);
+        break;
+      case 2:
+        reflect<2>(w, k, j, beta);
+        break;
+      case 1:
+        reflect<1>(w, k, j, beta);
+        break;
+      default:
+        break;
     }
     w.r[k][k] = alpha;
     for (int32_t j = k + 1; j < w.columns; ++j) w.r[k][j] = v_at(w, k, j);
