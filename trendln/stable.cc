@@ -518,8 +518,7 @@ template <bool kFused>
     Wide r{w.y[i], 0};
     if (!zero) {
       r = r_of[static_cast<size_t>(i)];
-      const Ld dr =
-          gr * (std::fabs(w.y[i]) + Ld{afit_of[static_cast<size_t>(i)]} * (1 + 0x1p-48L));
+      const Ld dr = gr * (std::fabs(w.y[i]) + Ld{afit_of[static_cast<size_t>(i)]} * (1 + 0x1p-48L));
       dr2 += dr * dr;
     }
     p.rss = add(p.rss, mul<kFused>(r, r));
