@@ -1,7 +1,8 @@
 // SPDX-License-Identifier: MIT
 // Microbenchmarks of the plot: drawing one plot of an order-15 fit into the
-// raster (no presenter shows it), and the pictures of that raster for a
-// terminal: half blocks, sixel and kitty graphics.
+// raster (no presenter shows it), the truncation of its positions, and the
+// pictures of that raster for a terminal: half blocks, sixel and kitty
+// graphics.
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
 #include <unistd.h>
@@ -10,12 +11,14 @@
 #include <cstdlib>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "bench/bench_data.h"
 #include "grfxdrvr/plot.h"
 #include "grfxdrvr/presenter.h"
 #include "grfxdrvr/state.h"
 #include "grfxdrvr/termimage.h"
+#include "grfxdrvr/truncate.h"
 #include "grfxdrvr/video.h"
 #include "textio/source.h"
 #include "trendln/coefficients.h"
@@ -104,6 +107,28 @@ void BM_DrawPlot(benchmark::State& state) {
   grfxdrvr::reset_grfxdrvr();
 }
 BENCHMARK(BM_DrawPlot);
+
+// The truncation of 1000 raster positions: 0 the cast (which changes the x87
+// control word twice), 1 by way of doubles, 2 fisttp (where there is SSE3).
+void BM_TruncatePositions(benchmark::State& state) {
+  const int way = static_cast<int>(state.range(0));
+  if (way == 2 && !grfxdrvr::has_fisttp()) {
+    state.SkipWithError("no SSE3");
+    return;
+  }
+  std::vector<long double> positions;
+  positions.reserve(1000);
+  for (int i = 0; i < 1000; ++i) positions.push_back(i * 0.6397L - 3.25L);
+  for ([[maybe_unused]] auto _ : state) {
+    int64_t sum = 0;
+    for (long double p : positions) {
+      sum += way == 0 ? static_cast<int32_t>(p) : grfxdrvr::truncate_position(p, way == 2);
+    }
+    benchmark::DoNotOptimize(sum);
+  }
+  state.SetItemsProcessed(static_cast<int64_t>(state.iterations() * positions.size()));
+}
+BENCHMARK(BM_TruncatePositions)->Arg(0)->Arg(1)->Arg(2);
 
 // The raster of one plot, for the pictures: a copy, which no later run's
 // reset clears.

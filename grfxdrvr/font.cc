@@ -5,6 +5,7 @@
 #include "grfxdrvr/font.h"
 
 #include <array>
+#include <cstring>
 #include <string_view>
 
 namespace grfxdrvr {
@@ -265,6 +266,22 @@ constexpr Bitmap pack() {
 
 constexpr Bitmap kBits = pack();
 
+// For each glyph row byte, its eight pixels as bytes in raster order (the
+// leftmost first, x86 being little-endian), 0xFF where lit: a row of a cell is
+// then one AND and one 8-byte store rather than eight tests and stores.
+using Spread = std::array<uint64_t, 256>;
+constexpr Spread spread() {
+  Spread s{};
+  for (int bits = 0; bits < 256; ++bits) {
+    for (int x = 0; x < kCellWidth; ++x) {
+      if (bits & (0x80 >> x)) s[static_cast<size_t>(bits)] |= uint64_t{0xFF} << (8 * x);
+    }
+  }
+  return s;
+}
+constexpr Spread kSpread = spread();
+static_assert(kBlack == 0, "an unlit pixel is the zero byte of the spread row");
+
 }  // namespace
 
 bool has_glyph(char c) { return c >= kFirstGlyph && c <= kLastGlyph; }
@@ -276,11 +293,11 @@ uint8_t glyph_row(char c, int row) {
 
 void draw_char(Screen& s, int col, int row, char c, uint8_t colour) {
   if (col < 0 || col >= kTextCols || row < 0 || row >= kTextRows) return;
+  const uint64_t ink = colour * uint64_t{0x0101010101010101};
   for (int y = 0; y < kCellHeight; ++y) {
-    uint8_t bits = glyph_row(c, y);
-    uint8_t* line =
-        &s.pixels[static_cast<size_t>((row * kCellHeight + y) * kWidth + col * kCellWidth)];
-    for (int x = 0; x < kCellWidth; ++x) line[x] = (bits & (0x80 >> x)) ? colour : kBlack;
+    const uint64_t pixels = kSpread[glyph_row(c, y)] & ink;
+    std::memcpy(&s.pixels[static_cast<size_t>((row * kCellHeight + y) * kWidth + col * kCellWidth)],
+                &pixels, sizeof pixels);
   }
 }
 

@@ -94,6 +94,25 @@ TEST(Font, DrawCharFillsItsCellOnly) {
   }
 }
 
+// Every byte, glyph or not, in colours other than the usual one: each pixel of
+// the cell is its glyph bit in that colour or black.
+TEST(Font, DrawCharDrawsEveryRowOfTheGlyph) {
+  auto s = std::make_unique<Screen>();
+  for (int code = 0; code < 256; ++code) {
+    const char c = static_cast<char>(code);
+    for (uint8_t colour : {kLightGrey, kYellow, uint8_t{15}}) {
+      draw_char(*s, 3, 2, c, colour);
+      for (int y = 0; y < kCellHeight; ++y) {
+        for (int x = 0; x < kCellWidth; ++x) {
+          const uint8_t want = (glyph_row(c, y) & (0x80 >> x)) ? colour : kBlack;
+          ASSERT_EQ(s->at(3 * kCellWidth + x, 2 * kCellHeight + y), want)
+              << "code " << code << " colour " << int{colour} << " pixel (" << x << "," << y << ")";
+        }
+      }
+    }
+  }
+}
+
 TEST(Font, DrawCharOutsideTheGridIsIgnored) {
   struct Case {
     int col, row;

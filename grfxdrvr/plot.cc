@@ -1,11 +1,12 @@
 // SPDX-License-Identifier: MIT
 #include "grfxdrvr/plot.h"
 
-#include <cmath>
+#include <array>
 #include <limits>
 
 #include "grfxdrvr/mapping.h"
 #include "grfxdrvr/screen.h"
+#include "grfxdrvr/truncate.h"
 #include "grfxdrvr/video.h"
 #include "textio/reader.h"
 #include "textio/record.h"
@@ -19,57 +20,56 @@ namespace {
 static_assert(std::numeric_limits<long double>::digits == 64,
               "long double must be the x87 80-bit extended format");
 
-// Half the side of a marker block.
-constexpr int kMarkerReach = 2;
+constexpr int kMarkerReach = 2;  // half the side of a marker block
 
 // The span of a range: from the origin to the far end when the range lies on
 // one side of it, the whole range when it holds the origin. A span of 0 (every
 // value 0, or all of them too near 0 for single precision) would give a zero
 // scale and a 0/0 at the axis; a unit span draws the plot instead.
 float span(double lo, double hi) {
-  float s;
-  if (lo > 0) {
-    s = static_cast<float>(hi);
-  } else if (hi >= 0) {
-    s = static_cast<float>(static_cast<long double>(hi) - lo);
-  } else {
-    s = static_cast<float>(-lo);
-  }
+  const float s = lo > 0    ? static_cast<float>(hi)
+                  : hi >= 0 ? static_cast<float>(static_cast<long double>(hi) - lo)
+                            : static_cast<float>(-lo);
   return s == 0 ? 1.0f : s;
 }
 
 // Shifts the range so that its lower end, or the origin below it, is at 0.
-double offset(double lo) {
-  double o = -lo;
-  return o < 0 ? 0 : o;
-}
+double offset(double lo) { return -lo < 0 ? 0 : -lo; }
 
-// Whether a position has a 32-bit truncation. NaN is tested apart, since a
-// comparison with it would raise the invalid flag.
-bool drawable(long double v) { return !std::isnan(v) && textio::fits32(v); }
-
-void draw_marker(const PlotMapping& m, double x, double y) {
-  long double p = m.column(x), q = m.row(y);
-  if (!drawable(p - kMarkerReach) || !drawable(p + kMarkerReach) || !drawable(q - kMarkerReach) ||
-      !drawable(q + kMarkerReach)) {
-    return;
+// A plot's markers and curve pixels, gathered as the loops visit them, then drawn with one call for
+// each kind (a call per marker cost more). A mark with a position of no 32-bit value is left out.
+class Marks {
+ public:
+  void add_marker(const PlotMapping& m, double x, double y) {
+    const long double p = m.column(x), q = m.row(y);
+    if (markers_ == kMaxPlotPoints) return;
+    Area& a = marker_[markers_];
+    if (ends(p, a.col0, a.col1) && ends(q, a.row0, a.row1)) ++markers_;
   }
-  // In 64 bits: a block that ends at the top of the 32-bit range must not
-  // step past it.
-  // Every end fits (drawable above), so the truncations cannot fail.
-  const int64_t k0 = textio::truncate_fitting(p - kMarkerReach);
-  const int64_t k1 = textio::truncate_fitting(p + kMarkerReach);
-  const int64_t l0 = textio::truncate_fitting(q - kMarkerReach);
-  const int64_t l1 = textio::truncate_fitting(q + kMarkerReach);
-  block12(k0, k1, l0, l1);
-}
+  void add_sample(const PlotMapping& m, double x, double y) {
+    const long double p = m.column(x), q = m.row(y);
+    if (has_position(p) && has_position(q) && samples_ < kCurveSamples)
+      sample_[samples_++] = {trunc(p), trunc(q)};
+  }
+  void draw() const {  // the markers, then the curve over them
+    blocks12({marker_.data(), markers_});
+    dots13({sample_.data(), samples_});
+  }
 
-void draw_sample(const PlotMapping& m, double x, double y) {
-  long double p = m.column(x), q = m.row(y);
-  if (!drawable(p) || !drawable(q)) return;
-  int32_t col = textio::truncate_fitting(p), row = textio::truncate_fitting(q);
-  dot13(col, row);
-}
+ private:
+  // A marker's first and last pixel along one axis, p -+ 2, when both have a
+  // 32-bit value. One axis at a time: fewer values live on the x87 stack.
+  bool ends(long double p, int32_t& first, int32_t& last) const {
+    if (!has_positions(p - kMarkerReach, p + kMarkerReach)) return false;
+    first = trunc(p - kMarkerReach), last = trunc(p + kMarkerReach);
+    return true;
+  }
+  int32_t trunc(long double v) const { return truncate_position(v, fisttp_); }
+  const bool fisttp_ = has_fisttp();
+  std::array<Area, kMaxPlotPoints> marker_;  // one per point at most
+  std::array<Dot, kCurveSamples> sample_;    // one per sample
+  size_t markers_ = 0, samples_ = 0;
+};
 
 }  // namespace
 
@@ -85,7 +85,7 @@ void grfxdrvr(const double& xmin, const double& xmax, const double& ymin, const 
   m.yscale = static_cast<float>(-(static_cast<long double>(yspan) / kHeight));
   m.yoff = offset(ymin);
   textio::fpcheck();
-
+  // (Failure reports name the statements of this function by line: they keep their lines.)
   float axis_row = static_cast<float>(static_cast<long double>(m.yoff) / m.yscale + kHeight);
   textio::fpcheck();
   float axis_col = static_cast<float>(static_cast<long double>(m.xoff) / m.xscale);
@@ -94,15 +94,15 @@ void grfxdrvr(const double& xmin, const double& xmax, const double& ymin, const 
   if (axis_col >= kWidth) axis_col = kWidth - 1;
   int32_t row = textio::trunc32(axis_row);
   int32_t col = textio::trunc32(axis_col);
-
+  Marks marks;
   set_plot_mapping(m);
   egamode();
   hline(row);
   vline(col);
-  for (int32_t i = 1; i <= n; ++i) draw_marker(m, x(i), y(i));
-  for (int32_t i = 1; i <= kCurveSamples; ++i) draw_sample(m, curvex(i), curvey(i));
+  for (int32_t i = 1; i <= n; ++i) marks.add_marker(m, x(i), y(i));
+  for (int32_t i = 1; i <= kCurveSamples; ++i) marks.add_sample(m, curvex(i), curvey(i));
   textio::fpcheck();
-
+  marks.draw();
   textio::console().list(kContinuePrompt);
   textio::read_char(textio::keyboard());
   textmode();

@@ -5,6 +5,7 @@
 
 #include <cmath>
 #include <limits>
+#include <random>
 #include <string>
 #include <utility>
 #include <vector>
@@ -41,6 +42,11 @@ class PlotTest : public DisplayTest {
                      const std::vector<XY>& samples = {}) {
     SetUp();
     type(input);
+    return plot_next(r, points, samples);
+  }
+  // The same, the display as the last plot left it.
+  const Screen& plot_next(const Ranges& r, const std::vector<XY>& points,
+                          const std::vector<XY>& samples = {}) {
     for (size_t i = 0; i < points.size(); ++i) {
       x(static_cast<int64_t>(i + 1)) = points[i].first;
       y(static_cast<int64_t>(i + 1)) = points[i].second;
@@ -182,6 +188,35 @@ TEST_F(PlotTest, PositionsBeyondTheIntegersAreLeftOut) {
   EXPECT_EQ(box_of(s, kLightRed), block(98, 102, 248, 252));
   EXPECT_EQ(box_of(s, kLightMagenta), block(200, 200, 250, 250));
   EXPECT_EQ(screen().mode, Mode::kText);
+}
+
+// The raster is cleared at each plot by writing only what was drawn on it.
+TEST_F(PlotTest, APlotAfterOthersShowsWhatItShowsAlone) {
+  std::mt19937 rng(5);
+  auto scatter = [&rng](int count, double lo, double hi) {
+    std::uniform_real_distribution<double> u(lo, hi);
+    std::vector<XY> v;
+    v.reserve(static_cast<size_t>(count));
+    for (int i = 0; i < count; ++i) v.emplace_back(u(rng), u(rng));
+    return v;
+  };
+  // Markers over the whole raster and beyond its edges, axes elsewhere.
+  const std::vector<XY> before = scatter(kMaxPlotPoints, -700, 700);
+  const std::vector<XY> before_curve = scatter(kCurveSamples, -700, 700);
+  const std::vector<XY> points = scatter(50, 10, 30);
+  const std::vector<XY> curve = scatter(kCurveSamples, 10, 30);
+  const Ranges r = {10, 30, 10, 30};
+  // The raster keeps the picture once the plot is over.
+  plot(r, points, curve);
+  const Screen alone = screen();
+
+  input = "\n\n\n";
+  SetUp();
+  type(input);
+  plot_next(kCentred, before, before_curve);
+  plot_next({-700, 700, -700, 700}, before, before_curve);
+  plot_next(r, points, curve);
+  EXPECT_TRUE(screen().pixels == alone.pixels);
 }
 
 TEST_F(PlotTest, PromptShowsOnTheSecondTextRow) {

@@ -29,6 +29,13 @@ extern const std::array<Rgb, 16> kPalette;
 
 enum class Mode { kText, kGraphics };
 
+// A rectangle of pixel positions, columns col0..col1 by rows row0..row1; it
+// may reach beyond the raster, and is empty when col0 > col1 or row0 > row1.
+struct Area {
+  int32_t col0, col1, row0, row1;
+  bool operator==(const Area&) const = default;
+};
+
 struct Screen {
   Mode mode = Mode::kText;
   std::array<uint8_t, kWidth * kHeight> pixels{};  // row by row

@@ -17,9 +17,18 @@ void scroll_up(Screen& s) {
   std::fill(s.pixels.end() - kRowPixels, s.pixels.end(), kBlack);
 }
 
-void line_feed(Screen& s) {
+constexpr Area kWholeRaster = {0, kWidth - 1, 0, kHeight - 1};
+
+// Widens `a` to hold `b`.
+void include(Area& a, const Area& b) {
+  a = {std::min(a.col0, b.col0), std::max(a.col1, b.col1), std::min(a.row0, b.row0),
+       std::max(a.row1, b.row1)};
+}
+
+void line_feed(Screen& s, Area& changed) {
   if (s.cursor_row == kTextRows - 1) {
     scroll_up(s);
+    changed = kWholeRaster;
   } else {
     ++s.cursor_row;
   }
@@ -33,21 +42,25 @@ void clear_text(Screen& s) {
   s.cursor_row = 0;
 }
 
-void put_text(Screen& s, std::string_view bytes) {
+Area put_text(Screen& s, std::string_view bytes) {
+  Area changed = {kWidth, -1, kHeight, -1};
   for (char c : bytes) {
     if (c == '\r') {
       s.cursor_col = 0;
     } else if (c == '\n') {
-      line_feed(s);
+      line_feed(s, changed);
     } else if (has_glyph(c)) {
       s.text[static_cast<size_t>(s.cursor_row * kTextCols + s.cursor_col)] = c;
       draw_char(s, s.cursor_col, s.cursor_row, c, kTextColour);
+      include(changed, {s.cursor_col * kCellWidth, s.cursor_col * kCellWidth + kCellWidth - 1,
+                        s.cursor_row * kCellHeight, s.cursor_row * kCellHeight + kCellHeight - 1});
       if (++s.cursor_col == kTextCols) {
         s.cursor_col = 0;
-        line_feed(s);
+        line_feed(s, changed);
       }
     }
   }
+  return changed;
 }
 
 }  // namespace grfxdrvr

@@ -26,8 +26,10 @@ void clear_text(Screen& s);
 // Moving down from row 24 scrolls the layer and the raster up one text row
 // (14 pixel rows), the new bottom row blank and black. Other bytes are not
 // shown and do not move the cursor.
-//   cursor (0,0), " HI\r\nX" -> text row 0 " HI", row 1 "X", cursor (1,1)
-void put_text(Screen& s, std::string_view bytes);
+// Returns the pixels it may have changed (the whole raster after a scroll).
+//   cursor (0,0), " HI\r\nX" -> text row 0 " HI", row 1 "X", cursor (1,1);
+//                              changed: columns 0..23, rows 0..27
+Area put_text(Screen& s, std::string_view bytes);
 
 }  // namespace grfxdrvr
 

@@ -4,12 +4,18 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <ostream>
 #include <string>
 #include <vector>
 
 #include "grfxdrvr/font.h"
 
 namespace grfxdrvr {
+
+std::ostream& operator<<(std::ostream& os, const Area& a) {
+  return os << "cols " << a.col0 << ".." << a.col1 << " rows " << a.row0 << ".." << a.row1;
+}
+
 namespace {
 
 std::unique_ptr<Screen> cleared() {
@@ -49,6 +55,26 @@ TEST(TextLayer, BytesMoveTheCursorAndFillTheLayer) {
   }
 }
 
+// What put_text reports as changed is what egamode() clears, so it must hold
+// every cell drawn.
+TEST(TextLayer, TellsThePixelsItChanged) {
+  constexpr Area kNone = {kWidth, -1, kHeight, -1};
+  struct Case {
+    std::string bytes;
+    Area changed;
+  } cases[] = {
+      {"", kNone},
+      {"\r\n\x07", kNone},                      // nothing drawn
+      {"HIT", {0, 23, 0, 13}},                  // three cells of text row 0
+      {"\r\n HIT <CR>", {0, 71, 14, 27}},       // blank cells drawn too
+      {std::string(81, 'x'), {0, 639, 0, 27}},  // on to the next row
+  };
+  for (const Case& c : cases) {
+    auto s = cleared();
+    EXPECT_EQ(put_text(*s, c.bytes), c.changed) << "[" << c.bytes << "]";
+  }
+}
+
 TEST(TextLayer, CharactersAreDrawnInLightGreyInTheirCell) {
   auto s = cleared();
   put_text(*s, "\r\nH");
@@ -69,7 +95,8 @@ TEST(TextLayer, LineFeedOnTheLastRowScrollsTextAndPicture) {
   }
   s->pixels[static_cast<size_t>(kCellHeight * kWidth + 300)] = kYellow;    // (300, 14)
   s->pixels[static_cast<size_t>((kHeight - 1) * kWidth + 300)] = kYellow;  // (300, 349)
-  put_text(*s, "\r\nZ");
+  // Every pixel may have moved.
+  EXPECT_EQ(put_text(*s, "\r\nZ"), (Area{0, kWidth - 1, 0, kHeight - 1}));
 
   EXPECT_EQ(text_row(*s, 0), "B");
   EXPECT_EQ(text_row(*s, kTextRows - 2), "Y");

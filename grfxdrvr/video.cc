@@ -4,9 +4,11 @@
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <memory>
 #include <string_view>
 
+#include "grfxdrvr/damage.h"
 #include "grfxdrvr/textlayer.h"
 #include "textio/display.h"
 #include "textio/record.h"
@@ -28,6 +30,7 @@ Screen* blank_screen() {
 
 struct Video {
   Screen* screen = blank_screen();
+  Damage drawn;  // on the raster since it was last black
   PlotInfo plot;
   Presenter* forced = nullptr;        // from use_presenter()
   std::unique_ptr<Presenter> chosen;  // from choose_presenter(), for one graphics period
@@ -45,7 +48,7 @@ Video& video() {
 class GraphicsHooks : public textio::DisplayHooks {
  public:
   bool console_bytes(std::string_view bytes) override {
-    put_text(*video().screen, bytes);
+    video().drawn.add(put_text(*video().screen, bytes));
     Presenter* active = video().active;
     return active == nullptr || active->pass_console_text();
   }
@@ -61,9 +64,38 @@ GraphicsHooks& hooks() {
   return h;
 }
 
-void set_pixel(int32_t col, int32_t row, uint8_t colour) {
-  if (col < 0 || col >= kWidth || row < 0 || row >= kHeight) return;
-  video().screen->pixels[static_cast<size_t>(row) * kWidth + static_cast<size_t>(col)] = colour;
+// The raster and the account of what is drawn on it, taken once for a whole
+// drawing call: through the screen pointer, every pixel stored (a byte, which
+// may alias anything) would make the compiler load the pointer again.
+struct Canvas {
+  uint8_t* pixels;
+  Damage& drawn;
+
+  uint8_t* row(int32_t r) const { return pixels + static_cast<size_t>(r) * kWidth; }
+  void set(int32_t col, int32_t r, uint8_t colour) const {
+    if (col < 0 || col >= kWidth || r < 0 || r >= kHeight) return;
+    row(r)[col] = colour;
+    drawn.add(r, col, col);
+  }
+};
+
+Canvas canvas() {
+  Video& v = video();
+  return {v.screen->pixels.data(), v.drawn};
+}
+
+void set_pixel(int32_t col, int32_t row, uint8_t colour) { canvas().set(col, row, colour); }
+
+// A marker's row of a few pixels as two overlapping 4-byte stores: memset,
+// called for so few bytes, costs several times the stores.
+void fill_run(uint8_t* p, int32_t n, uint8_t colour) {
+  if (n >= 4 && n <= 8) {
+    const uint32_t four = colour * 0x01010101u;
+    std::memcpy(p, &four, sizeof four);
+    std::memcpy(p + n - 4, &four, sizeof four);
+  } else {
+    std::memset(p, colour, static_cast<size_t>(n));
+  }
 }
 
 void take_down_hooks() {
@@ -85,7 +117,7 @@ void GraphicsHooks::restore() { end_graphics(); }
 
 }  // namespace
 
-Screen& screen() { return *video().screen; }
+const Screen& screen() { return *video().screen; }
 
 void set_plot_order(int32_t order) { video().plot.order = order; }
 
@@ -101,6 +133,7 @@ void reset_video() {
   v.forced = nullptr;
   v.plot = PlotInfo{};
   *v.screen = Screen{};
+  v.drawn.forget();
   clear_text(*v.screen);
 }
 
@@ -113,7 +146,7 @@ void textmode() {
 
 void egamode() {
   Video& v = video();
-  v.screen->pixels.fill(kBlack);
+  v.drawn.clear(v.screen->pixels);
   clear_text(*v.screen);
   if (v.screen->mode == Mode::kGraphics) return;
   v.screen->mode = Mode::kGraphics;
@@ -128,27 +161,39 @@ void egamode() {
 }
 
 void hline(const int32_t& row) {
-  for (int32_t col = 1; col < kWidth; ++col) set_pixel(col, row, kYellow);
+  if (row < 0 || row >= kHeight) return;
+  const Canvas c = canvas();
+  std::memset(c.row(row) + 1, kYellow, kWidth - 1);
+  c.drawn.add(row, 1, kWidth - 1);
 }
 
 void vline(const int32_t& col) {
-  for (int32_t row = 1; row < kHeight; ++row) set_pixel(col, row, kYellow);
+  if (col < 0 || col >= kWidth) return;
+  const Canvas c = canvas();
+  for (int32_t row = 1; row < kHeight; ++row) {
+    c.row(row)[col] = kYellow;
+    c.drawn.add(row, col, col);
+  }
 }
 
 void dot12(const int32_t& col, const int32_t& row) { set_pixel(col, row, kLightRed); }
 
-void block12(int64_t c0, int64_t c1, int64_t r0, int64_t r1) {
-  c0 = std::max<int64_t>(c0, 0);
-  c1 = std::min<int64_t>(c1, kWidth - 1);
-  r0 = std::max<int64_t>(r0, 0);
-  r1 = std::min<int64_t>(r1, kHeight - 1);
-  if (c0 > c1) return;
-  for (int64_t row = r0; row <= r1; ++row) {
-    uint8_t* line = &video().screen->pixels[static_cast<size_t>(row) * kWidth];
-    std::fill(line + c0, line + c1 + 1, kLightRed);
+void blocks12(std::span<const Area> areas) {
+  const Canvas c = canvas();
+  for (const Area& a : areas) {
+    const int32_t c0 = std::max(a.col0, 0), c1 = std::min(a.col1, kWidth - 1);
+    const int32_t r0 = std::max(a.row0, 0), r1 = std::min(a.row1, kHeight - 1);
+    if (c0 > c1) continue;
+    for (int32_t row = r0; row <= r1; ++row) fill_run(c.row(row) + c0, c1 - c0 + 1, kLightRed);
+    c.drawn.add(Area{c0, c1, r0, r1});
   }
 }
 
 void dot13(const int32_t& col, const int32_t& row) { set_pixel(col, row, kLightMagenta); }
+
+void dots13(std::span<const Dot> dots) {
+  const Canvas c = canvas();
+  for (const Dot& d : dots) c.set(d.col, d.row, kLightMagenta);
+}
 
 }  // namespace grfxdrvr

@@ -11,6 +11,7 @@
 #define GRFXDRVR_VIDEO_H_
 
 #include <cstdint>
+#include <span>
 
 #include "grfxdrvr/mapping.h"
 #include "grfxdrvr/presenter.h"
@@ -19,7 +20,9 @@
 namespace grfxdrvr {
 
 // The run's screen. It starts in text mode, raster black, text layer blank.
-Screen& screen();
+// Only the functions here draw on it: they keep account of what they drew,
+// so that egamode() clears just that.
+const Screen& screen();
 
 // The order of the fit being plotted, handed to the presenter at the next
 // egamode() (a window names it in its title). Starts at 0.
@@ -45,7 +48,8 @@ void reset_video();
 // keeps the last picture; nothing shows it in text mode.
 void textmode();
 
-// Switch to the 640 x 350 graphics display: raster 0 (black), text layer
+// Switch to the 640 x 350 graphics display: raster 0 (black: only the pixels
+// drawn since it last was are written), text layer
 // blank, cursor top-left. From text mode it also chooses the presenter and
 // calls its begin(screen(), the plot order and mapping) and installs the
 // display's hooks: console bytes go to the text layer (and on to the standard
@@ -64,12 +68,20 @@ void vline(const int32_t& col);
 
 // The one pixel (col, row) to light red (12).   dot12(5, 7) -> pixels[7 * 640 + 5]
 void dot12(const int32_t& col, const int32_t& row);
-// dot12 at every pixel of columns c0..c1 and rows r0..r1 (a point's marker);
-// the part off the raster is left out, as dot12 leaves it.
-void block12(int64_t c0, int64_t c1, int64_t r0, int64_t r1);
+// dot12 at every pixel of each area (the points' markers, all in one call);
+// the parts off the raster are left out, as dot12 leaves them.
+//   blocks12({{98, 102, 248, 252}}) -> 25 pixels;  {{-2, 2, 0, 1}} -> (0..2, 0..1)
+void blocks12(std::span<const Area> areas);
 
 // The one pixel (col, row) to light magenta (13).
 void dot13(const int32_t& col, const int32_t& row);
+
+// A pixel position, which may lie off the raster.
+struct Dot {
+  int32_t col, row;
+};
+// dot13 at each dot in turn (the curve's samples, all in one call).
+void dots13(std::span<const Dot> dots);
 
 }  // namespace grfxdrvr
 

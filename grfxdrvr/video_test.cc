@@ -56,6 +56,27 @@ TEST_F(VideoTest, DotsSetOnePixelAndTheLaterWriteWins) {
   EXPECT_EQ(pixel(5, 7), kLightRed);
 }
 
+TEST_F(VideoTest, BlocksFillTheirAreaOnTheRaster) {
+  struct Case {
+    Area area;
+    long lit;  // pixels
+  } cases[] = {
+      {{10, 10, 5, 5}, 1},  {{10, 12, 5, 6}, 6},       {{10, 13, 5, 5}, 4},
+      {{10, 14, 5, 9}, 25}, {{10, 17, 0, 0}, 8},       {{10, 18, 0, 1}, 18},
+      {{-2, 2, -2, 2}, 9},  {{637, 641, 347, 351}, 9}, {{0, 639, 349, 349}, 640},
+      {{5, 4, 0, 9}, 0},    {{0, 9, 5, 4}, 0},         {{INT32_MIN, INT32_MAX, 100, 100}, 640},
+  };
+  for (const Case& c : cases) {
+    egamode();  // in graphics mode after the first: clears the last case's block
+    blocks12({&c.area, 1});
+    EXPECT_EQ(lit_pixels(), c.lit) << c.area.col0 << ".." << c.area.col1;
+    const int32_t col = std::max(c.area.col0, 0), row = std::max(c.area.row0, 0);
+    if (c.lit > 0) {
+      EXPECT_EQ(pixel(col, row), kLightRed) << c.area.col0 << ".." << c.area.col1;
+    }
+  }
+}
+
 TEST_F(VideoTest, RequestsOutsideTheRasterAreIgnored) {
   // Unchecked, (640, 0) would land on (0, 1) and (0, 350) past the end.
   struct Case {

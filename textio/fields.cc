@@ -5,9 +5,11 @@
 // many rows are written field by field.
 #include "textio/fields.h"
 
+#include <array>
 #include <charconv>
 #include <cmath>
 #include <cstddef>
+#include <cstdint>
 #include <cstring>
 
 namespace textio {
@@ -31,11 +33,17 @@ struct Expansion {
   int e;
 };
 
-constexpr uint64_t pow10(int k) {
+// Powers of ten and of five by table: a loop of multiplications cost more than
+// the rest of a field's conversion.
+template <uint64_t B, std::size_t N>
+constexpr std::array<uint64_t, N> powers_of() {
+  std::array<uint64_t, N> t{};
   uint64_t p = 1;
-  while (k-- > 0) p *= 10;
-  return p;
+  for (std::size_t k = 0; k < N; ++k, p *= B) t[k] = p;
+  return t;
 }
+constexpr std::array<uint64_t, 20> kPow10 = powers_of<10, 20>();  // 10^19 < 2^64
+constexpr uint64_t pow10(int k) { return kPow10[static_cast<std::size_t>(k)]; }
 constexpr uint64_t kLowest16 = pow10(kExpansionDigits - 1);
 constexpr uint64_t kBeyond16 = pow10(kExpansionDigits);
 
@@ -62,6 +70,7 @@ Expansion expand_by_to_chars(double mag) {
 __extension__ using Wide = unsigned __int128;
 constexpr int kMaxPow5 = 27;  // 5^27 < 2^64
 constexpr int kWideBits = 128;
+constexpr int kHalfBits = 64;
 constexpr int kMantissaBits = 52;      // stored bits; the significand has 53
 constexpr int kProductBits = 53 + 64;  // significand x 5^27 is below 2^117
 constexpr int kExponentBias = 1023;
@@ -76,11 +85,8 @@ constexpr int kLog10Of2Shift = 18;
 // A first guess of the decimal exponent is off by at most one.
 constexpr int kExponentTries = 3;
 
-constexpr uint64_t pow5(int k) {
-  uint64_t p = 1;
-  while (k-- > 0) p *= 5;
-  return p;
-}
+constexpr std::array<uint64_t, kMaxPow5 + 1> kPow5 = powers_of<5, kMaxPow5 + 1>();
+constexpr uint64_t pow5(int k) { return kPow5[static_cast<std::size_t>(k)]; }
 
 // n / d rounded to nearest, ties to even.
 Wide divide_rounded(Wide n, Wide d) {
@@ -104,10 +110,17 @@ bool scale(uint64_t m, int q, int p, Wide& out) {
     const int k = -s;
     if (k >= kWideBits - 1) return false;
     Wide n = prod >> k;
-    const Wide rem = prod - (n << k);
-    const Wide half = static_cast<Wide>(1) << (k - 1);
-    if (rem > half || (rem == half && (n & 1))) ++n;
-    out = n;
+    bool up;
+    if (k < kHalfBits) {  // the usual case: the remainder in 64 bits, cheaper
+      const uint64_t rem = static_cast<uint64_t>(prod) & ((uint64_t{1} << k) - 1);
+      const uint64_t half = uint64_t{1} << (k - 1);
+      up = rem > half || (rem == half && (n & 1));
+    } else {
+      const Wide rem = prod - (n << k);
+      const Wide half = static_cast<Wide>(1) << (k - 1);
+      up = rem > half || (rem == half && (n & 1));
+    }
+    out = up ? n + 1 : n;
     return true;
   }
   const int r = -p;
@@ -158,30 +171,90 @@ void append_right(std::string& out, const char* text, int len, int w) {
   out.append(text, static_cast<std::size_t>(len));
 }
 
-// Writes the `count` decimal digits of n ending just before `end`.
+// "00" to "99": digits are written two at a time, which halves the divisions.
+constexpr std::array<char, 200> kDigitPairs = [] {
+  std::array<char, 200> t{};
+  for (std::size_t i = 0; i < 100; ++i) {
+    t[2 * i] = static_cast<char>('0' + i / 10);
+    t[2 * i + 1] = static_cast<char>('0' + i % 10);
+  }
+  return t;
+}();
+
+// Writes the `count` decimal digits of n ending just before `end`, two at a
+// time, in 32 bits once n fits there (a field's d digits always do for
+// d <= 9), four digits at a time while four are left: divisions by
+// constants are cheaper in 32 bits, and the two halves of a group of four
+// do not wait for each other.
 void put_digits(char* end, uint64_t n, int count) {
-  while (count-- > 0) {
-    *--end = static_cast<char>('0' + n % 10);
-    n /= 10;
+  const auto pair = [](char* at, uint32_t two) {
+    std::memcpy(at, &kDigitPairs[static_cast<std::size_t>(two) * 2], 2);
+  };
+  for (; count >= 2 && n > UINT32_MAX; count -= 2) {
+    end -= 2;
+    pair(end, static_cast<uint32_t>(n % 100));
+    n /= 100;
+  }
+  auto m = static_cast<uint32_t>(n);
+  for (; count >= 4; count -= 4) {
+    const uint32_t four = m % 10000;
+    m /= 10000;
+    end -= 4;
+    pair(end, four / 100);
+    pair(end + 2, four % 100);
+  }
+  if (count >= 2) {
+    end -= 2;
+    pair(end, m % 100);
+    m /= 100;
+    count -= 2;
+  }
+  if (count == 1) *--end = static_cast<char>('0' + m % 10);
+}
+
+// n / 10^(16 - d), rounded half up. The program's two digit counts have a
+// constant divisor each, which the compiler turns into a multiplication; a
+// division by a variable costs as much as the rest of the field.
+uint64_t round_to_digits(uint64_t n, int d) {
+  constexpr uint64_t kUnit7 = pow10(kExpansionDigits - 7), kUnit8 = pow10(kExpansionDigits - 8);
+  switch (d) {
+    case 7:
+      return (n + kUnit7 / 2) / kUnit7;
+    case 8:
+      return (n + kUnit8 / 2) / kUnit8;
+    default: {
+      const uint64_t unit = pow10(kExpansionDigits - d);
+      return (n + unit / 2) / unit;
+    }
   }
 }
 
 }  // namespace
 
-void append_expfield(std::string& out, double v, int w, int d) {
-  if (w <= 0) return;
+char* put_expfield(char* out, double v, int w, int d) {
+  if (w <= 0) return out;
+  char* const field_end = out + w;
   const bool negative = v < 0;  // false for -0, which is written unsigned
   const int room = w - kPointAndExponent - (negative ? 1 : 0);  // digits that fit
   if (d < 1 || d > room || !std::isfinite(v)) {
-    append_asterisks(out, w);
-    return;
+    std::memset(out, '*', static_cast<std::size_t>(w));
+    return field_end;
   }
   const int len = (negative ? 1 : 0) + d + kPointAndExponent;
 
-  // The text is composed in place, at the right end of the field.
-  const std::size_t start = out.size();
-  out.resize(start + static_cast<std::size_t>(w), ' ');
-  char* p = out.data() + start + (w - len);
+  // The text is composed at the right end of the field, after the blanks.
+  // A field of at least 8 characters takes 8 blanks in one store, which the
+  // text then partly overwrites: cheaper than a call of memset for the few
+  // blanks of the usual field.
+  const int blanks = w - len;
+  if (w >= 8) {
+    constexpr uint64_t kEightBlanks = 0x2020202020202020u;
+    std::memcpy(out, &kEightBlanks, sizeof kEightBlanks);
+    if (blanks > 8) std::memset(out + 8, ' ', static_cast<std::size_t>(blanks - 8));
+  } else {
+    std::memset(out, ' ', static_cast<std::size_t>(blanks));
+  }
+  char* p = out + blanks;
   if (negative) *p++ = '-';
   *p++ = '.';
   int e = 0;
@@ -196,8 +269,7 @@ void append_expfield(std::string& out, double v, int w, int d) {
     } else {
       // Half up at the d-th digit; a carry out of the first digit gives
       // 10^d, which is written as 1 and zeros one place up.
-      const uint64_t unit = pow10(kExpansionDigits - d);
-      uint64_t r = (x.n + unit / 2) / unit;
+      uint64_t r = round_to_digits(x.n, d);
       if (r == pow10(d)) {
         r /= 10;
         ++e;
@@ -215,8 +287,15 @@ void append_expfield(std::string& out, double v, int w, int d) {
     *p++ = e < 0 ? '-' : '+';
     *p++ = static_cast<char>('0' + ae / 100);
   }
-  *p++ = static_cast<char>('0' + ae / 10 % 10);
-  *p = static_cast<char>('0' + ae % 10);
+  std::memcpy(p, &kDigitPairs[static_cast<std::size_t>(ae % 100) * 2], 2);
+  return field_end;
+}
+
+void append_expfield(std::string& out, double v, int w, int d) {
+  if (w <= 0) return;
+  const std::size_t start = out.size();
+  out.resize(start + static_cast<std::size_t>(w));
+  put_expfield(out.data() + start, v, w, d);
 }
 
 std::string expfield(double v, int w, int d) {

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cfloat>
 #include <cmath>
 #include <cstdint>
@@ -139,6 +140,26 @@ TEST(FieldsTest, AppendExpFieldKeepsWhatIsThere) {
   append_expfield(out, 1.5, 13, 7);
   append_expfield(out, -0.25, 13, 7);
   EXPECT_EQ(out, "ab .1500000E+01-.2500000E+00");
+}
+
+// A field written into the caller's buffer: exactly w characters, nothing
+// beyond them touched.
+TEST(FieldsTest, PutExpFieldWritesItsWidth) {
+  const struct {
+    double v;
+    int w, d;
+    const char* want;  // the buffer after the write, '#' untouched
+  } cases[] = {
+      {1.5, 16, 8, "   .15000000E+01##"},   {-0.25, 13, 7, "-.2500000E+00#####"},
+      {1e120, 16, 8, "   .10000000+121##"}, {-1.5, 12, 7, "************######"},
+      {1.5, 7, 1, " .2E+01###########"},    {1.5, 0, 8, "##################"},
+  };
+  for (const auto& c : cases) {
+    std::string buf(18, '#');
+    const char* end = put_expfield(buf.data(), c.v, c.w, c.d);
+    EXPECT_EQ(buf, c.want) << c.v << " in " << c.w;
+    EXPECT_EQ(end, buf.data() + std::max(c.w, 0)) << c.v << " in " << c.w;
+  }
 }
 
 // The expected field by a separate route: printf's 16 digits, rounded half up

@@ -39,18 +39,23 @@ namespace {
 // stores. The bytes are, in Intel's operand order: fld st(0); frndint;
 // fsub st(1), st(0) (the fraction a - n); fxch; f2xm1; fld1; faddp; fscale
 // (by n); fstp st(1). They need two more stack places, hence the clobbers.
-long double exp2_x87(long double a) {
+// The sequence alone, for an a known to be finite with |a| >= 2^-65.
+long double exp2_sequence(long double a) {
 #if defined(__x86_64__) || defined(__i386__)
-  if (std::isfinite(a) && std::fabs(a) >= 0x1p-65L) {
-    long double r;
-    asm(".byte 0xd9, 0xc0, 0xd9, 0xfc, 0xdc, 0xe9, 0xd9, 0xc9, 0xd9, 0xf0, 0xd9, 0xe8, 0xde, 0xc1, "
-        "0xd9, 0xfd, 0xdd, 0xd9"
-        : "=t"(r)
-        : "0"(a)
-        : "st(1)", "st(2)");
-    return r;
-  }
+  long double r;
+  asm(".byte 0xd9, 0xc0, 0xd9, 0xfc, 0xdc, 0xe9, 0xd9, 0xc9, 0xd9, 0xf0, 0xd9, 0xe8, 0xde, 0xc1, "
+      "0xd9, 0xfd, 0xdd, 0xd9"
+      : "=t"(r)
+      : "0"(a)
+      : "st(1)", "st(2)");
+  return r;
+#else
+  return std::exp2(a);
 #endif
+}
+
+long double exp2_x87(long double a) {
+  if (std::isfinite(a) && std::fabs(a) >= 0x1p-65L) return exp2_sequence(a);
   return std::exp2(a);
 }
 
@@ -103,22 +108,32 @@ double power_by_log(double x, double k, const long double& log2_abs_x, Where whe
 // 2^1023.5 or so when a <= 1023, under the largest double (about 2^1024).
 constexpr long double kSurePowerLog = 1023;
 
-// The loop of raise() for whole k >= 1 with exp2_x87 inline, where one call
-// per power passed log2 |x| and the result through memory (an x87 value
-// loaded right after its store waits for it, tens of cycles a power) and
-// checked each result for the failures that the bound rules out here.
+// The loop of raise() for whole k >= 1 with the x87 sequence inline, where
+// one call per power passed log2 |x| and the result through memory (an x87
+// value loaded right after its store waits for it, tens of cycles a power)
+// and checked each result for the failures that the bound rules out here.
+// The loop calls nothing, so that lg and k stay in registers: the cases
+// that exp2_x87 gives to the library are settled before it.
 int32_t whole_powers_by_log(double x, const long double& log2_abs_x, int32_t first, int32_t last,
                             double* r) {
-  if (x == 0) {
-    for (int32_t k = first; k <= last; ++k) r[k - first] = 0;
+  const bool negative = std::isless(x, 0.0);  // quietly: x may be NaN
+  const long double lg = log2_abs_x;
+  if (x == 0 || lg == 0) {
+    // 0^k is 0; (+-1)^k is the library's 2^0, which is 1 exactly.
+    for (int32_t k = first; k <= last; ++k) {
+      r[k - first] = x == 0 ? 0.0 : negative && k % 2 != 0 ? -1.0 : 1.0;
+    }
     return last + 1;
   }
-  const long double lg = log2_abs_x;
-  const bool negative = std::isless(x, 0.0);  // quietly: x may be NaN
+  // Then every a = k lg is finite and at least |lg| >= 2^-65 away from 0, as
+  // the sequence needs; an x that is not finite is left to power_by_log.
+  if (!std::isfinite(lg) || std::fabs(lg) < 0x1p-65L) return first;
+  long double k_ext = first;  // k, counted in the x87 unit
   for (int32_t k = first; k <= last; ++k) {
-    const long double a = static_cast<long double>(k) * lg;
-    if (!std::islessequal(a, kSurePowerLog)) return k;  // NaN too (quietly): x is not finite
-    long double v = exp2_x87(a);
+    const long double a = k_ext * lg;
+    k_ext += 1;
+    if (a > kSurePowerLog) return k;
+    long double v = exp2_sequence(a);
     if (negative && k % 2 != 0) v = -v;
     r[k - first] = static_cast<double>(v);
   }

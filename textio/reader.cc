@@ -202,7 +202,7 @@ int type_code(const Item& item) {
 // One read statement: its place in the source's current line.
 class Statement {
  public:
-  Statement(LineSource& src, Where where) : src_(src), where_(where) {}
+  Statement(LineSource& src, Where where) : src_(src), where_(where), line_(src.statement_line()) {}
 
   [[noreturn]] void reject(int code) { fail(code, Stmt::kRead, src_.name(), where_); }
 
@@ -234,7 +234,7 @@ class Statement {
  private:
   LineSource& src_;
   Where where_;
-  std::string line_;
+  std::string& line_;
   size_t pos_ = 0;
   bool have_line_ = false;
 };

@@ -20,21 +20,39 @@ class StdoutSink : public ByteSink {
     // A closed pipe must not end the run: writes then fail with EPIPE.
     ::signal(SIGPIPE, SIG_IGN);
   }
-  void write(std::string_view bytes) override {
-    buf_.append(bytes);
-    if (buf_.size() >= kFlushAt) flush();
+  // The console has no failure of its own: write errors are ignored.
+  void write(std::string_view bytes) override { buf_.put(1, bytes, nullptr); }
+  void write_pair(std::string_view first, std::string_view second) override {
+    buf_.put(1, first, nullptr);
+    buf_.put(1, second, nullptr);
   }
-  void flush() override {
-    write_all(1, buf_);  // the console has no failure of its own
-    buf_.clear();
-  }
+  void flush() override { buf_.flush(1, nullptr); }
   bool is_terminal() const override { return terminal_; }
 
  private:
-  static constexpr size_t kFlushAt = 65536;
   bool terminal_;
-  std::string buf_;
+  WriteBuffer buf_;
 };
+
+}  // namespace
+
+bool WriteBuffer::put_filling(int fd, std::string_view bytes, int* err) {
+  while (!bytes.empty()) {
+    const size_t n = bytes.copy(data_.get() + used_, kSize - used_);
+    used_ += n;
+    bytes.remove_prefix(n);
+    if (used_ == kSize && !flush(fd, err)) return false;
+  }
+  return true;
+}
+
+bool WriteBuffer::flush(int fd, int* err) {
+  const bool ok = write_all(fd, {data_.get(), used_}, err);
+  used_ = 0;
+  return ok;
+}
+
+namespace {
 
 // Scratch for composing: its strings keep their capacity from one write to the
 // next, so that a record costs no allocation; nothing is kept in it.
@@ -78,21 +96,28 @@ void Destination::record(std::string_view rec, Where where) {
 
 void Console::write_record(std::string_view rec, Where) {
   char cc = rec.empty() ? ' ' : rec[0];
+  std::string_view move;
   switch (cc) {
     case '0':
-      emit(pending_ ? "\r\n\r\n" : "\r\n");
+      move = pending_ ? "\r\n\r\n" : "\r\n";
       break;
     case '1':
-      emit("\r\n\f\b \r");
+      move = "\r\n\f\b \r";
       break;
     case '+':
-      emit("\r");
+      move = "\r";
       break;
     default:
-      if (pending_) emit("\r\n");
+      if (pending_) move = "\r\n";
       break;
   }
-  if (rec.size() > 1) emit(rec.substr(1));
+  const std::string_view text = rec.size() > 1 ? rec.substr(1) : std::string_view{};
+  if (display_hooks() == nullptr) {
+    sink_->write_pair(move, text);  // one call for the two
+  } else {
+    if (!move.empty()) emit(move);
+    if (!text.empty()) emit(text);
+  }
   pending_ = true;
 }
 
@@ -140,7 +165,6 @@ void ReportFile::open(const char* name, Where where) {
   cut_ = false;
   name_ = name;
   buf_.clear();
-  buf_.reserve(kBufferSize);
   register_open(this);
 }
 
@@ -156,19 +180,11 @@ void ReportFile::write_record(std::string_view rec, Where where) {
     }
     cut_ = true;
   }
-  buf_.append(rec);
-  buf_.append("\r\n");
-  if (buf_.size() >= kBufferSize) {
-    int err;
-    if (!flush_buffer(&err)) fail(write_error_code(err), Stmt::kWrite, name_, where);
-  }
+  int err = 0;
+  if (!buf_.put_line(fd_, rec, &err)) fail(write_error_code(err), Stmt::kWrite, name_, where);
 }
 
-bool ReportFile::flush_buffer(int* err) {
-  bool ok = write_all(fd_, buf_, err);
-  buf_.clear();
-  return ok;
-}
+bool ReportFile::flush_buffer(int* err) { return buf_.flush(fd_, err); }
 
 void ReportFile::close(Where where) {
   if (fd_ < 0) return;

@@ -18,6 +18,9 @@
 #ifndef TEXTIO_RECORD_H_
 #define TEXTIO_RECORD_H_
 
+#include <algorithm>
+#include <cstddef>
+#include <memory>
 #include <string>
 #include <string_view>
 
@@ -61,11 +64,56 @@ void echo(Destination& first, Destination& second, Layout layout,
 void echo(Destination& first, Destination& second, std::string_view rec,
           Where where = Where::current());
 
+// A write buffer of a fixed size for a file descriptor: bytes are copied in
+// and written out whenever the buffer is full, so that a file is written in
+// whole buffers and a record costs one copy.
+class WriteBuffer {
+ public:
+  static constexpr size_t kSize = 65536;
+  WriteBuffer() : data_(std::make_unique_for_overwrite<char[]>(kSize)) {}
+  // Copies `bytes` in, writing each buffer that fills to fd. false, with *err
+  // set, when a write failed; the bytes of that buffer are dropped.
+  bool put(int fd, std::string_view bytes, int* err) {
+    if (bytes.size() < kSize - used_) {  // the usual case: one copy, no write
+      std::copy_n(bytes.data(), bytes.size(), data_.get() + used_);  // bytes may be {}
+      used_ += bytes.size();
+      return true;
+    }
+    return put_filling(fd, bytes, err);
+  }
+  // `bytes` and then CR LF, as put() of each.
+  bool put_line(int fd, std::string_view bytes, int* err) {
+    if (bytes.size() + 2 < kSize - used_) {
+      char* to = data_.get() + used_;
+      std::copy_n(bytes.data(), bytes.size(), to);
+      to[bytes.size()] = '\r';
+      to[bytes.size() + 1] = '\n';
+      used_ += bytes.size() + 2;
+      return true;
+    }
+    return put_filling(fd, bytes, err) && put_filling(fd, "\r\n", err);
+  }
+  // Writes what the buffer holds and empties it; false, with *err, on failure.
+  bool flush(int fd, int* err);
+  void clear() { used_ = 0; }
+
+ private:
+  bool put_filling(int fd, std::string_view bytes, int* err);
+  std::unique_ptr<char[]> data_;
+  size_t used_ = 0;
+};
+
 // Where console bytes go. The real one writes the standard output.
 class ByteSink {
  public:
   virtual ~ByteSink() = default;
   virtual void write(std::string_view bytes) = 0;
+  // `first` and then `second`: a record's line movement and its text in one
+  // call, which a buffered sink takes as two copies.
+  virtual void write_pair(std::string_view first, std::string_view second) {
+    write(first);
+    write(second);
+  }
   virtual void flush() {}
   virtual bool is_terminal() const { return false; }
 };
@@ -116,7 +164,7 @@ ByteSink& stdout_sink();
 
 class ReportFile final : public Destination, public OpenFile {
  public:
-  static constexpr size_t kBufferSize = 65536;
+  static constexpr size_t kBufferSize = WriteBuffer::kSize;
   ReportFile() = default;
   ReportFile(const ReportFile&) = delete;
   ReportFile& operator=(const ReportFile&) = delete;
@@ -142,7 +190,7 @@ class ReportFile final : public Destination, public OpenFile {
   int fd_ = -1;
   bool cut_ = false;
   std::string name_;
-  std::string buf_;
+  WriteBuffer buf_;
 };
 
 }  // namespace textio

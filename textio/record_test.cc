@@ -181,6 +181,26 @@ TEST_F(ReportFileTest, BufferReachesTheDiskWhenFullAndAtClose) {
   EXPECT_EQ(contents().size(), n * 68 + 6);
 }
 
+// The buffer is written whole whenever it fills, also in the middle of a
+// record, and a record longer than the buffer still arrives in order.
+TEST_F(ReportFileTest, RecordsThatFillTheBufferArriveInOrder) {
+  const std::string records[] = {
+      std::string(ReportFile::kBufferSize - 3, 'a'),  // its CR LF fills the buffer but one
+      "b",                                            // its CR LF crosses the end
+      std::string(2 * ReportFile::kBufferSize + 5, 'c'),
+      "d",
+  };
+  ReportFile r;
+  r.open(path_.c_str());
+  std::string want;
+  for (const std::string& rec : records) {
+    r.record(rec);
+    want += rec + "\r\n";
+  }
+  r.close();
+  EXPECT_EQ(contents(), want);
+}
+
 TEST_F(ReportFileTest, FullDiskIsReportedAtTheWriteThatFlushes) {
   ReportFile r;
   r.open("/dev/full");

@@ -37,10 +37,17 @@ class LineSource {
   bool next_line(std::string& line, Where where = Where::current()) {
     return read_line(line, where);
   }
+  // Room for the line that a read statement works on, kept with the source
+  // so that each statement need not allocate its own (a point file's line is
+  // longer than a short string holds).
+  std::string& statement_line() { return statement_line_; }
 
  protected:
   // How each source yields its next line; `where` names the read statement.
   virtual bool read_line(std::string& line, Where where) = 0;
+
+ private:
+  std::string statement_line_;
 };
 
 class Keyboard : public LineSource {

@@ -1,14 +1,14 @@
 // SPDX-License-Identifier: MIT
 #include "trendln/table.h"
 
+#include <algorithm>
 #include <array>
 #include <bit>
 #include <cfenv>
 #include <cstddef>
 #include <cstdint>
-#include <string>
+#include <cstring>
 #include <string_view>
-#include <vector>
 
 #include "grfxdrvr/plot.h"
 #include "grfxdrvr/video.h"
@@ -24,7 +24,6 @@ namespace trendln {
 namespace {
 
 using textio::Break;
-using textio::Exp;
 using textio::Lit;
 using textio::Skip;
 
@@ -35,11 +34,21 @@ const textio::Layout kRuleLine = {
     Skip{10}, Lit{"----------------"}, Skip{5}, Lit{"----------------"},
     Skip{5},  Lit{"----------------"}, Break{}};
 // A row is {Skip{10}, Exp{16, 8}, Skip{5}, Exp{16, 8}, Skip{5}, Exp{16, 8}}
-// with X, Y and the calculated Y. The part up to Y is the same in every table,
-// so it is composed once per point and kept with the bits it was made from.
-const textio::Layout kRowStart = {Skip{10}, Exp{16, 8}, Skip{5}, Exp{16, 8}};
-constexpr size_t kRowStartSize = 10 + 16 + 5 + 16;
-constexpr size_t kCalcGap = 5;
+// with X, Y and the calculated Y, laid out here in place: each skip comes
+// before a field, so its blanks are all written. The part up to Y is the same
+// in every table, so it is made once per point and kept with the bits it was
+// made from.
+constexpr size_t kRowSkip = 10, kGap = 5;
+constexpr int kWidth = 16, kDigits = 8;
+constexpr size_t kField = kWidth;
+constexpr size_t kRowStartSize = kRowSkip + kField + kGap + kField;
+constexpr size_t kRowSize = kRowStartSize + kGap + kField;
+
+// Blanks, then the field of v; returns the end of the field.
+char* gap_and_field(char* at, size_t blanks, double v) {
+  std::fill_n(at, blanks, ' ');
+  return textio::put_expfield(at + blanks, v, kWidth, kDigits);
+}
 
 struct RowStart {
   double x = 0, y = 0;
@@ -47,25 +56,27 @@ struct RowStart {
   std::array<char, kRowStartSize> text{};
 };
 
-std::string_view row_start(int32_t i, double x, double y) {
+const std::array<char, kRowStartSize>& row_start(int32_t i, double x, double y) {
   static std::array<RowStart, kMaxPoints> starts;
   RowStart& s = starts[static_cast<size_t>(i - 1)];
   if (!s.made || std::bit_cast<uint64_t>(s.x) != std::bit_cast<uint64_t>(x) ||
       std::bit_cast<uint64_t>(s.y) != std::bit_cast<uint64_t>(y)) {
-    const std::vector<std::string> rec = textio::compose(kRowStart, {x, y});
-    rec.front().copy(s.text.data(), kRowStartSize);
-    s = {x, y, true, s.text};
+    gap_and_field(gap_and_field(s.text.data(), kRowSkip, x), kGap, y);
+    s.x = x;
+    s.y = y;
+    s.made = true;
   }
-  return {s.text.data(), kRowStartSize};
+  return s.text;
 }
 
-// The row of point i (1..kMaxPoints).
-const std::string& row(int32_t i, double x, double y, double calc_y) {
-  static std::string r;
-  r.assign(row_start(i, x, y));
-  r.append(kCalcGap, ' ');
-  textio::append_expfield(r, calc_y, 16, 8);
-  return r;
+// The row of point i (1..kMaxPoints): the kept start, the gap and the
+// calculated y's field.
+std::string_view row(int32_t i, double x, double y, double calc_y) {
+  static std::array<char, kRowSize> r;
+  const std::array<char, kRowStartSize>& start = row_start(i, x, y);
+  std::copy(start.begin(), start.end(), r.begin());
+  gap_and_field(r.data() + kRowStartSize, kGap, calc_y);
+  return {r.data(), kRowSize};
 }
 
 void table_heading(textio::Destination& d) {
@@ -117,6 +128,47 @@ bool without_failure(Fast&& fast) {
   }
 }
 
+// The powers 1..kMaxOrder of one set of bases, power by power in rows. A
+// term's power from a row is a load; from Powers it is a test of what is
+// known and a load from the base's own table, which cost three times the
+// term's arithmetic. The bases' bits are kept with the rows.
+class PowerRows {
+ public:
+  // Rows 1..m for x[0..count), m <= kMaxOrder, count <= kMaxPoints. The
+  // powers that are missing are taken from Powers, whose failures are raised
+  // as they come; a row is known only once it is whole.
+  void prepare(const double* x, int32_t count, int32_t m) {
+    const auto size = static_cast<size_t>(count);
+    if (count != count_ || std::memcmp(x, bases_.data(), size * sizeof(double)) != 0) {
+      std::memcpy(bases_.data(), x, size * sizeof(double));
+      count_ = count;
+      known_ = 0;
+    }
+    const uint32_t wanted = ((uint32_t{1} << m) - 1) & ~known_;  // bit k - 1: power k
+    if (wanted == 0) return;
+    for (size_t i = 0; i < size; ++i) {
+      const Powers x_to(x[i]);
+      for (uint32_t w = wanted; w != 0; w &= w - 1) {  // usually one power, the pass's highest
+        const int k = std::countr_zero(w) + 1;
+        rows_[static_cast<size_t>(k - 1)][i] = x_to(k);
+      }
+    }
+    known_ |= wanted;
+  }
+  const double* row(int32_t k) const { return rows_[static_cast<size_t>(k - 1)].data(); }
+
+ private:
+  std::array<double, kMaxPoints> bases_{};
+  int32_t count_ = -1;
+  uint32_t known_ = 0;
+  std::array<std::array<double, kMaxPoints>, kMaxOrder> rows_{};
+};
+
+PowerRows& rows_of(Bases bases) {
+  static PowerRows points, samples;
+  return bases == Bases::kPoints ? points : samples;
+}
+
 }  // namespace
 
 double evaluate(double x) {
@@ -134,28 +186,29 @@ double evaluate_unchecked(double x) {
   return static_cast<double>(Ext{terms_at(f, x)} + f.coef(textio::add(f.m, 1)));
 }
 
-void evaluate_unchecked(const double* x, double* y, int32_t count) {
+void evaluate_unchecked(const double* x, double* y, int32_t count, Bases bases) {
   const Fit& f = storage().fit;
-  const int32_t n = textio::add(f.m, 1);
-  int32_t i = 0;
-  for (; i + 4 <= count; i += 4) {
-    const Powers p0(x[i]), p1(x[i + 1]), p2(x[i + 2]), p3(x[i + 3]);
-    double y0 = 0, y1 = 0, y2 = 0, y3 = 0;
-    for (int32_t j = 1; j <= f.m; ++j) {
-      const int32_t k = textio::sub(n, j);
-      const Ext c{f.coef(j)};
-      y0 = static_cast<double>(Ext{y0} + c * p0(k));
-      y1 = static_cast<double>(Ext{y1} + c * p1(k));
-      y2 = static_cast<double>(Ext{y2} + c * p2(k));
-      y3 = static_cast<double>(Ext{y3} + c * p3(k));
-    }
-    const Ext c0{f.coef(n)};
-    y[i] = static_cast<double>(c0 + y0);
-    y[i + 1] = static_cast<double>(c0 + y1);
-    y[i + 2] = static_cast<double>(c0 + y2);
-    y[i + 3] = static_cast<double>(c0 + y3);
+  if (f.m > kMaxOrder) {  // no rows for such powers; the program asks for none
+    for (int32_t i = 0; i < count; ++i) y[i] = evaluate_unchecked(x[i]);
+    return;
   }
-  for (; i < count; ++i) y[i] = evaluate_unchecked(x[i]);
+  PowerRows& rows = rows_of(bases);
+  rows.prepare(x, count, f.m);
+  const auto size = static_cast<size_t>(count);
+  // Term by term over all the values: each value's sum is still its terms
+  // in order, highest power first, each sum rounded to the double it is held in.
+  std::fill_n(y, size, 0.0);
+  const int32_t n = textio::add(f.m, 1);
+  for (int32_t j = 1; j <= f.m; ++j) {
+    const Ext c{f.coef(j)};
+    const double* r = rows.row(textio::sub(n, j));
+    for (size_t i = 0; i < size; ++i) {
+      const Ext term = c * r[i];
+      y[i] = static_cast<double>(term + y[i]);
+    }
+  }
+  const Ext c0{f.coef(n)};
+  for (size_t i = 0; i < size; ++i) y[i] = static_cast<double>(c0 + y[i]);
 }
 
 void test_table() {
@@ -196,7 +249,7 @@ void sample_curve() {
       xs[i] = x;
       x = static_cast<double>(Ext{x} + f.step);
     }
-    evaluate_unchecked(xs.data(), ys.data(), kSamples);
+    evaluate_unchecked(xs.data(), ys.data(), kSamples, Bases::kSamples);
   });
   if (sampled) {
     for (int32_t i = 1; i <= kSamples; ++i) {

@@ -21,9 +21,14 @@ double evaluate(double x);
 // left for the caller to read (a power failure is still raised): for loops
 // that read them once for many values.
 double evaluate_unchecked(double x);
-// evaluate_unchecked at x[0..count) into y[0..count), the same values, four
-// points at a time so that their sums run side by side.
-void evaluate_unchecked(const double* x, double* y, int32_t count);
+// Whose powers an evaluation of many values keeps: the points' or the curve
+// samples' (each set comes back to every fit pass with the same bits).
+enum class Bases { kPoints, kSamples };
+// evaluate_unchecked at x[0..count) into y[0..count), the same values, from
+// the powers of x kept for `bases`: taken once per base and power from the
+// remembered powers, then read in order term by term. Bases other than the
+// kept ones (another point set) replace them. count <= kMaxPoints.
+void evaluate_unchecked(const double* x, double* y, int32_t count, Bases bases = Bases::kPoints);
 
 // The table heading, then per point its row of X, Y and the calculated y,
 // console row first, then report row; sets xmin, xmax (of the X values), ymin,

@@ -3,8 +3,10 @@
 
 #include <gtest/gtest.h>
 
+#include <bit>
 #include <cfenv>
 #include <cfloat>
+#include <cstdint>
 #include <string>
 #include <utility>
 #include <vector>
@@ -82,6 +84,42 @@ TEST_F(TableTest, RangesStepAndSamples) {
     EXPECT_NEAR(f.curvey(1), c.first_y, 1e-12) << c.name;
     EXPECT_NEAR(f.curvex(500), c.last_x, 1e-12) << c.name;
     EXPECT_NEAR(f.curvey(500), c.last_y, 1e-12) << c.name;
+  }
+}
+
+// The values of many points come from powers kept per set of bases: they
+// must be those of the bases at hand, whatever was evaluated before them
+// (another order, another point set, the other set of bases).
+TEST_F(TableTest, ManyValuesAreThoseOfTheirBases) {
+  const std::vector<double> first = {0.5, -1.25, 2, 3, 1e-3}, second = {0.5, -1.25, 2, 3.5, 7};
+  const struct {
+    const char* name;
+    const std::vector<double>* x;
+    std::vector<double> coef;  // highest power first
+    Bases bases;
+  } cases[] = {
+      {"order 2", &first, {1.5, -0.25, 3}, Bases::kPoints},
+      {"a higher order on the same points", &first, {0.5, 1, -2, 0.125, 1}, Bases::kPoints},
+      {"a lower order", &first, {-3, 7}, Bases::kPoints},
+      {"other points, the same count", &second, {0.5, 1, -2, 0.125, 1}, Bases::kPoints},
+      {"the first points again, as samples", &first, {1, 0, 0, 0, 0, 0, 2}, Bases::kSamples},
+      {"fewer bases", &second, {1, 2, 3, 4}, Bases::kSamples},
+      {"order 0", &second, {-0.0}, Bases::kPoints},
+  };
+  for (const auto& c : cases) {
+    const std::vector<double>& x = *c.x;
+    const auto count =
+        static_cast<int32_t>(c.bases == Bases::kSamples && &x == &second ? 3 : x.size());
+    Fit& f = storage().fit;
+    f.m = static_cast<int32_t>(c.coef.size()) - 1;
+    for (size_t j = 0; j < c.coef.size(); ++j) f.coef(j + 1) = c.coef[j];
+    std::vector<double> y(x.size(), -1);
+    evaluate_unchecked(x.data(), y.data(), count, c.bases);
+    for (int32_t i = 0; i < count; ++i) {
+      const double want = evaluate(x[static_cast<size_t>(i)]);
+      EXPECT_EQ(std::bit_cast<uint64_t>(y[static_cast<size_t>(i)]), std::bit_cast<uint64_t>(want))
+          << c.name << ", x = " << x[static_cast<size_t>(i)];
+    }
   }
 }
 
