@@ -90,6 +90,17 @@ void BM_StableFitFirst(benchmark::State& state) {
 }
 BENCHMARK(BM_StableFitFirst);
 
+// The work of a point set that no order's fit repeats: the scaled points,
+// their powers and the QR.
+void BM_StablePrepare(benchmark::State& state) {
+  bench::load_points();
+  for ([[maybe_unused]] auto _ : state) {
+    trendln::reset_stable();
+    benchmark::DoNotOptimize(trendln::distinct_x());
+  }
+}
+BENCHMARK(BM_StablePrepare);
+
 // The equation of a fit pass: the normal equations, the stable solve and the
 // choice between them, as at a first pass of the order (the QR kept).
 void BM_ChooseEquation(benchmark::State& state) {

@@ -3,6 +3,7 @@
 #include "inverse/inverse.h"
 
 #include <cmath>
+#include <cstddef>
 
 #include "textio/guard.h"
 #include "textio/record.h"
@@ -67,8 +68,20 @@ Singular reduce(Matrix& a, const int32_t& n, double& det) {
       // does not change what the later columns receive.
       // The flags are looked at once the row is done (reading them costs more
       // than an update on some processors); a failure of the update shows there.
-      for (int8_t k = 1; k <= size + 1; ++k) {
-        a(j, k) = static_cast<double>(static_cast<long double>(a(i, k)) * r + a(j, k));
+      if (size < Matrix::kCols) {
+        // Both rows lie whole in the array (columns 1..size + 1), so they are
+        // walked by pointer, one column (kRows elements) a step, without the
+        // check of every index: the same updates in the same order.
+        const double* from = &a(i, 1);
+        double* to = &a(j, 1);
+        for (int32_t k = 0; k <= size; ++k) {
+          const auto at = static_cast<size_t>(k) * Matrix::kRows;
+          to[at] = static_cast<double>(static_cast<long double>(from[at]) * r + to[at]);
+        }
+      } else {
+        for (int8_t k = 1; k <= size + 1; ++k) {
+          a(j, k) = static_cast<double>(static_cast<long double>(a(i, k)) * r + a(j, k));
+        }
       }
       textio::fpcheck();
     }

@@ -197,6 +197,26 @@ void powers(Work& w) {
   }
 }
 
+// The reflector I - beta u u' of column k (u = v(k:, k)) applied to kCount
+// columns from j. The columns go through it together: each one's product
+// with u is taken before any is changed, and each is still summed over the
+// points in order, but the sums run side by side (the latency of one
+// extended addition would otherwise set the pace) and u is loaded once for
+// all of them.
+template <int kCount>
+void reflect(Work& w, int32_t k, int32_t j, Ld beta) {
+  std::array<Ld, kCount> s{};
+  for (int32_t i = k; i < w.n; ++i) {
+    const Ld u = v_at(w, i, k);
+    for (int32_t c = 0; c < kCount; ++c) s[c] += u * v_at(w, i, j + c);
+  }
+  for (Ld& sc : s) sc *= beta;
+  for (int32_t i = k; i < w.n; ++i) {
+    const Ld u = v_at(w, i, k);
+    for (int32_t c = 0; c < kCount; ++c) v_at(w, i, j + c) -= s[c] * u;
+  }
+}
+
 // Householder QR of the Vandermonde matrix of t, columns 0..columns-1; a
 // column that leaves nothing below the diagonal ends the usable columns.
 void factor(Work& w) {
@@ -227,36 +247,20 @@ void factor(Work& w) {
     // The reflector I - u u' / (norm (norm + |head|)) with u = v(k:, k) - alpha e_k.
     v_at(w, k, k) = head - alpha;
     const Ld beta = 1 / (norm * (norm + std::fabs(head)));
-    // Four columns at a time: a column's product with u is taken before any
-    // column is changed either way, and each is still summed over the points
-    // in order, but the four sums run side by side and u is loaded once.
     int32_t j = k + 1;
-    for (; j + 4 <= w.columns; j += 4) {
-      Ld s0 = 0, s1 = 0, s2 = 0, s3 = 0;
-      for (int32_t i = k; i < n; ++i) {
-        const Ld u = v_at(w, i, k);
-        s0 += u * v_at(w, i, j);
-        s1 += u * v_at(w, i, j + 1);
-        s2 += u * v_at(w, i, j + 2);
-        s3 += u * v_at(w, i, j + 3);
-      }
-      s0 *= beta;
-      s1 *= beta;
-      s2 *= beta;
-      s3 *= beta;
-      for (int32_t i = k; i < n; ++i) {
-        const Ld u = v_at(w, i, k);
-        v_at(w, i, j) -= s0 * u;
-        v_at(w, i, j + 1) -= s1 * u;
-        v_at(w, i, j + 2) -= s2 * u;
-        v_at(w, i, j + 3) -= s3 * u;
-      }
-    }
-    for (; j < w.columns; ++j) {
-      Ld s = 0;
-      for (int32_t i = k; i < n; ++i) s += v_at(w, i, k) * v_at(w, i, j);
-      s *= beta;
-      for (int32_t i = k; i < n; ++i) v_at(w, i, j) -= s * v_at(w, i, k);
+    for (; j + 4 <= w.columns; j += 4) reflect<4>(w, k, j, beta);
+    switch (w.columns - j) {
+      case 3:
+        reflect<3>(w, k, j, beta);
+        break;
+      case 2:
+        reflect<2>(w, k, j, beta);
+        break;
+      case 1:
+        reflect<1>(w, k, j, beta);
+        break;
+      default:
+        break;
     }
     w.r[k][k] = alpha;
     for (int32_t j = k + 1; j < w.columns; ++j) w.r[k][j] = v_at(w, k, j);
@@ -407,29 +411,34 @@ struct EvenOdd {
   return {{hi[0], lo[0]}, {hi[1], lo[1]}};
 }
 
-// The same sums for two points at once, point i in the low two lanes and
-// point i + 1 (the next row of the powers) in the high two: each lane does
-// what fit_sums_avx() does, so the bits are the same, for half the
-// instructions and twice the independent work. b2 holds b's pairs twice:
-// b[j], b[j + 1], b[j], b[j + 1] from index 2j.
-struct EvenOddPair {
-  EvenOdd first, second;
-};
-
-[[gnu::target("fma,avx2")]] EvenOddPair fit_sums_pair_avx(const double* pw_hi, const double* pw_lo,
-                                                          const double* b2_hi, const double* b2_lo,
-                                                          int32_t n) {
-  WideLanes<Lanes4> sum{_mm256_setzero_pd(), _mm256_setzero_pd()};
+// The same sums for four points at once, i to i + 3 (the next rows of the
+// powers): points i and i + 1 in the low and high two lanes of one vector,
+// i + 2 and i + 3 in another. Each lane does what fit_sums_avx() does, so the
+// bits are the same, for half the instructions, and the two vectors' chains
+// of additions run side by side. b2 holds b's pairs twice: b[j], b[j + 1],
+// b[j], b[j + 1] from index 2j.
+[[gnu::target("fma,avx2")]] void fit_sums_quad_avx(const double* pw_hi, const double* pw_lo,
+                                                   const double* b2_hi, const double* b2_lo,
+                                                   int32_t n, EvenOdd* out) {
+  WideLanes<Lanes4> low{_mm256_setzero_pd(), _mm256_setzero_pd()}, high = low;
   for (int32_t j = 0; j + 1 < n; j += 2) {
-    const WideLanes<Lanes4> a{_mm256_loadu2_m128d(pw_hi + kMaxTerms + j, pw_hi + j),
-                              _mm256_loadu2_m128d(pw_lo + kMaxTerms + j, pw_lo + j)};
     const WideLanes<Lanes4> b{_mm256_loadu_pd(b2_hi + 2 * j), _mm256_loadu_pd(b2_lo + 2 * j)};
-    sum = lanes_add(sum, lanes_mul(a, b));
+    const WideLanes<Lanes4> a_low{_mm256_loadu2_m128d(pw_hi + kMaxTerms + j, pw_hi + j),
+                                  _mm256_loadu2_m128d(pw_lo + kMaxTerms + j, pw_lo + j)};
+    const WideLanes<Lanes4> a_high{
+        _mm256_loadu2_m128d(pw_hi + 3 * kMaxTerms + j, pw_hi + 2 * kMaxTerms + j),
+        _mm256_loadu2_m128d(pw_lo + 3 * kMaxTerms + j, pw_lo + 2 * kMaxTerms + j)};
+    low = lanes_add(low, lanes_mul(a_low, b));
+    high = lanes_add(high, lanes_mul(a_high, b));
   }
-  alignas(32) double hi[4], lo[4];
-  _mm256_store_pd(hi, sum.hi);
-  _mm256_store_pd(lo, sum.lo);
-  return {{{hi[0], lo[0]}, {hi[1], lo[1]}}, {{hi[2], lo[2]}, {hi[3], lo[3]}}};
+  alignas(32) double hi[8], lo[8];
+  _mm256_store_pd(hi, low.hi);
+  _mm256_store_pd(lo, low.lo);
+  _mm256_store_pd(hi + 4, high.hi);
+  _mm256_store_pd(lo + 4, high.lo);
+  for (int32_t k = 0; k < 4; ++k) {
+    out[k] = {{hi[2 * k], lo[2 * k]}, {hi[2 * k + 1], lo[2 * k + 1]}};
+  }
 }
 
 // The pass in products of either kind (wide.h): always inlined, so that the
@@ -460,37 +469,56 @@ template <bool kFused>
       b2_lo[static_cast<size_t>(2 * j + k)] = b_lo[static_cast<size_t>(j + k % 2)];
     }
   }
-  EvenOdd next{};  // the sums of point i + 1, had with those of point i
-  for (int32_t i = 0; i < w.n; ++i) {
+  // The fit's sums at every point first: they depend on no other point, and
+  // out of the loop below (whose sums run on from point to point) the
+  // processor overlaps the points' chains of additions instead of waiting on
+  // each in turn.
+  std::array<EvenOdd, kMaxPoints> sums_of;
+  if constexpr (kFused) {
+    int32_t i = 0;
+    for (; !zero && i + 4 <= w.n; i += 4) {
+      const auto at = static_cast<size_t>(i) * kMaxTerms;
+      fit_sums_quad_avx(&w.pw_hi[at], &w.pw_lo[at], b2_hi.data(), b2_lo.data(), n,
+                        &sums_of[static_cast<size_t>(i)]);
+    }
+    for (; !zero && i < w.n; ++i) {
+      const auto at = static_cast<size_t>(i) * kMaxTerms;
+      sums_of[static_cast<size_t>(i)] =
+          fit_sums_avx(&w.pw_hi[at], &w.pw_lo[at], b_hi.data(), b_lo.data(), n);
+    }
+  }
+  // Then each point's residual and the size of its fit, which depend on no
+  // other point either.
+  std::array<Wide, kMaxPoints> r_of;
+  std::array<double, kMaxPoints> afit_of;
+  for (int32_t i = 0; !zero && i < w.n; ++i) {
     const double* pw_hi = &w.pw_hi[static_cast<size_t>(i) * kMaxTerms];
     const double* pw_lo = &w.pw_lo[static_cast<size_t>(i) * kMaxTerms];
     const double* apw = &w.apw[static_cast<size_t>(i) * kMaxTerms];
     auto pw = [&](int32_t j) { return Wide{pw_hi[j], pw_lo[j]}; };
+    Wide even{}, odd{};
+    if constexpr (kFused) {
+      even = sums_of[static_cast<size_t>(i)].even;
+      odd = sums_of[static_cast<size_t>(i)].odd;
+    } else {
+      for (int32_t j = 0; j + 1 < n; j += 2) {
+        even = add(even, mul(pw(j), b[j]));
+        odd = add(odd, mul(pw(j + 1), b[j + 1]));
+      }
+    }
+    if (n % 2 == 1) even = add(even, mul<kFused>(pw(n - 1), b[n - 1]));
+    double afit = 0;
+    for (int32_t j = 0; j < n; ++j) afit += apw[j] * ab[j];
+    afit_of[static_cast<size_t>(i)] = afit;
+    r_of[static_cast<size_t>(i)] = sub(Wide{w.y[i], 0}, add(even, odd));
+  }
+  for (int32_t i = 0; i < w.n; ++i) {
+    const double* pw_hi = &w.pw_hi[static_cast<size_t>(i) * kMaxTerms];
+    const double* pw_lo = &w.pw_lo[static_cast<size_t>(i) * kMaxTerms];
     Wide r{w.y[i], 0};
     if (!zero) {
-      Wide even{}, odd{};
-      double afit = 0;
-      if constexpr (kFused) {
-        EvenOdd sums = next;
-        if (i % 2 == 0 && i + 1 < w.n) {
-          const EvenOddPair pair = fit_sums_pair_avx(pw_hi, pw_lo, b2_hi.data(), b2_lo.data(), n);
-          sums = pair.first;
-          next = pair.second;
-        } else if (i % 2 == 0) {
-          sums = fit_sums_avx(pw_hi, pw_lo, b_hi.data(), b_lo.data(), n);
-        }
-        even = sums.even;
-        odd = sums.odd;
-      } else {
-        for (int32_t j = 0; j + 1 < n; j += 2) {
-          even = add(even, mul(pw(j), b[j]));
-          odd = add(odd, mul(pw(j + 1), b[j + 1]));
-        }
-      }
-      if (n % 2 == 1) even = add(even, mul<kFused>(pw(n - 1), b[n - 1]));
-      for (int32_t j = 0; j < n; ++j) afit += apw[j] * ab[j];
-      r = sub(r, add(even, odd));
-      const Ld dr = gr * (std::fabs(w.y[i]) + Ld{afit} * (1 + 0x1p-48L));
+      r = r_of[static_cast<size_t>(i)];
+      const Ld dr = gr * (std::fabs(w.y[i]) + Ld{afit_of[static_cast<size_t>(i)]} * (1 + 0x1p-48L));
       dr2 += dr * dr;
     }
     p.rss = add(p.rss, mul<kFused>(r, r));
@@ -499,7 +527,7 @@ template <bool kFused>
       add_products_avx(g_hi.data(), g_lo.data(), pw_hi, pw_lo, r, n);
     } else {
       for (int32_t j = 0; j < n; ++j) {
-        const Wide g = add(Wide{g_hi[j], g_lo[j]}, mul(pw(j), r));
+        const Wide g = add(Wide{g_hi[j], g_lo[j]}, mul(Wide{pw_hi[j], pw_lo[j]}, r));
         g_hi[j] = g.hi;
         g_lo[j] = g.lo;
       }
