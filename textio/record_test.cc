@@ -73,16 +73,22 @@ TEST(ConsoleTest, ControlReachesOnlyATerminal) {
   EXPECT_EQ(tty.bytes, "\x1b[2J");
 }
 
+// Display hooks that keep the console bytes they see; `pass`: whether the
+// bytes go on to the console's sink.
+struct KeepingHooks : DisplayHooks {
+  explicit KeepingHooks(bool pass) : pass(pass) {}
+  bool console_bytes(std::string_view b) override {
+    seen += b;
+    return pass;
+  }
+  Wait keyboard_wait(int) override { return Wait::kReadable; }
+  void restore() override {}
+  bool pass;
+  std::string seen;
+};
+
 TEST(ConsoleTest, DisplayHooksSeeTheBytesAndMayKeepThem) {
-  struct Keep : DisplayHooks {
-    bool console_bytes(std::string_view b) override {
-      seen += b;
-      return false;
-    }
-    Wait keyboard_wait(int) override { return Wait::kReadable; }
-    void restore() override {}
-    std::string seen;
-  } hooks;
+  KeepingHooks hooks(false);
   StringSink sink;
   sink.terminal = true;
   Console con(sink);
@@ -239,15 +245,6 @@ TEST_F(ReportFileTest, FullDiskAtTheCloseIsAFailureOfTheClose) {
 // at the row that fills it, a display seeing every record, a full disk
 // failing at the same row with the console showing the same rows.
 TEST_F(ReportFileTest, EchoedRowsAreEchoesOfEachRow) {
-  struct Keep : DisplayHooks {
-    bool console_bytes(std::string_view b) override {
-      seen += b;
-      return true;
-    }
-    Wait keyboard_wait(int) override { return Wait::kReadable; }
-    void restore() override {}
-    std::string seen;
-  };
   const struct {
     const char* name;
     int before;  // records of 60 written to the report first
@@ -278,7 +275,7 @@ TEST_F(ReportFileTest, EchoedRowsAreEchoesOfEachRow) {
       const std::string path = c.file != nullptr ? c.file : path_;
       StringSink sink;
       Console con(sink);
-      Keep hooks;
+      KeepingHooks hooks(true);
       if (c.display) set_display_hooks(&hooks);
       ReportFile r;
       r.open(path.c_str());
