@@ -98,6 +98,9 @@ void fill_run(uint8_t* p, int32_t n, uint8_t colour) {
   }
 }
 
+// The side of a point's marker, the block drawn most.
+constexpr int32_t kMarkerSide = 5;
+
 void take_down_hooks() {
   if (textio::display_hooks() == &hooks()) textio::set_display_hooks(nullptr);
 }
@@ -184,6 +187,15 @@ void blocks12(std::span<const Area> areas) {
     const int32_t c0 = std::max(a.col0, 0), c1 = std::min(a.col1, kWidth - 1);
     const int32_t r0 = std::max(a.row0, 0), r1 = std::min(a.row1, kHeight - 1);
     if (c0 > c1) continue;
+    if (c1 - c0 == kMarkerSide - 1 && r1 - r0 == kMarkerSide - 1) {
+      // A whole marker, the common block: with its size known, each row is
+      // two fixed stores, and the row's chunks are worked out once.
+      for (int32_t i = 0; i < kMarkerSide; ++i) {
+        std::memset(c.row(r0 + i) + c0, kLightRed, kMarkerSide);
+        c.drawn.add(r0 + i, c0, c0 + kMarkerSide - 1);
+      }
+      continue;
+    }
     for (int32_t row = r0; row <= r1; ++row) fill_run(c.row(row) + c0, c1 - c0 + 1, kLightRed);
     c.drawn.add(Area{c0, c1, r0, r1});
   }

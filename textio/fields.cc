@@ -185,8 +185,8 @@ constexpr std::array<char, 200> kDigitPairs = [] {
 // time, in 32 bits once n fits there (a field's d digits always do for
 // d <= 9), four digits at a time while four are left: divisions by
 // constants are cheaper in 32 bits, and the two halves of a group of four
-// do not wait for each other.
-void put_digits(char* end, uint64_t n, int count) {
+// do not wait for each other. Inline, so that a constant count unrolls.
+[[gnu::always_inline]] inline void put_digits(char* end, uint64_t n, int count) {
   const auto pair = [](char* at, uint32_t two) {
     std::memcpy(at, &kDigitPairs[static_cast<std::size_t>(two) * 2], 2);
   };
@@ -229,9 +229,9 @@ uint64_t round_to_digits(uint64_t n, int d) {
   }
 }
 
-}  // namespace
-
-char* put_expfield(char* out, double v, int w, int d) {
+// The field, inline in each of its callers below, so that the shapes that
+// the program writes are compiled with their width and digits known.
+[[gnu::always_inline]] inline char* put_field(char* out, double v, int w, int d) {
   if (w <= 0) return out;
   char* const field_end = out + w;
   const bool negative = v < 0;  // false for -0, which is written unsigned
@@ -289,6 +289,16 @@ char* put_expfield(char* out, double v, int w, int d) {
   }
   std::memcpy(p, &kDigitPairs[static_cast<std::size_t>(ae % 100) * 2], 2);
   return field_end;
+}
+
+}  // namespace
+
+char* put_expfield(char* out, double v, int w, int d) {
+  // The program's two shapes, each its own copy with constant sizes: the
+  // checks, the blanks, the digits' loop and the rounding's divisor fold.
+  if (w == 16 && d == 8) return put_field(out, v, 16, 8);
+  if (w == 13 && d == 7) return put_field(out, v, 13, 7);
+  return put_field(out, v, w, d);
 }
 
 void append_expfield(std::string& out, double v, int w, int d) {

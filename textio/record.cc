@@ -36,14 +36,18 @@ class StdoutSink : public ByteSink {
 
 }  // namespace
 
-bool WriteBuffer::put_filling(int fd, std::string_view bytes, int* err) {
-  while (!bytes.empty()) {
-    const size_t n = bytes.copy(data_.get() + used_, kSize - used_);
+bool WriteBuffer::put_writing(int fd, std::string_view first, std::string_view second, int* err) {
+  // The buffer filled from the piece, then written, then the rest of the
+  // piece: the file gets the bytes that one write of them all would give it.
+  for (std::string_view* piece : {&first, &second}) {
+    const size_t n = piece->copy(data_.get() + used_, kSize - used_);
     used_ += n;
-    bytes.remove_prefix(n);
-    if (used_ == kSize && !flush(fd, err)) return false;
+    piece->remove_prefix(n);
   }
-  return true;
+  const bool ok = write_all(fd, {data_.get(), used_}, err) && write_all(fd, first, err) &&
+                  write_all(fd, second, err);
+  used_ = 0;
+  return ok;
 }
 
 bool WriteBuffer::flush(int fd, int* err) {

@@ -64,24 +64,25 @@ void echo(Destination& first, Destination& second, Layout layout,
 void echo(Destination& first, Destination& second, std::string_view rec,
           Where where = Where::current());
 
-// A write buffer of a fixed size for a file descriptor: bytes are copied in
-// and written out whenever the buffer is full, so that a file is written in
-// whole buffers and a record costs one copy.
+// A write buffer of kSize bytes for a file descriptor. A put that leaves the
+// buffer below kSize is a copy; one that reaches kSize writes the buffer and
+// the rest of the put at once, so that the file is written after the piece
+// that filled the buffer, whole, as a buffer that grew to hold it would be.
 class WriteBuffer {
  public:
   static constexpr size_t kSize = 65536;
   WriteBuffer() : data_(std::make_unique_for_overwrite<char[]>(kSize)) {}
-  // Copies `bytes` in, writing each buffer that fills to fd. false, with *err
-  // set, when a write failed; the bytes of that buffer are dropped.
+  // Copies `bytes` in, or writes as above. false, with *err set, when a
+  // write failed; what was in the buffer is dropped then.
   bool put(int fd, std::string_view bytes, int* err) {
     if (bytes.size() < kSize - used_) {  // the usual case: one copy, no write
       std::copy_n(bytes.data(), bytes.size(), data_.get() + used_);  // bytes may be {}
       used_ += bytes.size();
       return true;
     }
-    return put_filling(fd, bytes, err);
+    return put_writing(fd, bytes, {}, err);
   }
-  // `bytes` and then CR LF, as put() of each.
+  // `bytes` and then CR LF as one piece.
   bool put_line(int fd, std::string_view bytes, int* err) {
     if (bytes.size() + 2 < kSize - used_) {
       char* to = data_.get() + used_;
@@ -91,14 +92,15 @@ class WriteBuffer {
       used_ += bytes.size() + 2;
       return true;
     }
-    return put_filling(fd, bytes, err) && put_filling(fd, "\r\n", err);
+    return put_writing(fd, bytes, "\r\n", err);
   }
   // Writes what the buffer holds and empties it; false, with *err, on failure.
   bool flush(int fd, int* err);
   void clear() { used_ = 0; }
 
  private:
-  bool put_filling(int fd, std::string_view bytes, int* err);
+  // The piece `first` + `second` reaches the end of the buffer.
+  bool put_writing(int fd, std::string_view first, std::string_view second, int* err);
   std::unique_ptr<char[]> data_;
   size_t used_ = 0;
 };

@@ -181,24 +181,31 @@ TEST_F(ReportFileTest, BufferReachesTheDiskWhenFullAndAtClose) {
   EXPECT_EQ(contents().size(), n * 68 + 6);
 }
 
-// The buffer is written whole whenever it fills, also in the middle of a
-// record, and a record longer than the buffer still arrives in order.
-TEST_F(ReportFileTest, RecordsThatFillTheBufferArriveInOrder) {
-  const std::string records[] = {
-      std::string(ReportFile::kBufferSize - 3, 'a'),  // its CR LF fills the buffer but one
-      "b",                                            // its CR LF crosses the end
-      std::string(2 * ReportFile::kBufferSize + 5, 'c'),
-      "d",
+// The buffer is written when a record fills it, through the end of that
+// record (a full disk fails at that record, having taken what fits of all
+// of it); a record longer than the buffer arrives whole and in order.
+TEST_F(ReportFileTest, TheRecordThatFillsTheBufferIsWrittenWhole) {
+  const struct {
+    std::string rec;
+    bool written;  // the file holds every record up to this one after it
+  } cases[] = {
+      {std::string(ReportFile::kBufferSize - 3, 'a'), false},  // the buffer full but one byte
+      {"b", true},                                             // its CR LF crosses the end
+      {"c", false},
+      {std::string(2 * ReportFile::kBufferSize + 5, 'd'), true},
+      {"e", false},
   };
   ReportFile r;
   r.open(path_.c_str());
-  std::string want;
-  for (const std::string& rec : records) {
-    r.record(rec);
-    want += rec + "\r\n";
+  std::string all, written;
+  for (const auto& c : cases) {
+    r.record(c.rec);
+    all += c.rec + "\r\n";
+    if (c.written) written = all;
+    EXPECT_EQ(contents(), written) << "after a record of " << c.rec.size();
   }
   r.close();
-  EXPECT_EQ(contents(), want);
+  EXPECT_EQ(contents(), all);
 }
 
 TEST_F(ReportFileTest, FullDiskIsReportedAtTheWriteThatFlushes) {

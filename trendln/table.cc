@@ -202,6 +202,8 @@ void evaluate_unchecked(const double* x, double* y, int32_t count, Bases bases) 
   for (int32_t j = 1; j <= f.m; ++j) {
     const Ext c{f.coef(j)};
     const double* r = rows.row(textio::sub(n, j));
+    // Unrolled: the loop's own count and test cost as much as the term.
+#pragma GCC unroll 4
     for (size_t i = 0; i < size; ++i) {
       const Ext term = c * r[i];
       y[i] = static_cast<double>(term + y[i]);
