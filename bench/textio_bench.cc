@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: MIT
-// Microbenchmarks of the text work: exponent fields rendered per second and
-// the list-directed reader taking a 1000-point file.
+// Microbenchmarks of the text work: exponent fields rendered per second, the
+// list-directed reader taking a 1000-point file, and the power function.
 #include <benchmark/benchmark.h>
 #include <unistd.h>
 
@@ -14,6 +14,7 @@
 #include "bench/bench_data.h"
 #include "textio/fields.h"
 #include "textio/files.h"
+#include "textio/guard.h"
 #include "textio/reader.h"
 #include "textio/source.h"
 
@@ -90,5 +91,32 @@ void BM_ReadList1000(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations() * bench::kPoints);
 }
 BENCHMARK(BM_ReadList1000);
+
+// The powers x^1..x^30 of the session's 1000 x, one power at a time
+// (power_by_log, as the power operation takes one) and in one batch per x
+// (whole_powers_by_log, as the power sums take them): the same bits.
+void BM_Powers30(benchmark::State& state) {
+  const bool batch = state.range(0) == 1;
+  std::array<long double, bench::kPoints> lg{};
+  for (int i = 0; i < bench::kPoints; ++i) {
+    lg[static_cast<size_t>(i)] = textio::log2_abs(bench::point_x(i + 1));
+  }
+  std::array<double, 30> r{};
+  for ([[maybe_unused]] auto _ : state) {
+    for (int i = 0; i < bench::kPoints; ++i) {
+      const double x = bench::point_x(i + 1);
+      const long double& lg_x = lg[static_cast<size_t>(i)];
+      if (batch) {
+        textio::whole_powers_by_log(x, lg_x, 1, 30, r.data());
+      } else {
+        for (int k = 1; k <= 30; ++k)
+          r[static_cast<size_t>(k - 1)] = textio::power_by_log(x, k, lg_x);
+      }
+      benchmark::DoNotOptimize(r.data());
+    }
+  }
+  state.SetItemsProcessed(state.iterations() * bench::kPoints * 30);
+}
+BENCHMARK(BM_Powers30)->ArgName("batch")->Arg(0)->Arg(1);
 
 }  // namespace

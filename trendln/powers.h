@@ -2,12 +2,13 @@
 // The powers of the fit, remembered for a session.
 //
 // The power is by far the costliest operation of a session, and its arguments
-// repeat: the power sums raise every x to each power twice, and every fit
-// pass raises the same points and the same curve samples (the same ones in
-// every pass, since they span the points' x range) to the same powers again.
-// So the fit's powers are textio::power remembered per base, for the whole
-// exponents 1 to kMaxPower: the same bits in give the same bits out, and a
-// failure is raised each time, never remembered.
+// repeat: the power sums raise every x to each power, and every fit pass
+// raises the same points and the same curve samples (the same ones in every
+// pass, since they span the points' x range) to the same powers again. So
+// the fit's powers are textio::power remembered per base, for the whole
+// exponents 1 to kMaxPower, each base's computed together up to the highest
+// asked for: the same bits in give the same bits out, and a failure is
+// raised each time, never remembered.
 //   power(2, 3) -> 8 (computed);  power(2, 3) -> 8 (remembered)
 //   power(2, 0.5), power(2, 31) -> textio::power, not remembered
 // There is room for the bases of a session, kMaxPoints points and kSamples

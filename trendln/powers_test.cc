@@ -62,5 +62,34 @@ TEST(PowersTest, FailuresAreRaisedEveryTimeAndOtherExponentsPassThrough) {
   forget_powers();
 }
 
+// A base whose powers come near the double range: the batch stops before
+// them, and each of them is then computed when it is asked for, failure or
+// not, as the power operation gives it.
+TEST(PowersTest, PowersThatMayFailAreComputedEachTime) {
+  struct Case {
+    double x;
+    int32_t ahead;  // the powers that the batch holds
+  } cases[] = {
+      {2, 30},    {0.5, 30},  {0, 30},
+      {-1, 30},   {1e11, 27}, {-1e11, 27},
+      {1e20, 15}, {1e300, 1}, {1.7976931348623157e308, 0},
+  };
+  for (const Case& c : cases) {
+    forget_powers();
+    const Powers x_to(c.x);
+    EXPECT_EQ(x_to.ahead(kMaxPower), c.ahead) << c.x;
+    for (int round = 0; round < 2; ++round) {
+      for (int32_t k = 1; k <= kMaxPower; ++k) {
+        double want = 0, got = 0;
+        const int want_code = textio::code_of([&] { want = textio::power(c.x, k); });
+        ASSERT_EQ(textio::code_of([&] { got = x_to(k); }), want_code) << c.x << "^" << k;
+        if (want_code == 0) ASSERT_EQ(bits(got), bits(want)) << c.x << "^" << k;
+        textio::fpclear();
+      }
+    }
+  }
+  forget_powers();
+}
+
 }  // namespace
 }  // namespace trendln
