@@ -42,9 +42,9 @@ class Marks {
  public:
   void add_marker(const PlotMapping& m, double x, double y) {
     const long double p = m.column(x), q = m.row(y);
-    if (markers_ == kMaxPlotPoints) return;
-    Area& a = marker_[markers_];
-    if (ends(p, a.col0, a.col1) && ends(q, a.row0, a.row1)) ++markers_;
+    Area a;  // kept in registers until it is whole
+    if (ends(p, a.col0, a.col1) && ends(q, a.row0, a.row1) && markers_ < kMaxPlotPoints)
+      marker_[markers_++] = a;
   }
   void add_sample(const PlotMapping& m, double x, double y) {
     const long double p = m.column(x), q = m.row(y);
