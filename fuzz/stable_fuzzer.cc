@@ -8,8 +8,11 @@
 // set repeats an earlier x. At most 40 points.
 // Checked: fewer distinct x than coefficients gives no unique fit and the
 // exact normal equations are singular; otherwise every interval of a fit
-// holds the exact coefficient; nothing else may come out but a fit, no
-// unique fit, or a problem too ill-conditioned to bound.
+// holds the exact coefficient, and so does every interval of a fit whose
+// steps were paused at the first chance; resumed, those steps end in the fit
+// of an uninterrupted run, bit for bit; nothing else may come out but a fit,
+// no unique fit, or a problem too ill-conditioned to bound.
+#include <bit>
 #include <cmath>
 #include <cstdint>
 #include <string>
@@ -35,6 +38,20 @@ double value(fuzz::Bytes& in) {
   return negative ? -v : v;
 }
 
+// Every field of two fits, bit for bit.
+bool same_bits(const trendln::StableFit& a, const trendln::StableFit& b) {
+  auto same = [](double u, double v) {
+    return std::bit_cast<uint64_t>(u) == std::bit_cast<uint64_t>(v);
+  };
+  bool equal = a.status == b.status && a.m == b.m && a.passes == b.passes &&
+               a.complete == b.complete && same(a.cond, b.cond) && same(a.rss.hi, b.rss.hi) &&
+               same(a.rss.lo, b.rss.lo);
+  for (int k = 0; k < trendln::kMaxTerms; ++k) {
+    equal = equal && same(a.coef[k], b.coef[k]) && same(a.lo[k], b.lo[k]) && same(a.hi[k], b.hi[k]);
+  }
+  return equal;
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -57,10 +74,26 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     p.x(p.n) = x;
     p.y(p.n) = y;
   }
+  // The steps paused at the first chance, then resumed; and once more
+  // without a pause, which must give the same fit bit for bit.
+  const trendln::StableFit paused =
+      trendln::stable_fit_until(m, [](const trendln::StableFit&) { return true; });
   const trendln::StableFit fit = trendln::stable_fit(m);
+  trendln::forget_stable_fits();
+  const trendln::StableFit straight = trendln::stable_fit(m);
   const std::vector<mpq_class> exact = trendln::exact_fit(points, m);
   const std::string where = std::to_string(points.size()) + " points, order " + std::to_string(m);
   using Status = trendln::StableFit::Status;
+  if (!same_bits(fit, straight)) fuzz::fault(where + ": the resumed fit differs");
+  if (!paused.complete) {
+    if (paused.status != Status::kFit) fuzz::fault(where + ": a paused fit that is no fit");
+    for (int k = 0; k <= m; ++k) {
+      if (mpq_class(paused.lo[k]) > exact[k] || mpq_class(paused.hi[k]) < exact[k]) {
+        fuzz::fault(where + ": the paused interval of x^" + std::to_string(k) + " misses " +
+                    std::to_string(exact[k].get_d()));
+      }
+    }
+  }
   if (exact.empty() != (fit.status == Status::kNoUniqueFit)) {
     fuzz::fault(where + ": no unique fit " + (exact.empty() ? "exists" : "claimed"));
   }

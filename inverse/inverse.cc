@@ -72,12 +72,21 @@ Singular reduce(Matrix& a, const int32_t& n, double& det) {
         // Both rows lie whole in the array (columns 1..size + 1), so they are
         // walked by pointer, one column (kRows elements) a step, without the
         // check of every index: the same updates in the same order.
+        // Four columns a step, for fewer loop instructions than updates.
         const double* from = &a(i, 1);
         double* to = &a(j, 1);
-        for (int32_t k = 0; k <= size; ++k) {
+        auto update = [&](int32_t k) {
           const auto at = static_cast<size_t>(k) * Matrix::kRows;
           to[at] = static_cast<double>(static_cast<long double>(from[at]) * r + to[at]);
+        };
+        int32_t k = 0;
+        for (; k + 4 <= size + 1; k += 4) {
+          update(k);
+          update(k + 1);
+          update(k + 2);
+          update(k + 3);
         }
+        for (; k <= size; ++k) update(k);
       } else {
         for (int8_t k = 1; k <= size + 1; ++k) {
           a(j, k) = static_cast<double>(static_cast<long double>(a(i, k)) * r + a(j, k));

@@ -126,6 +126,10 @@ bool print_within(double v, double lo, double hi) {
   // A value beyond the double range has no print to compare (its field is
   // asterisks), and an interval with such an end holds every print.
   if (!std::isfinite(v) || !std::isfinite(lo) || !std::isfinite(hi)) return false;
+  // Three equal prints are equal numbers: the common case, without reading
+  // the prints back.
+  const std::string shown = textio::expfield(v, 16, 8);
+  if (textio::expfield(lo, 16, 8) == shown && textio::expfield(hi, 16, 8) == shown) return true;
   const long double p = print_value(v);
   return print_value(lo) <= p && p <= print_value(hi);
 }

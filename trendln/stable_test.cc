@@ -12,12 +12,16 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
+#include <fstream>
+#include <iterator>
 #include <random>
+#include <string>
 #include <utility>
 #include <vector>
 
 #include "trendln/exact_testing.h"
 #include "trendln/fit_testing.h"
+#include "trendln/log.h"
 
 namespace trendln {
 namespace {
@@ -208,6 +212,36 @@ TEST_F(StableTest, PausedStepsChooseTheSameEquation) {
     }
   }
   EXPECT_GT(paused, 100);
+}
+
+// The session log shows the complete stable fit, whether or not the choice of
+// the equation paused its steps.
+TEST_F(StableTest, TheLogShowsTheCompleteFit) {
+  std::mt19937_64 rng(20261227);
+  int paused = 0;
+  for (int round = 0; round < 30; ++round) {
+    const PointList points = random_points(rng);
+    std::vector<std::string> logs;
+    for (const bool lazy : {false, true}) {
+      restart();
+      load(points);
+      pause_when_settled(lazy);
+      const std::string path = (dir_ / (lazy ? "lazy.jsonl" : "eager.jsonl")).string();
+      open_log(path, "0.0.0", "");
+      for (int m = 0; m <= 15; ++m) {
+        storage().fit.m = m;
+        build_normal();
+        (void)choose_equation();
+        paused += storage().fit.stable.complete ? 0 : 1;
+        log_fit();
+      }
+      reset_log();
+      std::ifstream in(path);
+      logs.emplace_back(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    }
+    EXPECT_EQ(logs[0], logs[1]) << "round " << round;
+  }
+  EXPECT_GT(paused, 20);
 }
 
 TEST_F(StableTest, ExactCases) {
