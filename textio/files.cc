@@ -2,9 +2,11 @@
 #include "textio/files.h"
 
 #include <fcntl.h>
+#include <sys/uio.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <array>
 #include <cerrno>
 #include <vector>
 
@@ -46,6 +48,33 @@ bool write_all(int fd, std::string_view bytes, int* err) {
       return false;
     }
     bytes.remove_prefix(static_cast<size_t>(n));
+  }
+  return true;
+}
+
+bool write_all(int fd, std::string_view first, std::string_view second, std::string_view third,
+               int* err) {
+  std::array<std::string_view, 3> pieces{first, second, third};
+  size_t at = 0;  // the first piece not yet written whole
+  while (at < pieces.size()) {
+    std::array<iovec, 3> iov{};
+    int count = 0;
+    for (size_t i = at; i < pieces.size(); ++i) {
+      iov[static_cast<size_t>(count++)] = {const_cast<char*>(pieces[i].data()), pieces[i].size()};
+    }
+    ssize_t n = ::writev(fd, iov.data(), count);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      if (err != nullptr) *err = errno;
+      return false;
+    }
+    for (auto left = static_cast<size_t>(n); at < pieces.size(); ++at) {
+      if (left < pieces[at].size()) {
+        pieces[at].remove_prefix(left);
+        break;
+      }
+      left -= pieces[at].size();
+    }
   }
   return true;
 }

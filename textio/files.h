@@ -17,6 +17,11 @@ namespace textio {
 // false, with *err set when err is given, when the system refuses. Safe in a
 // signal handler.
 bool write_all(int fd, std::string_view bytes, int* err = nullptr);
+// The same for the three pieces one after the other, in one system call where
+// the system takes them whole: the file gets the bytes that writing each in
+// turn would give it, a short write included.
+bool write_all(int fd, std::string_view first, std::string_view second, std::string_view third,
+               int* err = nullptr);
 
 enum class Create { kNo, kWhenMissing };
 

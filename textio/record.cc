@@ -45,8 +45,7 @@ bool WriteBuffer::put_writing(int fd, std::string_view first, std::string_view s
     used_ += n;
     piece->remove_prefix(n);
   }
-  const bool ok = write_all(fd, {data_.get(), used_}, err) && write_all(fd, first, err) &&
-                  write_all(fd, second, err);
+  const bool ok = write_all(fd, {data_.get(), used_}, first, second, err);
   used_ = 0;
   return ok;
 }
