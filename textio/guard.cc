@@ -39,7 +39,8 @@ namespace {
 // stores. The bytes are, in Intel's operand order: fld st(0); frndint;
 // fsub st(1), st(0) (the fraction a - n); fxch; f2xm1; fld1; faddp; fscale
 // (by n); fstp st(1). They need two more stack places, hence the clobbers.
-// The sequence alone, for an a known to be finite with |a| >= 2^-65.
+// exp2_sequence is the sequence alone, for an a known to be finite with
+// |a| >= 2^-65; exp2_x87 takes any a.
 long double exp2_sequence(long double a) {
 #if defined(__x86_64__) || defined(__i386__)
   long double r;

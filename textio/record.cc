@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <vector>
 
@@ -93,6 +94,29 @@ void echo(Destination& first, Destination& second, std::string_view rec, Where w
   second.write_record(rec, where);
 }
 
+void echo_rows(Console& con, ReportFile& report, std::string_view rows, size_t width, Where where) {
+  fpcheck(where);
+  if (width == 0) return;
+  const bool shown = display_hooks() != nullptr;  // a display sees record by record
+  for (size_t left = rows.size() / width; left > 0;) {
+    // The rows that the report file takes quietly, and the one at which it
+    // writes (and may fail), which the console shows before it, as echo()
+    // of each would.
+    const size_t run = std::min(report.quiet_records(width) + 1, left);
+    const std::string_view part = rows.substr(0, run * width);
+    if (shown) {
+      for (size_t i = 0; i < part.size(); i += width)
+        con.write_record(part.substr(i, width), where);
+    } else {
+      con.write_rows(part, width);
+    }
+    for (size_t i = 0; i < part.size(); i += width)
+      report.write_record(part.substr(i, width), where);
+    rows.remove_prefix(part.size());
+    left -= run;
+  }
+}
+
 void Destination::record(std::string_view rec, Where where) {
   fpcheck(where);
   write_record(rec, where);
@@ -123,6 +147,15 @@ void Console::write_record(std::string_view rec, Where) {
     if (!text.empty()) emit(text);
   }
   pending_ = true;
+}
+
+void Console::write_rows(std::string_view rows, size_t width) {
+  // Each row begins with a blank: its line movement is CR LF when a line is
+  // pending, and every row leaves one pending.
+  for (size_t i = 0; i < rows.size(); i += width) {
+    sink_->write_pair(pending_ ? "\r\n" : "", rows.substr(i + 1, width - 1));
+    pending_ = true;
+  }
 }
 
 void Console::end_line() {

@@ -64,6 +64,18 @@ void echo(Destination& first, Destination& second, Layout layout,
 void echo(Destination& first, Destination& second, std::string_view rec,
           Where where = Where::current());
 
+class Console;
+class ReportFile;
+// The rows of a table that the program echoes, console first: `rows` holds
+// records of `width` characters one after the other, each beginning with a
+// blank. The bytes and the failures are those of echo(con, report, row) of
+// each in turn, the report file's buffer written at the same row; but the
+// rows reach the console a run at a time, up to the row at which the report
+// file next writes, and the flags are looked at once, before them all (the
+// caller computes nothing between the rows).
+void echo_rows(Console& con, ReportFile& report, std::string_view rows, size_t width,
+               Where where = Where::current());
+
 // A write buffer of kSize bytes for a file descriptor. A put that leaves the
 // buffer below kSize is a copy; one that reaches kSize writes the buffer and
 // the rest of the put at once, so that the file is written after the piece
@@ -97,6 +109,8 @@ class WriteBuffer {
   // Writes what the buffer holds and empties it; false, with *err, on failure.
   bool flush(int fd, int* err);
   void clear() { used_ = 0; }
+  // How many lines (put_line) of `width` bytes go in before one writes.
+  size_t lines_before_write(size_t width) const { return (kSize - used_ - 1) / (width + 2); }
 
  private:
   // The piece `first` + `second` reaches the end of the buffer.
@@ -143,6 +157,9 @@ class Console : public Destination {
 
  private:
   void emit(std::string_view bytes);
+  // Rows as write_record() of each would show them, with no display.
+  void write_rows(std::string_view rows, size_t width);
+  friend void echo_rows(Console&, ReportFile&, std::string_view, size_t, Where);
   ByteSink* sink_;
   bool pending_ = false;
 };
@@ -189,6 +206,11 @@ class ReportFile final : public Destination, public OpenFile {
 
  private:
   bool flush_buffer(int* err);
+  // Records of `width` that write_record() takes without writing the file.
+  size_t quiet_records(size_t width) const {
+    return fd_ >= 0 && cut_ ? buf_.lines_before_write(width) : 0;
+  }
+  friend void echo_rows(Console&, ReportFile&, std::string_view, size_t, Where);
   int fd_ = -1;
   bool cut_ = false;
   std::string name_;

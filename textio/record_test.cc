@@ -73,16 +73,22 @@ TEST(ConsoleTest, ControlReachesOnlyATerminal) {
   EXPECT_EQ(tty.bytes, "\x1b[2J");
 }
 
+// Display hooks that keep the console bytes they see; `pass`: whether the
+// bytes go on to the console's sink.
+struct KeepingHooks : DisplayHooks {
+  explicit KeepingHooks(bool pass) : pass(pass) {}
+  bool console_bytes(std::string_view b) override {
+    seen += b;
+    return pass;
+  }
+  Wait keyboard_wait(int) override { return Wait::kReadable; }
+  void restore() override {}
+  bool pass;
+  std::string seen;
+};
+
 TEST(ConsoleTest, DisplayHooksSeeTheBytesAndMayKeepThem) {
-  struct Keep : DisplayHooks {
-    bool console_bytes(std::string_view b) override {
-      seen += b;
-      return false;
-    }
-    Wait keyboard_wait(int) override { return Wait::kReadable; }
-    void restore() override {}
-    std::string seen;
-  } hooks;
+  KeepingHooks hooks(false);
   StringSink sink;
   sink.terminal = true;
   Console con(sink);
@@ -232,6 +238,68 @@ TEST_F(ReportFileTest, FullDiskAtTheCloseIsAFailureOfTheClose) {
     EXPECT_NE(e.report().find("CLOSE(/dev/full)"), std::string::npos) << e.report();
   }
   EXPECT_FALSE(r.is_open());
+}
+
+// The rows of a table echoed at once give the bytes and the failures of an
+// echo of each: the report file cut at the first of them, its buffer written
+// at the row that fills it, a display seeing every record, a full disk
+// failing at the same row with the console showing the same rows.
+TEST_F(ReportFileTest, EchoedRowsAreEchoesOfEachRow) {
+  const struct {
+    const char* name;
+    int before;  // records of 60 written to the report first
+    int rows;
+    size_t width;
+    bool display;
+    const char* file;  // nullptr: a file of the test's own
+  } cases[] = {
+      {"the report's first records", 0, 3, 68, false, nullptr},
+      {"the buffer fills among the rows", 1000, 400, 68, false, nullptr},
+      {"rows that fill the buffer twice", 3, 2000, 68, false, nullptr},
+      {"a display sees every record", 1000, 400, 68, true, nullptr},
+      {"a full disk", 1000, 400, 68, false, "/dev/full"},
+      {"no rows", 2, 0, 68, false, nullptr},
+  };
+  for (const auto& c : cases) {
+    std::string rows;
+    for (int i = 0; i < c.rows; ++i) {
+      std::string row = " row " + std::to_string(i);
+      row.resize(c.width, i % 2 ? '-' : '=');
+      rows += row;
+    }
+    struct Outcome {
+      std::string console, report, display;
+      int code = 0;
+    } each, at_once;
+    for (Outcome* o : {&each, &at_once}) {
+      const std::string path = c.file != nullptr ? c.file : path_;
+      StringSink sink;
+      Console con(sink);
+      KeepingHooks hooks(true);
+      if (c.display) set_display_hooks(&hooks);
+      ReportFile r;
+      r.open(path.c_str());
+      o->code = code_of([&] {
+        for (int i = 0; i < c.before; ++i) r.list(std::string(59, 'b'));
+        con.list("BEFORE");
+        if (o == &each) {
+          for (size_t i = 0; i < rows.size(); i += c.width) echo(con, r, rows.substr(i, c.width));
+        } else {
+          echo_rows(con, r, rows, c.width);
+        }
+      });
+      set_display_hooks(nullptr);
+      r.close_quietly();
+      o->console = sink.bytes;
+      o->display = hooks.seen;
+      if (c.file == nullptr) o->report = contents();
+    }
+    EXPECT_EQ(each.code, c.file != nullptr ? kNoSpace : 0) << c.name;
+    EXPECT_EQ(at_once.code, each.code) << c.name;
+    EXPECT_EQ(at_once.console, each.console) << c.name;
+    EXPECT_EQ(at_once.report, each.report) << c.name;
+    EXPECT_EQ(at_once.display, each.display) << c.name;
+  }
 }
 
 TEST_F(ReportFileTest, OpenFailureNamesTheFile) {

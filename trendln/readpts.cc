@@ -1,7 +1,11 @@
 // SPDX-License-Identifier: MIT
 #include "trendln/readpts.h"
 
+#include <algorithm>
+#include <array>
+#include <cstddef>
 #include <cstdint>
+#include <string_view>
 
 #include "textio/failure.h"
 #include "textio/fields.h"
@@ -16,12 +20,25 @@
 namespace trendln {
 namespace {
 
-using textio::Exp;
 using textio::Lit;
 using textio::Skip;
 
 const textio::Layout kHeading = {Skip{9}, Lit{"X"}, Skip{20}, Lit{"Y"}};
-const textio::Layout kPoint = {Skip{9}, Exp{13, 7}, Skip{8}, Exp{13, 7}};
+// A point's row is {Skip{9}, Exp{13, 7}, Skip{8}, Exp{13, 7}}, laid out here
+// in place (each skip comes before a field, so its blanks are all written):
+// composing it from the layout cost as much as reading the point.
+constexpr size_t kPointSkip = 9, kPointGap = 8;
+constexpr int kPointWidth = 13, kPointDigits = 7;
+constexpr size_t kPointRow = kPointSkip + kPointWidth + kPointGap + kPointWidth;
+
+std::string_view point_row(double x, double y) {
+  static std::array<char, kPointRow> r;
+  char* at = std::fill_n(r.data(), kPointSkip, ' ');
+  at = textio::put_expfield(at, x, kPointWidth, kPointDigits);
+  at = std::fill_n(at, kPointGap, ' ');
+  textio::put_expfield(at, y, kPointWidth, kPointDigits);
+  return {r.data(), r.size()};
+}
 
 [[noreturn]] void cannot_open(int status) {
   textio::Console& con = textio::console();
@@ -86,7 +103,7 @@ void readpts() {
       ended = true;
       break;
     }
-    textio::echo(report, con, kPoint, {p.x(i), p.y(i)});
+    textio::echo(report, con, point_row(p.x(i), p.y(i)));
     count_point();
   }
   // A full point set: one more point is read into scratch and dropped, only to

@@ -69,14 +69,12 @@ const std::array<char, kRowStartSize>& row_start(int32_t i, double x, double y) 
   return s.text;
 }
 
-// The row of point i (1..kMaxPoints): the kept start, the gap and the
-// calculated y's field.
-std::string_view row(int32_t i, double x, double y, double calc_y) {
-  static std::array<char, kRowSize> r;
+// The row of point i (1..kMaxPoints) at `at`: the kept start, the gap and
+// the calculated y's field.
+void lay_row(char* at, int32_t i, double x, double y, double calc_y) {
   const std::array<char, kRowStartSize>& start = row_start(i, x, y);
-  std::copy(start.begin(), start.end(), r.begin());
-  gap_and_field(r.data() + kRowStartSize, kGap, calc_y);
-  return {r.data(), kRowSize};
+  std::copy(start.begin(), start.end(), at);
+  gap_and_field(at + kRowStartSize, kGap, calc_y);
 }
 
 void table_heading(textio::Destination& d) {
@@ -228,13 +226,30 @@ void test_table() {
   // sends the table row by row, to be named at its statement.
   static std::array<double, kMaxPoints> calc;
   const bool computed = without_failure([&] { evaluate_unchecked(p.x.data(), calc.data(), p.n); });
-  for (int32_t i = 1; i <= p.n; ++i) {
-    f.calc_y = computed ? calc[static_cast<size_t>(i - 1)] : evaluate(p.x(i));
-    textio::echo(con, report, row(i, p.x(i), p.y(i), f.calc_y));
+  const auto ranges = [&](int32_t i) {
     if (p.x(i) > f.xmax) f.xmax = p.x(i);
     if (p.x(i) < f.xmin) f.xmin = p.x(i);
     if (f.calc_y > f.ymax) f.ymax = f.calc_y;
     if (f.calc_y < f.ymin) f.ymin = f.calc_y;
+  };
+  if (computed) {
+    // Nothing left that could fail but the writes: every row laid out, then
+    // all of them echoed in runs (echo_rows), the bytes of echo() of each.
+    static std::array<char, kMaxPoints * kRowSize> rows;
+    for (int32_t i = 1; i <= p.n; ++i) {
+      f.calc_y = calc[static_cast<size_t>(i - 1)];
+      lay_row(&rows[static_cast<size_t>(i - 1) * kRowSize], i, p.x(i), p.y(i), f.calc_y);
+      ranges(i);
+    }
+    textio::echo_rows(con, report, {rows.data(), static_cast<size_t>(p.n) * kRowSize}, kRowSize);
+  } else {
+    for (int32_t i = 1; i <= p.n; ++i) {
+      f.calc_y = evaluate(p.x(i));
+      static std::array<char, kRowSize> row;
+      lay_row(row.data(), i, p.x(i), p.y(i), f.calc_y);
+      textio::echo(con, report, {row.data(), kRowSize});
+      ranges(i);
+    }
   }
   f.running_x = f.xmin;
   store(f.step, (Ext{f.xmax} - f.xmin) / kSamples);
