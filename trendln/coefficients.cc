@@ -77,9 +77,12 @@ bool solve_coefficients() {
 
 namespace {
 
+// The print of a coefficient in the equation's field.
+std::string print_of(double v) { return textio::expfield(v, 16, 8); }
+
 // The value of a coefficient's print: its 8 digits and exponent, read back.
 long double print_value(double v) {
-  const std::string text = textio::expfield(v, 16, 8);
+  const std::string text = print_of(v);
   const size_t point = text.find('.');
   const long double digits = std::stold(text.substr(point + 1, 8));
   const size_t exp_at = point + 9 + (text[point + 9] == 'E' ? 1 : 0);
@@ -114,6 +117,12 @@ bool table_rss(Wide* rss, Wide* allowance) {
   *allowance = widen(more);
   return evaluated;
 }
+// Whether both ends of [lo, hi] print as `shown`: then so does every value
+// between them.
+bool both_print_as(double lo, double hi, const std::string& shown) {
+  return print_of(lo) == shown && print_of(hi) == shown;
+}
+
 // The stable fit takes the place of the specified one.
 void show_stable(Fit& f) {
   const int32_t n = f.m + 1;
@@ -128,8 +137,7 @@ bool print_within(double v, double lo, double hi) {
   if (!std::isfinite(v) || !std::isfinite(lo) || !std::isfinite(hi)) return false;
   // Three equal prints are equal numbers: the common case, without reading
   // the prints back.
-  const std::string shown = textio::expfield(v, 16, 8);
-  if (textio::expfield(lo, 16, 8) == shown && textio::expfield(hi, 16, 8) == shown) return true;
+  if (both_print_as(lo, hi, print_of(v))) return true;
   const long double p = print_value(v);
   return print_value(lo) <= p && p <= print_value(hi);
 }
@@ -151,15 +159,12 @@ bool choose_equation() {
     // it, passes print_within() below as well (the print is monotone).
     std::array<std::string, kMaxTerms> shown;
     for (int32_t k = 0; k < n; ++k) {
-      shown[static_cast<size_t>(k)] = textio::expfield(f.specified[static_cast<size_t>(k)], 16, 8);
+      shown[static_cast<size_t>(k)] = print_of(f.specified[static_cast<size_t>(k)]);
     }
     f.stable = stable_fit_until(f.m, [&](const StableFit& partial) {
       for (int32_t k = 0; k < n; ++k) {
         const auto i = static_cast<size_t>(k);
-        if (textio::expfield(partial.lo[i], 16, 8) != shown[i] ||
-            textio::expfield(partial.hi[i], 16, 8) != shown[i]) {
-          return false;
-        }
+        if (!both_print_as(partial.lo[i], partial.hi[i], shown[i])) return false;
       }
       return true;
     });

@@ -30,7 +30,9 @@ bool solve_coefficients();
 //   (kNotRepresentable: powers of x in double cannot hold it), or the stable
 //   fit cannot be had (kSingular).
 // Fills storage().fit: coef with the equation shown, outcome and shown, the
-// specified coefficients and the stable fit. Raises no failure of its own.
+// specified coefficients and the stable fit (its steps paused, complete
+// false, once the specified equation is certain to be kept; stable_fit()
+// completes it). Raises no failure of its own.
 // Requires: 0 <= m <= 15, build_normal() done for m.
 bool choose_equation();
 

@@ -97,7 +97,8 @@ bool pause_when_settled(bool lazy);
 // Forgets the work kept for the loaded points.
 void reset_stable();
 
-// Forgets the fits but keeps the QR (for timing a solve).
+// Forgets the fits but keeps the QR and the first step, which every order
+// shares (for timing a solve).
 void forget_stable_fits();
 
 // The products of the solve are fused multiply-adds where the processor has
