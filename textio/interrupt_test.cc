@@ -24,6 +24,9 @@ namespace {
 class InterruptTest : public ::testing::Test {
  protected:
   void TearDown() override {
+    // Catching afresh forgets a signal that a test left noted, which the next
+    // test's keyboard read would otherwise take for its own.
+    catch_end_signals();
     release_end_signals();
     reset_textio();
   }
