@@ -17,6 +17,7 @@
 #include <cstdint>
 
 #include "textio/guard.h"
+#include "textio/processor.h"
 
 namespace grfxdrvr {
 
@@ -32,8 +33,8 @@ inline bool has_positions(long double lo, long double hi) {
 }
 
 // Whether this processor has fisttp (SSE3, which the x86-64 baseline does not
-// promise). Asked of the processor once, at the first call.
-bool has_fisttp();
+// promise).
+inline bool has_fisttp() { return textio::has_sse3(); }
 
 // textio::truncate_fitting(v), out of line: inline beside fisttp it doubled the
 // plot's loops and crowded the x87 registers of the path that is taken.

@@ -1,7 +1,6 @@
 // SPDX-License-Identifier: MIT
 #include "trendln/stable.h"
 
-#include <cpuid.h>
 #include <immintrin.h>
 
 #include <algorithm>
@@ -10,6 +9,7 @@
 #include <functional>
 #include <limits>
 
+#include "textio/processor.h"
 #include "trendln/storage.h"
 
 namespace trendln {
@@ -579,22 +579,6 @@ Pass residual_pass_split(const Work& w, const std::array<Wide, kMaxTerms>& b, in
   return residual_pass_with<false>(w, b, n, zero);
 }
 
-// Asked of the processor here, at the first pass, with the two questions it
-// needs: the compiler's own check (__builtin_cpu_supports) links a
-// constructor that asks a dozen at every start, and in a virtual machine each
-// question leaves the machine.
-bool has_fma() {
-  unsigned a = 0, b = 0, c = 0, d = 0;
-  if (__get_cpuid(1, &a, &b, &c, &d) == 0) return false;
-  if ((c & bit_FMA) == 0 || (c & bit_AVX) == 0 || (c & bit_OSXSAVE) == 0) return false;
-  // The system must save the vector registers (XCR0: the SSE and AVX states).
-  unsigned xcr0 = 0, xcr0_high = 0;
-  asm("xgetbv" : "=a"(xcr0), "=d"(xcr0_high) : "c"(0));
-  if ((xcr0 & 6) != 6) return false;
-  if (__get_cpuid_count(7, 0, &a, &b, &c, &d) == 0) return false;
-  return (b & bit_AVX2) != 0;
-}
-
 // Whether the passes use the fused multiply-add: where the processor has it,
 // unless a test asks for the split products. Asked at the first pass, not
 // while the program's constructors run.
@@ -603,7 +587,7 @@ Products g_products = Products::kUnknown;
 
 Pass residual_pass(const Work& w, const std::array<Wide, kMaxTerms>& b, int32_t n, bool zero) {
   if (g_products == Products::kUnknown)
-    g_products = has_fma() ? Products::kFused : Products::kSplit;
+    g_products = textio::has_fma_avx2() ? Products::kFused : Products::kSplit;
   return g_products == Products::kFused ? residual_pass_fused(w, b, n, zero)
                                         : residual_pass_split(w, b, n, zero);
 }
@@ -843,9 +827,9 @@ bool pause_when_settled(bool lazy) {
 void reset_stable() { g_work.ready = false; }
 
 bool use_fused_products(bool fused) {
-  const bool before =
-      g_products == Products::kFused || (g_products == Products::kUnknown && has_fma());
-  g_products = fused && has_fma() ? Products::kFused : Products::kSplit;
+  const bool before = g_products == Products::kFused ||
+                      (g_products == Products::kUnknown && textio::has_fma_avx2());
+  g_products = fused && textio::has_fma_avx2() ? Products::kFused : Products::kSplit;
   forget_stable_fits();
   g_work.first_ready = false;
   return before;
