@@ -58,11 +58,16 @@ bool same_file(const std::string& got, const std::string& want) {
   return a && b && *a == *b;
 }
 
+// A file of a program's run: in its folder unless the name is absolute.
+std::string in_dir(const Program& p, const std::string& name) {
+  return name.starts_with('/') ? name : p.dir + "/" + name;
+}
+
 // The check of a finished run against its expected bytes; "" when it passed.
 std::string check(const Program& p) {
   if (p.expected == "-") return "";
-  const std::string report = p.dir + "/" + kReport;
-  if (!same_file(p.dir + "/" + p.out, p.expected + "/console.out")) {
+  const std::string report = in_dir(p, kReport);
+  if (!same_file(in_dir(p, p.out), p.expected + "/console.out")) {
     return "its standard output differs from " + p.expected + "/console.out";
   }
   if (!same_file(report, p.expected + "/" + kReport)) {
@@ -82,11 +87,8 @@ double run_once(const Program& p) {
   // for a good part of a millisecond here, and that is the harness's work,
   // not the program's (a short session's console would pay it and the
   // floor's empty one not).
-  const auto in_dir = [&](const std::string& name) {
-    return name.starts_with('/') ? name : p.dir + "/" + name;
-  };
-  const int in = open(in_dir(p.in).c_str(), O_RDONLY | O_CLOEXEC);
-  const int out = open(in_dir(p.out).c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+  const int in = open(in_dir(p, p.in).c_str(), O_RDONLY | O_CLOEXEC);
+  const int out = open(in_dir(p, p.out).c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
   if (in < 0 || out < 0) {
     if (in >= 0) close(in);
     if (out >= 0) close(out);

@@ -40,43 +40,34 @@ int open_error_code(int err) {
 }  // namespace
 
 bool write_all(int fd, std::string_view bytes, int* err) {
-  while (!bytes.empty()) {
-    ssize_t n = ::write(fd, bytes.data(), bytes.size());
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      if (err != nullptr) *err = errno;
-      return false;
-    }
-    bytes.remove_prefix(static_cast<size_t>(n));
-  }
-  return true;
+  return write_all(fd, bytes, {}, {}, err);
 }
 
 bool write_all(int fd, std::string_view first, std::string_view second, std::string_view third,
                int* err) {
   std::array<std::string_view, 3> pieces{first, second, third};
-  size_t at = 0;  // the first piece not yet written whole
-  while (at < pieces.size()) {
+  for (;;) {
     std::array<iovec, 3> iov{};
     int count = 0;
-    for (size_t i = at; i < pieces.size(); ++i) {
-      iov[static_cast<size_t>(count++)] = {const_cast<char*>(pieces[i].data()), pieces[i].size()};
+    for (const std::string_view piece : pieces) {
+      if (!piece.empty())
+        iov[static_cast<size_t>(count++)] = {const_cast<char*>(piece.data()), piece.size()};
     }
-    ssize_t n = ::writev(fd, iov.data(), count);
+    if (count == 0) return true;
+    const ssize_t n = ::writev(fd, iov.data(), count);
     if (n < 0) {
       if (errno == EINTR) continue;
       if (err != nullptr) *err = errno;
       return false;
     }
-    for (auto left = static_cast<size_t>(n); at < pieces.size(); ++at) {
-      if (left < pieces[at].size()) {
-        pieces[at].remove_prefix(left);
-        break;
-      }
-      left -= pieces[at].size();
+    // A short write ends inside some piece: drop what went out, in order.
+    auto left = static_cast<size_t>(n);
+    for (std::string_view& piece : pieces) {
+      const size_t taken = std::min(left, piece.size());
+      piece.remove_prefix(taken);
+      left -= taken;
     }
   }
-  return true;
 }
 
 int open_file(const char* name, Create create, int* fd) {
