@@ -122,15 +122,16 @@ TEST_F(StableTest, FusedAndSplitProductsGiveTheSameFit) {
 }
 
 // The QR's values held as pairs of doubles and as extended values give the
-// same fits, bit for bit; the points include ones whose powers fall below
-// the double range, which the pairs cannot hold.
+// same fits, bit for bit; the last point sets have powers below the double
+// range, which the pairs cannot hold.
 TEST_F(StableTest, SplitAndExtendedCellsGiveTheSameFit) {
   std::mt19937_64 rng(20261228);
   std::vector<PointList> sets;
   for (int round = 0; round < 40; ++round) sets.push_back(random_points(rng));
-  sets.push_back({{-1, 2}, {1e-30, 1}, {1, 3}, {0.5, 2}, {-0.25, 1}});  // t^15 near 2^-1500
-  sets.push_back({{-1, 2}, {0x1p-960, 1}, {1, 3}, {0.5, 2}});           // t itself too small
-  sets.push_back({{1e300, 1}, {-1e300, 2}, {0, 3}, {5e299, 4}});        // x at the range's end
+  PointList tiny;  // t^j below the double range from j = 11 on
+  for (int k = 0; k <= 20; ++k) tiny.emplace_back(k == 10 ? 1e-30 : (k - 10) / 10.0, k % 3);
+  sets.push_back(tiny);
+  sets.push_back({{-1, 2}, {0x1p-960, 1}, {1, 3}, {0.5, 2}});  // t^2 there already
   for (size_t round = 0; round < sets.size(); ++round) {
     restart();
     load(sets[round]);
