@@ -126,9 +126,9 @@ TEST_F(StableTest, FusedAndSplitProductsGiveTheSameFit) {
 // range, which the pairs cannot hold.
 TEST_F(StableTest, SplitAndExtendedCellsGiveTheSameFit) {
   std::mt19937_64 rng(20261228);
-  std::vector<PointList> sets;
-  for (int round = 0; round < 40; ++round) sets.push_back(random_points(rng));
-  PointList tiny;  // t^j below the double range from j = 11 on
+  std::vector<PointList> sets(40);
+  for (PointList& points : sets) points = random_points(rng);
+  PointList tiny;  // t^j below 2^-958 from j = 10 on
   for (int k = 0; k <= 20; ++k) tiny.emplace_back(k == 10 ? 1e-30 : (k - 10) / 10.0, k % 3);
   sets.push_back(tiny);
   sets.push_back({{-1, 2}, {0x1p-960, 1}, {1, 3}, {0.5, 2}});  // t^2 there already
