@@ -35,14 +35,16 @@ const textio::Layout kRuleLine = {
     Skip{5},  Lit{"----------------"}, Break{}};
 // A row is {Skip{10}, Exp{16, 8}, Skip{5}, Exp{16, 8}, Skip{5}, Exp{16, 8}}
 // with X, Y and the calculated Y, laid out here in place: each skip comes
-// before a field, so its blanks are all written. The part up to Y is the same
-// in every table, so it is made once per point and kept with the bits it was
-// made from.
+// before a field, so its blanks are all written. The rows are kept from one
+// table to the next in the form the report file takes them, each followed by
+// CR LF: the part up to the calculated Y is the same in every table, so it is
+// made once per point, and each table writes only the new field.
 constexpr size_t kRowSkip = 10, kGap = 5;
 constexpr int kWidth = 16, kDigits = 8;
 constexpr size_t kField = kWidth;
-constexpr size_t kRowStartSize = kRowSkip + kField + kGap + kField;
-constexpr size_t kRowSize = kRowStartSize + kGap + kField;
+constexpr size_t kRowStartSize = kRowSkip + kField + kGap + kField + kGap;
+constexpr size_t kRowSize = kRowStartSize + kField;
+constexpr size_t kLine = kRowSize + 2;
 
 // Blanks, then the field of v; returns the end of the field.
 char* gap_and_field(char* at, size_t blanks, double v) {
@@ -50,31 +52,34 @@ char* gap_and_field(char* at, size_t blanks, double v) {
   return textio::put_expfield(at + blanks, v, kWidth, kDigits);
 }
 
-struct RowStart {
-  double x = 0, y = 0;
-  bool made = false;
-  std::array<char, kRowStartSize> text{};
+struct Rows {
+  std::array<char, kMaxPoints * kLine> lines;
+  // The bits that each row's start was made from.
+  std::array<uint64_t, kMaxPoints> x, y;
+  std::array<bool, kMaxPoints> made{};
 };
 
-const std::array<char, kRowStartSize>& row_start(int32_t i, double x, double y) {
-  static std::array<RowStart, kMaxPoints> starts;
-  RowStart& s = starts[static_cast<size_t>(i - 1)];
-  if (!s.made || std::bit_cast<uint64_t>(s.x) != std::bit_cast<uint64_t>(x) ||
-      std::bit_cast<uint64_t>(s.y) != std::bit_cast<uint64_t>(y)) {
-    gap_and_field(gap_and_field(s.text.data(), kRowSkip, x), kGap, y);
-    s.x = x;
-    s.y = y;
-    s.made = true;
-  }
-  return s.text;
+Rows& rows() {
+  static Rows r;
+  return r;
 }
 
-// The row of point i (1..kMaxPoints) at `at`: the kept start, the gap and
-// the calculated y's field.
-void lay_row(char* at, int32_t i, double x, double y, double calc_y) {
-  const std::array<char, kRowStartSize>& start = row_start(i, x, y);
-  std::copy(start.begin(), start.end(), at);
-  gap_and_field(at + kRowStartSize, kGap, calc_y);
+// The row of point i (1..kMaxPoints) laid out in rows(); returns its line.
+std::string_view lay_row(int32_t i, double x, double y, double calc_y) {
+  Rows& r = rows();
+  const auto at = static_cast<size_t>(i - 1);
+  char* line = &r.lines[at * kLine];
+  const uint64_t xb = std::bit_cast<uint64_t>(x), yb = std::bit_cast<uint64_t>(y);
+  if (!r.made[at] || r.x[at] != xb || r.y[at] != yb) {
+    std::fill_n(gap_and_field(gap_and_field(line, kRowSkip, x), kGap, y), kGap, ' ');
+    line[kRowSize] = '\r';
+    line[kRowSize + 1] = '\n';
+    r.x[at] = xb;
+    r.y[at] = yb;
+    r.made[at] = true;
+  }
+  textio::put_expfield(line + kRowStartSize, calc_y, kWidth, kDigits);
+  return {line, kLine};
 }
 
 void table_heading(textio::Destination& d) {
@@ -141,6 +146,7 @@ class PowerRows {
       std::memcpy(bases_.data(), x, size * sizeof(double));
       count_ = count;
       known_ = 0;
+      kept_ = false;
     }
     const uint32_t wanted = ((uint32_t{1} << m) - 1) & ~known_;  // bit k - 1: power k
     if (wanted == 0) return;
@@ -155,14 +161,45 @@ class PowerRows {
   }
   const double* row(int32_t k) const { return rows_[static_cast<size_t>(k - 1)].data(); }
 
+  // The values of the polynomial f at the prepared bases, when they were
+  // kept for f's bits: the check for a representable equation evaluates
+  // the shown one at the points, and the table that follows it evaluates
+  // the same again.
+  bool take_kept(const Fit& f, double* y) const {
+    if (!kept_ || f.m != kept_m_) return false;
+    for (int32_t j = 1; j <= f.m + 1; ++j) {
+      if (std::bit_cast<uint64_t>(f.coef(j)) != kept_coef_[static_cast<size_t>(j - 1)]) {
+        return false;
+      }
+    }
+    std::copy_n(kept_values_.begin(), count_, y);
+    return true;
+  }
+  // Keeps y, the values of f at the prepared bases, when nothing failed in
+  // computing them (no flag of a failure set): taken again, they are what
+  // computing them again would give, with the same flags.
+  void keep(const Fit& f, const double* y) {
+    kept_ = std::fetestexcept(textio::kFpFailFlags) == 0;
+    if (!kept_) return;
+    kept_m_ = f.m;
+    for (int32_t j = 1; j <= f.m + 1; ++j) {
+      kept_coef_[static_cast<size_t>(j - 1)] = std::bit_cast<uint64_t>(f.coef(j));
+    }
+    std::copy_n(y, count_, kept_values_.begin());
+  }
+
  private:
   std::array<double, kMaxPoints> bases_{};
   int32_t count_ = -1;
   uint32_t known_ = 0;
+  bool kept_ = false;
+  int32_t kept_m_ = 0;
+  std::array<uint64_t, kMaxTerms> kept_coef_{};
+  std::array<double, kMaxPoints> kept_values_{};
   std::array<std::array<double, kMaxPoints>, kMaxOrder> rows_{};
 };
 
-PowerRows& rows_of(Bases bases) {
+PowerRows& power_rows(Bases bases) {
   static PowerRows points, samples;
   return bases == Bases::kPoints ? points : samples;
 }
@@ -190,8 +227,9 @@ void evaluate_unchecked(const double* x, double* y, int32_t count, Bases bases) 
     for (int32_t i = 0; i < count; ++i) y[i] = evaluate_unchecked(x[i]);
     return;
   }
-  PowerRows& rows = rows_of(bases);
+  PowerRows& rows = power_rows(bases);
   rows.prepare(x, count, f.m);
+  if (rows.take_kept(f, y)) return;
   const auto size = static_cast<size_t>(count);
   // Term by term over all the values: each value's sum is still its terms
   // in order, highest power first, each sum rounded to the double it is held in.
@@ -209,6 +247,7 @@ void evaluate_unchecked(const double* x, double* y, int32_t count, Bases bases) 
   }
   const Ext c0{f.coef(n)};
   for (size_t i = 0; i < size; ++i) y[i] = static_cast<double>(c0 + y[i]);
+  rows.keep(f, y);
 }
 
 void test_table() {
@@ -235,19 +274,17 @@ void test_table() {
   if (computed) {
     // Nothing left that could fail but the writes: every row laid out, then
     // all of them echoed in runs (echo_rows), the bytes of echo() of each.
-    static std::array<char, kMaxPoints * kRowSize> rows;
     for (int32_t i = 1; i <= p.n; ++i) {
       f.calc_y = calc[static_cast<size_t>(i - 1)];
-      lay_row(&rows[static_cast<size_t>(i - 1) * kRowSize], i, p.x(i), p.y(i), f.calc_y);
+      lay_row(i, p.x(i), p.y(i), f.calc_y);
       ranges(i);
     }
-    textio::echo_rows(con, report, {rows.data(), static_cast<size_t>(p.n) * kRowSize}, kRowSize);
+    textio::echo_rows(con, report, {rows().lines.data(), static_cast<size_t>(p.n) * kLine},
+                      kRowSize);
   } else {
     for (int32_t i = 1; i <= p.n; ++i) {
       f.calc_y = evaluate(p.x(i));
-      static std::array<char, kRowSize> row;
-      lay_row(row.data(), i, p.x(i), p.y(i), f.calc_y);
-      textio::echo(con, report, {row.data(), kRowSize});
+      textio::echo(con, report, lay_row(i, p.x(i), p.y(i), f.calc_y).substr(0, kRowSize));
       ranges(i);
     }
   }
