@@ -100,7 +100,7 @@ namespace {
 double terms_at(const Fit& f, double x) {
   const int32_t n = textio::add(f.m, 1);
   double y = 0;
-  const Powers x_to(x);
+  Powers x_to(x);
   for (int32_t j = 1; j <= f.m; ++j) {
     const int32_t k = textio::sub(n, j);
     y = static_cast<double>(Ext{y} + Ext{f.coef(j)} * x_to(k));
@@ -131,78 +131,46 @@ bool without_failure(Fast&& fast) {
   }
 }
 
-// The powers 1..kMaxOrder of one set of bases, power by power in rows. A
-// term's power from a row is a load; from Powers it is a test of what is
-// known and a load from the base's own table, which cost three times the
-// term's arithmetic. The bases' bits are kept with the rows.
-class PowerRows {
- public:
-  // Rows 1..m for x[0..count), m <= kMaxOrder, count <= kMaxPoints. The
-  // powers that are missing are taken from Powers, whose failures are raised
-  // as they come; a row is known only once it is whole.
-  void prepare(const double* x, int32_t count, int32_t m) {
-    const auto size = static_cast<size_t>(count);
-    if (count != count_ || std::memcmp(x, bases_.data(), size * sizeof(double)) != 0) {
-      std::memcpy(bases_.data(), x, size * sizeof(double));
-      count_ = count;
-      known_ = 0;
-      kept_ = false;
-    }
-    const uint32_t wanted = ((uint32_t{1} << m) - 1) & ~known_;  // bit k - 1: power k
-    if (wanted == 0) return;
-    for (size_t i = 0; i < size; ++i) {
-      const Powers x_to(x[i]);
-      for (uint32_t w = wanted; w != 0; w &= w - 1) {  // usually one power, the pass's highest
-        const int k = std::countr_zero(w) + 1;
-        rows_[static_cast<size_t>(k - 1)][i] = x_to(k);
-      }
-    }
-    known_ |= wanted;
-  }
-  const double* row(int32_t k) const { return rows_[static_cast<size_t>(k - 1)].data(); }
+PowerRows& power_rows(Bases bases) {
+  return bases == Bases::kPoints ? point_powers() : sample_powers();
+}
 
-  // The values of the polynomial f at the prepared bases, when they were
-  // kept for f's bits: the check for a representable equation evaluates
-  // the shown one at the points, and the table that follows it evaluates
-  // the same again.
-  bool take_kept(const Fit& f, double* y) const {
-    if (!kept_ || f.m != kept_m_) return false;
+// The values of the last polynomial evaluated at a set of bases, kept for
+// its bits: the check for a representable equation evaluates the shown one
+// at the points, and the table that follows it evaluates the same again.
+class KeptValues {
+ public:
+  // The values into y when they were kept for f at the rows' bases.
+  bool take(const Fit& f, const PowerRows& rows, int32_t count, double* y) const {
+    if (!kept_ || rows.generation() != generation_ || count != count_ || f.m != m_) return false;
     for (int32_t j = 1; j <= f.m + 1; ++j) {
-      if (std::bit_cast<uint64_t>(f.coef(j)) != kept_coef_[static_cast<size_t>(j - 1)]) {
-        return false;
-      }
+      if (std::bit_cast<uint64_t>(f.coef(j)) != coef_[static_cast<size_t>(j - 1)]) return false;
     }
-    std::copy_n(kept_values_.begin(), count_, y);
+    std::copy_n(values_.begin(), count, y);
     return true;
   }
-  // Keeps y, the values of f at the prepared bases, when nothing failed in
-  // computing them (no flag of a failure set): taken again, they are what
-  // computing them again would give, with the same flags.
-  void keep(const Fit& f, const double* y) {
+  // Keeps y when nothing failed in computing it (no flag of a failure set):
+  // taken again, the values are what computing them again would give, with
+  // the same flags.
+  void keep(const Fit& f, const PowerRows& rows, int32_t count, const double* y) {
     kept_ = std::fetestexcept(textio::kFpFailFlags) == 0;
     if (!kept_) return;
-    kept_m_ = f.m;
+    generation_ = rows.generation();
+    count_ = count;
+    m_ = f.m;
     for (int32_t j = 1; j <= f.m + 1; ++j) {
-      kept_coef_[static_cast<size_t>(j - 1)] = std::bit_cast<uint64_t>(f.coef(j));
+      coef_[static_cast<size_t>(j - 1)] = std::bit_cast<uint64_t>(f.coef(j));
     }
-    std::copy_n(y, count_, kept_values_.begin());
+    std::copy_n(y, count, values_.begin());
   }
 
  private:
-  std::array<double, kMaxPoints> bases_{};
-  int32_t count_ = -1;
-  uint32_t known_ = 0;
   bool kept_ = false;
-  int32_t kept_m_ = 0;
-  std::array<uint64_t, kMaxTerms> kept_coef_{};
-  std::array<double, kMaxPoints> kept_values_{};
-  std::array<std::array<double, kMaxPoints>, kMaxOrder> rows_{};
+  uint32_t generation_ = 0;
+  int32_t count_ = 0, m_ = 0;
+  std::array<uint64_t, kMaxTerms> coef_{};
+  std::array<double, kMaxPoints> values_{};
 };
-
-PowerRows& power_rows(Bases bases) {
-  static PowerRows points, samples;
-  return bases == Bases::kPoints ? points : samples;
-}
 
 }  // namespace
 
@@ -228,8 +196,10 @@ void evaluate_unchecked(const double* x, double* y, int32_t count, Bases bases) 
     return;
   }
   PowerRows& rows = power_rows(bases);
-  rows.prepare(x, count, f.m);
-  if (rows.take_kept(f, y)) return;
+  rows.use(x, count);
+  rows.prepare(f.m);
+  static KeptValues kept;  // of the points only: the samples' polynomial is new in every plot
+  if (bases == Bases::kPoints && kept.take(f, rows, count, y)) return;
   const auto size = static_cast<size_t>(count);
   // Term by term over all the values: each value's sum is still its terms
   // in order, highest power first, each sum rounded to the double it is held in.
@@ -247,7 +217,7 @@ void evaluate_unchecked(const double* x, double* y, int32_t count, Bases bases) 
   }
   const Ext c0{f.coef(n)};
   for (size_t i = 0; i < size; ++i) y[i] = static_cast<double>(c0 + y[i]);
-  rows.keep(f, y);
+  if (bases == Bases::kPoints) kept.keep(f, rows, count, y);
 }
 
 void test_table() {
