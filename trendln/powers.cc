@@ -41,7 +41,7 @@ void PowerRows::use(const double* x, int32_t count) {
   const auto size = static_cast<size_t>(count);
   if (count == count_ && std::memcmp(x, bases_.data(), size * sizeof(double)) == 0) return;
   std::copy_n(x, size, bases_.begin());
-  std::fill_n(ready_.begin(), size, int8_t{0});
+  std::fill_n(ready_.begin(), size, uint8_t{0});
   std::fill_n(capped_.begin(), size, false);
   count_ = count;
   known_ = 0;
@@ -64,13 +64,13 @@ void PowerRows::extend(size_t i, int32_t m, textio::Where where) {
     for (int32_t k = ready + 1; k < end; ++k) at(k, i) = r[static_cast<size_t>(k - ready - 1)];
     capped_[i] = end <= m;
     ready = end - 1;
-    ready_[i] = static_cast<int8_t>(ready);
+    ready_[i] = static_cast<uint8_t>(ready);
   }
   // Powers that may fail: a failure is raised and nothing kept; a power that
   // did not fail never will, so it is kept.
   for (int32_t k = ready + 1; k <= m; ++k) {
     at(k, i) = textio::power_by_log(x, k, lg, where);
-    ready_[i] = static_cast<int8_t>(k);
+    ready_[i] = static_cast<uint8_t>(k);
   }
 }
 
@@ -91,7 +91,7 @@ int32_t PowerRows::ahead(int32_t i, int32_t k, double* r) {
   capped_[b] = end <= k;
   const int32_t kept = std::min(end - 1, kMaxOrder);
   for (int32_t j = ready + 1; j <= kept; ++j) at(j, b) = r[j - 1];
-  ready_[b] = static_cast<int8_t>(std::max(ready, kept));
+  ready_[b] = static_cast<uint8_t>(std::max(ready, kept));
   return end - 1;
 }
 

@@ -89,7 +89,7 @@ class PowerRows {
   std::array<long double, kMaxPoints> log2_abs_{};
   // Base i's powers 1..ready_[i] are kept; capped_[i]: a batch ended short.
   // Its log is known once either is set.
-  std::array<int8_t, kMaxPoints> ready_{};
+  std::array<uint8_t, kMaxPoints> ready_{};
   std::array<bool, kMaxPoints> capped_{};
   // Row k of count_ bases from (k - 1) * count_ on, so that a set of few
   // bases touches little memory.
