@@ -6,9 +6,11 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <bit>
 #include <cfenv>
 #include <cmath>
-#include <cstring>
+#include <cstdint>
 #include <limits>
 #include <map>
 #include <ostream>
@@ -298,8 +300,13 @@ Outcome outcome_of(Reduce reduce_with, const Matrix& input, int32_t n, int pendi
   return o;
 }
 
+uint64_t bits(double v) { return std::bit_cast<uint64_t>(v); }
+
 bool same_bits(const Matrix& x, const Matrix& y) {
-  return std::memcmp(x.data(), y.data(), sizeof(double) * Matrix::kRows * Matrix::kCols) == 0;
+  for (int i = 0; i < Matrix::kRows * Matrix::kCols; ++i) {
+    if (bits(x.data()[i]) != bits(y.data()[i])) return false;
+  }
+  return true;
 }
 
 // reduce() reads the flags once and, when a failure flag is set, reduces the
@@ -356,7 +363,7 @@ TEST_F(InverseTest, OneFlagReadAgreesWithEveryStatementChecked) {
       ASSERT_EQ(fast.found, checked.found) << name;
     }
     ASSERT_TRUE(same_bits(fast.a, checked.a)) << name;
-    ASSERT_EQ(std::memcmp(&fast.det, &checked.det, sizeof(double)), 0) << name;
+    ASSERT_EQ(bits(fast.det), bits(checked.det)) << name;
     ASSERT_EQ(fast.flags, checked.flags) << name;
     if (!checked.report.empty()) {
       ++failures[checked.report];
