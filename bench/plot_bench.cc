@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: MIT
-// Microbenchmarks of the plot: drawing one plot of an order-15 fit into the
-// raster (no presenter shows it), the truncation of its positions, and the
+// Microbenchmarks of the plot: one plot of an order-15 fit, drawn into the
+// raster or with nothing shown, the truncation of its positions, and the
 // pictures of that raster for a terminal: half blocks, sixel and kitty
 // graphics.
 #include <benchmark/benchmark.h>
@@ -89,10 +89,20 @@ class KeyFile {
   int fd_ = -1;
 };
 
+// One plot: 0 drawn for the null presenter, whose raster is read back; 1 as a
+// session with TRENDLN_DISPLAY=none plots, the presenter chosen at each plot
+// and nothing drawn, since nothing shows the raster.
 void BM_DrawPlot(benchmark::State& state) {
+  const bool shown = state.range(0) == 0;
   fit_and_sample();
   const std::unique_ptr<grfxdrvr::Presenter> none = grfxdrvr::make_null_presenter();
-  grfxdrvr::use_presenter(none.get());
+  const char* setting = std::getenv("TRENDLN_DISPLAY");
+  const std::string saved = setting != nullptr ? setting : "";
+  if (shown) {
+    grfxdrvr::use_presenter(none.get());
+  } else {
+    setenv("TRENDLN_DISPLAY", "none", 1);
+  }
   KeyFile keys;
   int lines = 0;
   for ([[maybe_unused]] auto _ : state) {
@@ -105,8 +115,13 @@ void BM_DrawPlot(benchmark::State& state) {
     draw_plot();
   }
   grfxdrvr::reset_grfxdrvr();
+  if (setting != nullptr) {
+    setenv("TRENDLN_DISPLAY", saved.c_str(), 1);
+  } else {
+    unsetenv("TRENDLN_DISPLAY");
+  }
 }
-BENCHMARK(BM_DrawPlot);
+BENCHMARK(BM_DrawPlot)->Arg(0)->Arg(1);
 
 // The truncation of 1000 raster positions: 0 the cast (which changes the x87
 // control word twice), 1 by way of doubles, 2 fisttp (where there is SSE3).

@@ -33,6 +33,7 @@ class RecordingPresenter : public Presenter {
     begun_mode = s.mode;
   }
   bool pass_console_text() const override { return pass; }
+  bool shows_raster() const override { return shows; }
   bool wait(const Screen& s, int) override {
     ++waits;
     seen = std::make_unique<Screen>(s);
@@ -44,6 +45,7 @@ class RecordingPresenter : public Presenter {
   PlotMapping begun_mapping;
   Mode begun_mode = Mode::kText;
   bool pass = true;
+  bool shows = true;
   bool continue_in_window = false;
   std::unique_ptr<Screen> seen;  // the screen as the last wait showed it
 };

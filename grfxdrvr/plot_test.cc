@@ -219,6 +219,73 @@ TEST_F(PlotTest, APlotAfterOthersShowsWhatItShowsAlone) {
   EXPECT_TRUE(screen().pixels == alone.pixels);
 }
 
+// A presenter that shows no raster gets the same session, failures
+// included, and nothing is drawn on the raster; the next plot that is shown
+// draws what it draws alone.
+TEST_F(PlotTest, ARasterThatNothingShowsIsLeftAlone) {
+  struct Case {
+    Ranges r;
+    std::vector<XY> points, samples;
+    std::string input;
+    int failure;  // 0: none
+  } cases[] = {
+      {kUnit, {{100, 100}, {0.5, 349.5}}, {{200, 100}}, "go on\n", 0},
+      {kCentred, {{-5, -35}, {kNaN, 1}, {1e300, 1}}, {{0, 0}, {4.9, 34}}, "\n", 0},
+      {{0, 1e39, 0, 350}, {{1, 1}}, {}, "\n", 6104},  // the scaling fails
+      {kUnit, {{100, 100}}, {}, "", textio::kEndOfFile},
+  };
+  struct Seen {
+    std::string console, text;
+    int failure = 0, waits = 0;
+    Mode mode = Mode::kText;
+  };
+  auto run = [this](const Case& c) {
+    Seen seen;
+    sink.bytes.clear();
+    presenter.seen.reset();
+    presenter.waits = 0;
+    try {
+      plot_next(c.r, c.points, c.samples);
+    } catch (const textio::Failure& f) {
+      seen.failure = f.code();
+    }
+    seen.console = sink.bytes;
+    if (presenter.seen) seen.text.assign(presenter.seen->text.begin(), presenter.seen->text.end());
+    seen.waits = presenter.waits;
+    seen.mode = screen().mode;
+    return seen;
+  };
+  const std::vector<XY> busy = {{100, 100}, {300, 200}, {600, 20}};
+  for (const Case& c : cases) {
+    presenter.shows = true;
+    SetUp();
+    type(c.input);
+    const Seen shown = run(c);
+    const Screen alone = screen();
+
+    type("\n");
+    plot_next(kUnit, busy, busy);
+    const Screen picture = screen();
+    presenter.shows = false;
+    presenter.begins = 0;
+    type(c.input);
+    const Seen unshown = run(c);
+    EXPECT_EQ(unshown.console, shown.console) << c.r;
+    EXPECT_EQ(unshown.failure, shown.failure) << c.r;
+    EXPECT_EQ(unshown.text, shown.text) << c.r;
+    EXPECT_EQ(unshown.waits, shown.waits) << c.r;
+    EXPECT_EQ(unshown.mode, shown.mode) << c.r;
+    // Black from the switch to graphics on, as the plot found it before.
+    EXPECT_TRUE(screen().pixels == (presenter.begins > 0 ? Screen{}.pixels : picture.pixels))
+        << c.r;
+    if (c.failure != 0) continue;
+    presenter.shows = true;
+    type(c.input);
+    run(c);
+    EXPECT_TRUE(screen().pixels == alone.pixels) << c.r;
+  }
+}
+
 TEST_F(PlotTest, PromptShowsOnTheSecondTextRow) {
   const Screen& s = plot(kUnit, {});
   EXPECT_EQ(text_row(s, 0), std::string(kTextCols, ' '));

@@ -45,6 +45,7 @@ class FallbackPresenter : public Presenter {
     active_ = &none_;
   }
   bool pass_console_text() const override { return active_->pass_console_text(); }
+  bool shows_raster() const override { return active_ != &none_; }
   bool wait(const Screen& screen, int fd) override { return active_->wait(screen, fd); }
   void end() override {
     active_->end();

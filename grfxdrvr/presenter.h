@@ -30,6 +30,9 @@ class Presenter {
   // Console text written in graphics mode: whether it also goes to the
   // standard output (the terminal presenter draws it into its picture).
   virtual bool pass_console_text() const { return true; }
+  // Whether the raster is wanted from begin() to end(): when it is not (no
+  // window and no terminal shows it), the video primitives leave it alone.
+  virtual bool shows_raster() const { return true; }
   // The program waits for a line on `fd`: show the screen and keep it
   // responsive until fd is readable (true) or the user continued in the
   // presenter, by Enter, Escape or closing the window (false).
@@ -44,10 +47,12 @@ class Presenter {
 // the time ran out or another signal came first.
 bool readable_within(int fd, int timeout_ms);
 
-// Draws in memory only.
+// Draws in memory only: the raster is drawn, for its reader (tests,
+// benchmarks), but not shown.
 std::unique_ptr<Presenter> make_null_presenter();
 // The presenter for this run's standard streams, display and TRENDLN_DISPLAY;
 // falls back to the next kind when one cannot be had (no SDL2, no terminal).
+// When it ends at none, nothing reads the raster: it shows no raster.
 std::unique_ptr<Presenter> choose_presenter();
 
 }  // namespace grfxdrvr

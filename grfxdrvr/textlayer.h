@@ -27,9 +27,12 @@ void clear_text(Screen& s);
 // (14 pixel rows), the new bottom row blank and black. Other bytes are not
 // shown and do not move the cursor.
 // Returns the pixels it may have changed (the whole raster after a scroll).
+// With Raster::kLeft only the text layer and the cursor change (no glyphs, no
+// scroll of the pixels), and the area is empty: for a raster nothing shows.
 //   cursor (0,0), " HI\r\nX" -> text row 0 " HI", row 1 "X", cursor (1,1);
 //                              changed: columns 0..23, rows 0..27
-Area put_text(Screen& s, std::string_view bytes);
+enum class Raster { kDrawn, kLeft };
+Area put_text(Screen& s, std::string_view bytes, Raster raster = Raster::kDrawn);
 
 }  // namespace grfxdrvr
 

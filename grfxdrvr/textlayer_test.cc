@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 #include <ostream>
 #include <string>
@@ -108,6 +109,34 @@ TEST(TextLayer, LineFeedOnTheLastRowScrollsTextAndPicture) {
   // The 'Y' cell moved up with its glyph, the 'Z' cell is drawn below it.
   EXPECT_EQ(s->at(1, (kTextRows - 2) * kCellHeight + 2), kLightGrey);
   EXPECT_EQ(s->at(1, (kTextRows - 1) * kCellHeight + 2), kLightGrey);
+}
+
+// For a raster that nothing shows: the layer and the cursor as when drawn,
+// scrolls included, and not one pixel written.
+TEST(TextLayer, WithTheRasterLeftOnlyTheLayerChanges) {
+  std::string screenful;
+  for (int r = 0; r < kTextRows + 2; ++r)
+    screenful += std::string(1, static_cast<char>('A' + r)) + "\r\n";
+  const std::string cases[] = {
+      "HIT <CR>",
+      "\r\nAB\nC\x07",
+      std::string(81, 'x'),
+      screenful,
+      screenful + std::string(85, 'z'),
+  };
+  for (const std::string& bytes : cases) {
+    auto drawn = cleared(), left = cleared();
+    left->pixels.fill(kYellow);
+    put_text(*drawn, bytes);
+    const Area changed = put_text(*left, bytes, Raster::kLeft);
+    EXPECT_TRUE(changed.col0 > changed.col1 && changed.row0 > changed.row1) << "[" << bytes << "]";
+    EXPECT_TRUE(left->text == drawn->text) << "[" << bytes << "]";
+    EXPECT_EQ(left->cursor_col, drawn->cursor_col) << "[" << bytes << "]";
+    EXPECT_EQ(left->cursor_row, drawn->cursor_row) << "[" << bytes << "]";
+    EXPECT_TRUE(std::all_of(left->pixels.begin(), left->pixels.end(),
+                            [](uint8_t p) { return p == kYellow; }))
+        << "[" << bytes << "]";
+  }
 }
 
 }  // namespace

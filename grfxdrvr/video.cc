@@ -35,6 +35,14 @@ struct Video {
   Presenter* forced = nullptr;        // from use_presenter()
   std::unique_ptr<Presenter> chosen;  // from choose_presenter(), for one graphics period
   Presenter* active = nullptr;        // the one showing graphics mode now
+  // Whether the primitives draw. Not while the graphics period's presenter
+  // shows no raster (TRENDLN_DISPLAY=none, or no window or terminal could be
+  // had): then no byte of the session and no failure depends on the pixels,
+  // since drawing cannot fail (positions off the raster are ignored) and the
+  // plot's arithmetic, with its statement checks, is done by its caller
+  // before any drawing. Skipping it saves most of a plot's cost and every
+  // page of the raster. egamode() still clears what an earlier period drew.
+  bool drawing = true;
 };
 
 Video& video() {
@@ -42,13 +50,16 @@ Video& video() {
   return v;
 }
 
+bool drawing() { return video().drawing; }
+
 // What graphics mode hooks into the text run, all in one object: console
 // text lands on the screen, keyboard reads wait through the presenter, and a
 // failure ends the graphics period before its report.
 class GraphicsHooks : public textio::DisplayHooks {
  public:
   bool console_bytes(std::string_view bytes) override {
-    video().drawn.add(put_text(*video().screen, bytes));
+    Video& v = video();
+    v.drawn.add(put_text(*v.screen, bytes, v.drawing ? Raster::kDrawn : Raster::kLeft));
     Presenter* active = video().active;
     return active == nullptr || active->pass_console_text();
   }
@@ -84,7 +95,9 @@ Canvas canvas() {
   return {v.screen->pixels.data(), v.drawn};
 }
 
-void set_pixel(int32_t col, int32_t row, uint8_t colour) { canvas().set(col, row, colour); }
+void set_pixel(int32_t col, int32_t row, uint8_t colour) {
+  if (drawing()) canvas().set(col, row, colour);
+}
 
 // A marker's row of a few pixels as two overlapping 4-byte stores: memset,
 // called for so few bytes, costs several times the stores.
@@ -113,6 +126,7 @@ void end_graphics() {
   take_down_hooks();
   v.active = nullptr;
   v.chosen.reset();
+  v.drawing = true;
   v.screen->mode = Mode::kText;
 }
 
@@ -134,6 +148,7 @@ void reset_video() {
   v.active = nullptr;
   v.chosen.reset();
   v.forced = nullptr;
+  v.drawing = true;
   v.plot = PlotInfo{};
   *v.screen = Screen{};
   v.drawn.forget();
@@ -160,18 +175,19 @@ void egamode() {
     v.active = v.chosen.get();
   }
   v.active->begin(*v.screen, v.plot);
+  v.drawing = v.active->shows_raster();
   textio::set_display_hooks(&hooks());
 }
 
 void hline(const int32_t& row) {
-  if (row < 0 || row >= kHeight) return;
+  if (!drawing() || row < 0 || row >= kHeight) return;
   const Canvas c = canvas();
   std::memset(c.row(row) + 1, kYellow, kWidth - 1);
   c.drawn.add(row, 1, kWidth - 1);
 }
 
 void vline(const int32_t& col) {
-  if (col < 0 || col >= kWidth) return;
+  if (!drawing() || col < 0 || col >= kWidth) return;
   const Canvas c = canvas();
   for (int32_t row = 1; row < kHeight; ++row) {
     c.row(row)[col] = kYellow;
@@ -182,6 +198,7 @@ void vline(const int32_t& col) {
 void dot12(const int32_t& col, const int32_t& row) { set_pixel(col, row, kLightRed); }
 
 void blocks12(std::span<const Area> areas) {
+  if (!drawing()) return;
   const Canvas c = canvas();
   for (const Area& a : areas) {
     const int32_t c0 = std::max(a.col0, 0), c1 = std::min(a.col1, kWidth - 1);
@@ -204,6 +221,7 @@ void blocks12(std::span<const Area> areas) {
 void dot13(const int32_t& col, const int32_t& row) { set_pixel(col, row, kLightMagenta); }
 
 void dots13(std::span<const Dot> dots) {
+  if (!drawing()) return;
   const Canvas c = canvas();
   for (const Dot& d : dots) c.set(d.col, d.row, kLightMagenta);
 }

@@ -21,7 +21,10 @@ namespace grfxdrvr {
 
 // The run's screen. It starts in text mode, raster black, text layer blank.
 // Only the functions here draw on it: they keep account of what they drew,
-// so that egamode() clears just that.
+// so that egamode() clears just that. In a graphics period whose presenter
+// shows no raster (Presenter::shows_raster()) they draw nothing: the raster
+// stays as egamode() left it, black, and console text goes to the text layer
+// only.
 const Screen& screen();
 
 // The order of the fit being plotted, handed to the presenter at the next

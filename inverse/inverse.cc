@@ -2,6 +2,9 @@
 // The determinant routine: Gaussian elimination with partial pivoting.
 #include "inverse/inverse.h"
 
+#include <algorithm>
+#include <array>
+#include <cfenv>
 #include <cmath>
 #include <cstddef>
 
@@ -9,11 +12,6 @@
 #include "textio/record.h"
 
 namespace inverse {
-namespace {
-
-using textio::store;
-
-}  // namespace
 
 void show_notice(Singular which) {
   if (which == Singular::kNo) return;
@@ -31,10 +29,27 @@ bool inverse(Matrix& a, const int32_t& n, double& det) {
   return found == Singular::kNo;
 }
 
-Singular reduce(Matrix& a, const int32_t& n, double& det) {
-  det = 1.0;
+namespace {
+
+// One rounded result of the elimination; the checked pass looks at the
+// flags after it, as the statement that can fail.
+template <bool kChecked>
+void put(double& to, long double value, textio::Where where = textio::Where::current()) {
+  if constexpr (kChecked) {
+    textio::store(to, value, where);
+  } else {
+    to = static_cast<double>(value);
+  }
+}
+
+// The elimination of rows 1..size (size >= 1) and the determinant. kChecked
+// looks at the floating-point flags after each statement that can fail: the
+// multiplier, a row's updates, each factor of the determinant; without it
+// no flag is read, and only a size below Matrix::kCols is taken (every
+// element then lies in the array, so no index can fail either).
+template <bool kChecked>
+Singular eliminate(Matrix& a, int8_t size, double& det) {
   float sign = 1.0f;
-  const int8_t size = textio::narrow8(n);
 
   // The counters are 8 bits wide; they never get past 26, because the guarded
   // matrix stops the run at the first row or column beyond 25.
@@ -63,7 +78,7 @@ Singular reduce(Matrix& a, const int32_t& n, double& det) {
     for (int8_t j = i + 1; j <= size; ++j) {
       if (a(j, i) == 0.0) continue;
       double r;
-      store(r, -(static_cast<long double>(a(j, i)) / a(i, i)));
+      put<kChecked>(r, -(static_cast<long double>(a(j, i)) / a(i, i)));
       // From column 1, not i; r is fixed first, so the update of A(j,i) itself
       // does not change what the later columns receive.
       // The flags are looked at once the row is done (reading them costs more
@@ -92,7 +107,7 @@ Singular reduce(Matrix& a, const int32_t& n, double& det) {
           a(j, k) = static_cast<double>(static_cast<long double>(a(i, k)) * r + a(j, k));
         }
       }
-      textio::fpcheck();
+      if constexpr (kChecked) textio::fpcheck();
     }
   }
 
@@ -103,9 +118,43 @@ Singular reduce(Matrix& a, const int32_t& n, double& det) {
 
   det = sign;
   for (int8_t i = 1; i <= size; ++i) {
-    store(det, static_cast<long double>(a(i, i)) * det);
+    put<kChecked>(det, static_cast<long double>(a(i, i)) * det);
   }
   return Singular::kNo;
+}
+
+}  // namespace
+
+Singular reduce(Matrix& a, const int32_t& n, double& det) {
+  det = 1.0;
+  const int8_t size = textio::narrow8(n);
+  // Reading the flags costs more than a row's updates. A system of two or
+  // more equations (one takes a single check) that lies whole in the array,
+  // with no failure flag pending, is reduced without reading them, and they
+  // are read once at the end. Only when a failure
+  // flag is set then is the system reduced again from its saved input, with
+  // the failure flags cleared as they were at the start and every statement
+  // checked: the same operations raise the same flags, so the failure is
+  // named at its statement (or left pending where no check follows it) as
+  // by a checked pass alone.
+  if (size >= 2 && size < Matrix::kCols && (textio::fpflags() & textio::kFpFailFlags) == 0) {
+    // Columns 1..size + 1 whole: all that the elimination reads or writes.
+    const auto used = static_cast<size_t>(size + 1) * Matrix::kRows;
+    std::array<double, static_cast<size_t>(Matrix::kRows) * Matrix::kCols> saved;
+    std::copy_n(a.data(), used, saved.begin());
+    const Singular found = eliminate<false>(a, size, det);
+    if ((textio::fpflags() & textio::kFpFailFlags) == 0) return found;
+    std::feclearexcept(textio::kFpFailFlags);
+    std::copy_n(saved.begin(), used, a.data());
+  }
+  return reduce_checked(a, n, det);
+}
+
+Singular reduce_checked(Matrix& a, const int32_t& n, double& det) {
+  det = 1.0;
+  const int8_t size = textio::narrow8(n);
+  if (size < 1) return Singular::kNo;
+  return eliminate<true>(a, size, det);
 }
 
 }  // namespace inverse

@@ -61,6 +61,12 @@ enum class Singular { kNo, kPivotColumn, kLastDiagonal };
 //   multiplier) raises the floating-point failure M6104; it is not caught here.
 Singular reduce(Matrix& a, const int32_t& n, double& det);
 
+// reduce() with the floating-point flags looked at after every statement
+// that can fail, which reduce() does only for a system that fails (or does
+// not lie whole in the array): the same answer, array, determinant, failure
+// and flags, at more cost. For holding reduce() against.
+Singular reduce_checked(Matrix& a, const int32_t& n, double& det);
+
 // The four console records of the notice (none for kNo).
 void show_notice(Singular which);
 

@@ -6,7 +6,15 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <bit>
+#include <cfenv>
+#include <cmath>
+#include <cstdint>
+#include <limits>
+#include <map>
 #include <ostream>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -264,6 +272,116 @@ TEST_F(InverseTest, OverflowIsAMathFailure) {
       EXPECT_THAT(e.report(), ::testing::StartsWith("\r\ninverse(")) << c;
     }
   }
+}
+
+// What a reduction left: its answer or its failure report, the array, the
+// determinant and the floating-point flags.
+struct Outcome {
+  Singular found = Singular::kNo;
+  std::string report;
+  Matrix a;
+  double det = 0;
+  int flags = 0;
+};
+
+template <class Reduce>
+Outcome outcome_of(Reduce reduce_with, const Matrix& input, int32_t n, int pending) {
+  Outcome o;
+  o.a = input;
+  std::feclearexcept(FE_ALL_EXCEPT);
+  std::feraiseexcept(pending);
+  try {
+    o.found = reduce_with(o.a, n, o.det);
+  } catch (const textio::Failure& e) {
+    o.report = e.report();
+  }
+  o.flags = std::fetestexcept(FE_ALL_EXCEPT);
+  std::feclearexcept(FE_ALL_EXCEPT);
+  return o;
+}
+
+uint64_t bits(double v) { return std::bit_cast<uint64_t>(v); }
+
+bool same_bits(const Matrix& x, const Matrix& y) {
+  for (int i = 0; i < Matrix::kRows * Matrix::kCols; ++i) {
+    if (bits(x.data()[i]) != bits(y.data()[i])) return false;
+  }
+  return true;
+}
+
+// reduce() reads the flags once and, when a failure flag is set, reduces the
+// system again checking every statement. Held against reduce_checked() over
+// many systems: regular, singular, overflowing (in a multiplier, an update or
+// the determinant), with infinities and NaNs, with flags pending from before.
+TEST_F(InverseTest, OneFlagReadAgreesWithEveryStatementChecked) {
+  std::mt19937_64 rng(2027);
+  std::uniform_real_distribution<double> unit(-1, 1);
+  const double special[] = {0.0,
+                            -0.0,
+                            std::numeric_limits<double>::infinity(),
+                            -std::numeric_limits<double>::infinity(),
+                            std::numeric_limits<double>::quiet_NaN(),
+                            std::numeric_limits<double>::max(),
+                            std::numeric_limits<double>::denorm_min(),
+                            1e-30};
+  const int pendings[] = {0, FE_INEXACT, FE_UNDERFLOW, FE_OVERFLOW, FE_INVALID | FE_DIVBYZERO};
+  // How the trials ended, to show that they reach every ending.
+  std::map<std::string, int> failures;  // by report
+  int singular = 0, left_pending = 0, regular = 0;
+  for (int trial = 0; trial < 6000; ++trial) {
+    const auto n = static_cast<int32_t>(rng() % 26);  // 25: the checked pass alone
+    // Scales from plain to past the double range for the determinant, the
+    // multipliers or the updates.
+    const int scales[] = {0, 0, 40, 80, 300, 1000};
+    const int scale = scales[rng() % 6];
+    Matrix input;
+    for (int i = 1; i <= kMatrixSize; ++i) {
+      for (int j = 1; j <= kMatrixSize; ++j) {
+        input(i, j) = std::ldexp(unit(rng), static_cast<int>(rng() % (scale + 1)) - scale / 2);
+      }
+    }
+    const int twist = static_cast<int>(rng() % 8);
+    if (n >= 2 && twist == 1) {  // two equal rows: singular
+      for (int j = 1; j <= kMatrixSize; ++j) input(n, j) = input(1, j);
+    }
+    if (n >= 1 && twist == 2) {  // an empty column
+      for (int i = 1; i <= kMatrixSize; ++i) input(i, static_cast<int>(rng() % n) + 1) = 0;
+    }
+    if (n >= 1 && twist == 3) {
+      const int many = static_cast<int>(rng() % 3) + 1;
+      for (int k = 0; k < many; ++k) {
+        input(static_cast<int>(rng() % n) + 1, static_cast<int>(rng() % std::min(n + 1, 25)) + 1) =
+            special[rng() % std::size(special)];
+      }
+    }
+    const int pending = trial % 7 == 0 ? pendings[rng() % std::size(pendings)] : 0;
+    const Outcome fast = outcome_of(reduce, input, n, pending);
+    const Outcome checked = outcome_of(reduce_checked, input, n, pending);
+    const std::string name = "trial " + std::to_string(trial) + ", n " + std::to_string(n);
+    ASSERT_EQ(fast.report, checked.report) << name;
+    if (checked.report.empty()) {
+      ASSERT_EQ(fast.found, checked.found) << name;
+    }
+    ASSERT_TRUE(same_bits(fast.a, checked.a)) << name;
+    ASSERT_EQ(bits(fast.det), bits(checked.det)) << name;
+    ASSERT_EQ(fast.flags, checked.flags) << name;
+    if (!checked.report.empty()) {
+      ++failures[checked.report];
+    } else if (checked.found != Singular::kNo) {
+      ++singular;
+    } else if ((checked.flags & textio::kFpFailFlags) != 0) {
+      ++left_pending;
+    } else {
+      ++regular;
+    }
+  }
+  // Overflow and invalid, each at the multiplier, the row update and the
+  // determinant (their reports differ in the line), and an index past the
+  // array; and every other ending.
+  EXPECT_GE(failures.size(), 7u);
+  EXPECT_GT(singular, 0);
+  EXPECT_GT(left_pending, 0);
+  EXPECT_GT(regular, 0);
 }
 
 }  // namespace

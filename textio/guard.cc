@@ -8,11 +8,9 @@
 
 namespace textio {
 
-void fpcheck(Where where) {
-  int f = std::fetestexcept(kFpFailFlags);
-  if (f == 0) return;
-  if (f & FE_INVALID) fail_math(kInvalid, where);
-  if (f & FE_DIVBYZERO) fail_math(kDivideByZero, where);
+void fail_flags(int flags, Where where) {
+  if (flags & FE_INVALID) fail_math(kInvalid, where);
+  if (flags & FE_DIVBYZERO) fail_math(kDivideByZero, where);
   fail_math(kOverflow, where);
 }
 

@@ -42,7 +42,34 @@ static_assert(std::numeric_limits<long double>::digits == 64,
 
 constexpr int kFpFailFlags = FE_INVALID | FE_DIVBYZERO | FE_OVERFLOW;
 
-void fpcheck(Where where = Where::current());
+// The floating-point status flags raised so far, of both the x87 and the SSE
+// unit: std::fetestexcept(FE_ALL_EXCEPT), read inline. fpcheck() runs after
+// nearly every statement of the arithmetic; inline, it saves the library's
+// call around the two reads. The reads themselves stay dear (each waits for
+// the unit's arithmetic before it), so a hot loop reads the flags once for
+// many statements where it can (inverse::reduce). The "memory" clobber keeps
+// the read after every store that stands before it.
+inline int fpflags() {
+#if defined(__x86_64__)
+  uint16_t status;
+  uint32_t mxcsr;
+  asm volatile("fnstsw %0\n\tstmxcsr %1" : "=a"(status), "=m"(mxcsr) : : "memory");
+  return (status | static_cast<int>(mxcsr)) & FE_ALL_EXCEPT;
+#else
+  return std::fetestexcept(FE_ALL_EXCEPT);
+#endif
+}
+
+// Raises the failure of the failure flags in `flags`, which holds one or
+// more of them: M6101 invalid before M6103 divide by 0 before M6104 overflow.
+[[noreturn, gnu::cold]] void fail_flags(int flags, Where where);
+
+// Inline, with the failure out of line: it runs after nearly every statement.
+inline void fpcheck(Where where = Where::current()) {
+  const int failed = fpflags() & kFpFailFlags;
+  if (failed != 0) [[unlikely]]
+    fail_flags(failed, where);
+}
 
 // Clears the floating-point status flags (of both the x87 and SSE units).
 inline void fpclear() { std::feclearexcept(FE_ALL_EXCEPT); }
@@ -52,6 +79,12 @@ inline void fpclear() { std::feclearexcept(FE_ALL_EXCEPT); }
 // the overflow of the store) is raised as the failure of this statement.
 inline void store(double& to, long double value, Where where = Where::current()) {
   to = static_cast<double>(value);
+#if defined(__x86_64__)
+  // The flag read depends on nothing but memory, so a `to` held in a
+  // register could be rounded after it: taking it here keeps the rounding,
+  // and its overflow, before the read.
+  asm volatile("" : : "xm"(to));
+#endif
   fpcheck(where);
 }
 
@@ -181,6 +214,9 @@ class Matrix {
     return v_[static_cast<size_t>((j - 1) * Rows + (i - 1))];
   }
   void fill(const T& t) { v_.fill(t); }
+  // The elements column by column, unchecked: (i, j) is data()[(j - 1) * Rows + i - 1].
+  T* data() { return v_.data(); }
+  const T* data() const { return v_.data(); }
 
  private:
   std::array<T, static_cast<size_t>(Rows) * Cols> v_{};

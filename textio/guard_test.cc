@@ -114,6 +114,81 @@ TEST(GuardTest, FloatingPointFailuresAreFoundByTheFlags) {
   }
 }
 
+// The inline read of the flags against the library's, with each flag raised
+// by the x87 unit, by the SSE unit and by the library; and fpcheck()'s
+// precedence over every set of flags.
+TEST(GuardTest, FlagsAreReadAsTheLibraryReadsThem) {
+  struct Case {
+    const char* name;
+    int flag;
+    void (*raise)();
+  } cases[] = {
+      {"x87 invalid", FE_INVALID,
+       [] {
+         volatile long double z = 0;
+         volatile long double r = z / z;
+         (void)r;
+       }},
+      {"x87 divide by 0", FE_DIVBYZERO,
+       [] {
+         volatile long double z = 0;
+         volatile long double r = 1 / z;
+         (void)r;
+       }},
+      {"x87 overflow", FE_OVERFLOW,
+       [] {
+         volatile long double big = LDBL_MAX;
+         volatile long double r = big * big;
+         (void)r;
+       }},
+      {"x87 underflow", FE_UNDERFLOW,
+       [] {
+         volatile long double tiny = LDBL_MIN;
+         volatile long double r = tiny * tiny;
+         (void)r;
+       }},
+      {"SSE invalid", FE_INVALID,
+       [] {
+         volatile double z = 0;
+         volatile double r = z / z;
+         (void)r;
+       }},
+      {"SSE overflow", FE_OVERFLOW,
+       [] {
+         volatile double big = DBL_MAX;
+         volatile double r = big * big;
+         (void)r;
+       }},
+      {"SSE inexact", FE_INEXACT,
+       [] {
+         volatile double third = 1;
+         volatile double r = third / 3;
+         (void)r;
+       }},
+  };
+  for (const Case& c : cases) {
+    fpclear();
+    c.raise();
+    EXPECT_NE(fpflags() & c.flag, 0) << c.name;
+    EXPECT_EQ(fpflags(), std::fetestexcept(FE_ALL_EXCEPT)) << c.name;
+  }
+  const int each[] = {FE_INVALID, FE_DIVBYZERO, FE_OVERFLOW, FE_UNDERFLOW, FE_INEXACT};
+  for (int set = 0; set < 32; ++set) {
+    int flags = 0;
+    for (int k = 0; k < 5; ++k) flags |= (set >> k & 1) != 0 ? each[k] : 0;
+    fpclear();
+    std::feraiseexcept(flags);
+    EXPECT_EQ(fpflags() & flags, flags) << set;
+    EXPECT_EQ(fpflags(), std::fetestexcept(FE_ALL_EXCEPT)) << set;
+    const int code = (flags & FE_INVALID) != 0     ? 6101
+                     : (flags & FE_DIVBYZERO) != 0 ? 6103
+                     : (flags & FE_OVERFLOW) != 0  ? 6104
+                                                   : 0;
+    EXPECT_EQ(code_of([] { fpcheck(); }), code) << set;
+  }
+  fpclear();
+}
+
 TEST(GuardTest, TruncationIsTowardZero) {
   EXPECT_EQ(trunc32(-1.5L), -1);
   EXPECT_EQ(trunc32(349.9L), 349);
