@@ -2,10 +2,13 @@
 #include "trendln/stable.h"
 
 #include <immintrin.h>
+#include <sys/mman.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cfenv>
 #include <cmath>
+#include <cstdint>
 #include <functional>
 #include <limits>
 #include <type_traits>
@@ -405,6 +408,25 @@ void factor(Work& w) {
   }
 }
 
+// Maps the pages of the n points' rows of an array at once, where there are
+// many: the run is about to write all of them, and one call maps a page in
+// about half the time that a fault per page takes. A few points do without
+// (the call would cost more than their page or two); a kernel without the
+// call changes nothing.
+template <class T, size_t kSize>
+void map_rows(std::array<T, kSize>& a, int32_t n, size_t row_length) {
+#ifdef MADV_POPULATE_WRITE
+  constexpr size_t kMinPages = 8;
+  const auto page = static_cast<uintptr_t>(sysconf(_SC_PAGESIZE));
+  const auto begin = reinterpret_cast<uintptr_t>(a.data()) & ~(page - 1);
+  const auto end = reinterpret_cast<uintptr_t>(a.data() + static_cast<size_t>(n) * row_length);
+  if (end - begin < kMinPages * page) return;
+  (void)madvise(reinterpret_cast<void*>(begin), end - begin, MADV_POPULATE_WRITE);
+#else
+  (void)a, (void)n, (void)row_length;
+#endif
+}
+
 void prepare() {
   // The QR reads the flags to know that its values were held exactly.
   const KeepFlags keep;
@@ -420,8 +442,15 @@ void prepare() {
   double xmin = 0, xmax = 0;
   w.distinct = count_distinct(p.x.data(), p.n, &xmin, &xmax);
   w.columns = std::min(w.distinct, kMaxTerms);
+  map_rows(w.t, w.n, 1);
+  map_rows(w.y, w.n, 1);
   scale_points(w, p, xmin, xmax);
   if (!w.failed) {
+    map_rows(w.v_hi, w.n, static_cast<size_t>(w.columns));
+    map_rows(w.v_lo, w.n, static_cast<size_t>(w.columns));
+    map_rows(w.pw_hi, w.n, kMaxTerms);
+    map_rows(w.pw_lo, w.n, kMaxTerms);
+    map_rows(w.apw, w.n, kMaxTerms);
     factor(w);
     powers(w);
   }
