@@ -9,6 +9,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <cmath>
 #include <cstdio>
 
 #include "bench/bench_data.h"
@@ -56,13 +57,27 @@ bool fitted(int m) {
   return trendln::solve_coefficients();
 }
 
+// Moves the constant term by one unit in the last place and back at the
+// next call: the values of the same polynomial at the same bases are kept
+// (a table follows the check that computed them), and a session's every
+// table and curve is of a new polynomial.
+void other_constant() {
+  trendln::Fit& f = trendln::storage().fit;
+  static int calls = 0;
+  double& c = f.coef(f.m + 1);
+  c = std::nextafter(c, ++calls % 2 != 0 ? HUGE_VAL : -HUGE_VAL);
+}
+
 void BM_TestTable(benchmark::State& state) {
   const StdoutToNull quiet;
   if (!fitted(static_cast<int>(state.range(0)))) {
     state.SkipWithError("no equation of this order");
     return;
   }
-  for ([[maybe_unused]] auto _ : state) trendln::test_table();
+  for ([[maybe_unused]] auto _ : state) {
+    other_constant();
+    trendln::test_table();
+  }
   state.SetItemsProcessed(state.iterations() * bench::kPoints);
 }
 BENCHMARK(BM_TestTable)->Arg(1)->Arg(7)->Arg(trendln::kMaxOrder);
@@ -76,6 +91,7 @@ void BM_SampleCurve(benchmark::State& state) {
   trendln::test_table();
   trendln::Fit& f = trendln::storage().fit;
   for ([[maybe_unused]] auto _ : state) {
+    other_constant();
     f.running_x = f.xmin;
     trendln::sample_curve();
     benchmark::DoNotOptimize(f.curvey(trendln::kSamples));

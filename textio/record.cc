@@ -93,25 +93,25 @@ void echo(Destination& first, Destination& second, std::string_view rec, Where w
   second.write_record(rec, where);
 }
 
-void echo_rows(Console& con, ReportFile& report, std::string_view rows, size_t width, Where where) {
+void echo_rows(Console& con, ReportFile& report, std::string_view lines, size_t width,
+               Where where) {
   fpcheck(where);
   if (width == 0) return;
+  const size_t line = width + 2;
   const bool shown = display_hooks() != nullptr;  // a display sees record by record
-  for (size_t left = rows.size() / width; left > 0;) {
+  for (size_t left = lines.size() / line; left > 0;) {
     // The rows that the report file takes quietly, and the one at which it
     // writes (and may fail), which the console shows before it, as echo()
     // of each would.
     const size_t run = std::min(report.quiet_records(width) + 1, left);
-    const std::string_view part = rows.substr(0, run * width);
+    const std::string_view part = lines.substr(0, run * line);
     if (shown) {
-      for (size_t i = 0; i < part.size(); i += width)
-        con.write_record(part.substr(i, width), where);
+      for (size_t i = 0; i < part.size(); i += line) con.write_record(part.substr(i, width), where);
     } else {
       con.write_rows(part, width);
     }
-    for (size_t i = 0; i < part.size(); i += width)
-      report.write_record(part.substr(i, width), where);
-    rows.remove_prefix(part.size());
+    report.write_lines(part, where);
+    lines.remove_prefix(part.size());
     left -= run;
   }
 }
@@ -148,13 +148,18 @@ void Console::write_record(std::string_view rec, Where) {
   pending_ = true;
 }
 
-void Console::write_rows(std::string_view rows, size_t width) {
-  // Each row begins with a blank: its line movement is CR LF when a line is
-  // pending, and every row leaves one pending.
-  for (size_t i = 0; i < rows.size(); i += width) {
-    sink_->write_pair(pending_ ? "\r\n" : "", rows.substr(i + 1, width - 1));
-    pending_ = true;
-  }
+void Console::write_rows(std::string_view lines, size_t width) {
+  // Each record begins with a blank: its line movement is CR LF when a line
+  // is pending, and every record leaves one pending. So the console shows a
+  // line's text with the CR LF after it, which is the next record's line
+  // movement, except after the last.
+  const size_t line = width + 2;
+  if (lines.empty()) return;
+  if (pending_) sink_->write("\r\n");
+  size_t i = 0;
+  for (; i + line < lines.size(); i += line) sink_->write(lines.substr(i + 1, line - 1));
+  sink_->write(lines.substr(i + 1, width - 1));
+  pending_ = true;
 }
 
 void Console::end_line() {
@@ -204,7 +209,7 @@ void ReportFile::open(const char* name, Where where) {
   register_open(this);
 }
 
-void ReportFile::write_record(std::string_view rec, Where where) {
+void ReportFile::start_record(Where where) {
   if (fd_ < 0) fail(kReadOnly, Stmt::kWrite, name_, where);
   if (!cut_) {
     // The old content goes at the first record: a run that writes nothing
@@ -216,8 +221,21 @@ void ReportFile::write_record(std::string_view rec, Where where) {
     }
     cut_ = true;
   }
+}
+
+void ReportFile::write_record(std::string_view rec, Where where) {
+  start_record(where);
   int err = 0;
   if (!buf_.put_line(fd_, rec, &err)) fail(write_error_code(err), Stmt::kWrite, name_, where);
+}
+
+void ReportFile::write_lines(std::string_view lines, Where where) {
+  if (lines.empty()) return;
+  start_record(where);
+  // One put of them all writes the file when the last line reaches the end
+  // of the buffer, with the bytes that a put_line() of each would write.
+  int err = 0;
+  if (!buf_.put(fd_, lines, &err)) fail(write_error_code(err), Stmt::kWrite, name_, where);
 }
 
 bool ReportFile::flush_buffer(int* err) { return buf_.flush(fd_, err); }

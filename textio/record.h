@@ -66,14 +66,16 @@ void echo(Destination& first, Destination& second, std::string_view rec,
 
 class Console;
 class ReportFile;
-// The rows of a table that the program echoes, console first: `rows` holds
-// records of `width` characters one after the other, each beginning with a
-// blank. The bytes and the failures are those of echo(con, report, row) of
-// each in turn, the report file's buffer written at the same row; but the
-// rows reach the console a run at a time, up to the row at which the report
-// file next writes, and the flags are looked at once, before them all (the
-// caller computes nothing between the rows).
-void echo_rows(Console& con, ReportFile& report, std::string_view rows, size_t width,
+// The rows of a table that the program echoes, console first: `lines` holds
+// records of `width` characters, each beginning with a blank and followed by
+// CR LF, one after the other (the report file's own form of them, which it
+// takes a run at a time, with no copy per row). The bytes and the failures
+// are those of echo(con, report, row) of each record in turn, the report
+// file's buffer written at the same row; but the rows reach the console a
+// run at a time, up to the row at which the report file next writes, and the
+// flags are looked at once, before them all (the caller computes nothing
+// between the rows).
+void echo_rows(Console& con, ReportFile& report, std::string_view lines, size_t width,
                Where where = Where::current());
 
 // A write buffer of kSize bytes for a file descriptor. A put that leaves the
@@ -157,8 +159,9 @@ class Console : public Destination {
 
  private:
   void emit(std::string_view bytes);
-  // Rows as write_record() of each would show them, with no display.
-  void write_rows(std::string_view rows, size_t width);
+  // Lines (records of `width` and CR LF, as echo_rows() takes them) as
+  // write_record() of each record would show them, with no display.
+  void write_rows(std::string_view lines, size_t width);
   friend void echo_rows(Console&, ReportFile&, std::string_view, size_t, Where);
   ByteSink* sink_;
   bool pending_ = false;
@@ -206,6 +209,11 @@ class ReportFile final : public Destination, public OpenFile {
 
  private:
   bool flush_buffer(int* err);
+  // Lines (records each followed by CR LF) as write_record() of each record
+  // would write them, as long as at most the last of them writes the file.
+  void write_lines(std::string_view lines, Where where);
+  // Cuts the file at the first record; the failures of write_record().
+  void start_record(Where where);
   // Records of `width` that write_record() takes without writing the file.
   size_t quiet_records(size_t width) const {
     return fd_ >= 0 && cut_ ? buf_.lines_before_write(width) : 0;

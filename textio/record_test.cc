@@ -259,13 +259,14 @@ TEST_F(ReportFileTest, EchoedRowsAreEchoesOfEachRow) {
       {"a display sees every record", 1000, 400, 68, true, nullptr},
       {"a full disk", 1000, 400, 68, false, "/dev/full"},
       {"no rows", 2, 0, 68, false, nullptr},
+      {"one row", 2, 1, 68, false, nullptr},
   };
   for (const auto& c : cases) {
     std::string rows;
     for (int i = 0; i < c.rows; ++i) {
       std::string row = " row " + std::to_string(i);
       row.resize(c.width, i % 2 ? '-' : '=');
-      rows += row;
+      rows += row + "\r\n";
     }
     struct Outcome {
       std::string console, report, display;
@@ -283,7 +284,9 @@ TEST_F(ReportFileTest, EchoedRowsAreEchoesOfEachRow) {
         for (int i = 0; i < c.before; ++i) r.list(std::string(59, 'b'));
         con.list("BEFORE");
         if (o == &each) {
-          for (size_t i = 0; i < rows.size(); i += c.width) echo(con, r, rows.substr(i, c.width));
+          for (size_t i = 0; i < rows.size(); i += c.width + 2) {
+            echo(con, r, rows.substr(i, c.width));
+          }
         } else {
           echo_rows(con, r, rows, c.width);
         }

@@ -16,11 +16,11 @@ namespace trendln {
 
 namespace {
 
-// x^k into *xk, or false when the power fails: the failure is the sum's, it
-// does not end the run; other failures pass through.
-bool take_power(const Powers& x_to, int32_t k, double* xk) {
+// Point i's power k into *xk, or false when the power fails: the failure is
+// the sum's, it does not end the run; other failures pass through.
+bool take_power(PowerRows& rows, int32_t i, int32_t k, double* xk) {
   try {
-    *xk = x_to(k);
+    *xk = rows.raise(i, k);
     return true;
   } catch (const textio::Failure& e) {
     if (!e.arithmetic()) throw;
@@ -48,18 +48,21 @@ void powsums() {
     bool failed = false;   // a power failed: the sums take no more terms
   };
   std::array<Running, kMaxPower> sums{};  // x^k's in sums[k - 1]
+  // The points' powers are kept for the fit passes that evaluate at them.
+  PowerRows& rows = point_powers();
+  rows.use(p.x.data(), p.n);
   for (int32_t i = 1; i <= p.n; ++i) {
-    const Powers x_to(p.x(i));
     const Ext y{p.y(i)};
     // The powers that cannot fail, in one batch, are taken without a check.
-    const int32_t sure = x_to.ahead(kMaxPower);
+    std::array<double, kMaxPower> x_to;
+    const int32_t sure = rows.ahead(i - 1, kMaxPower, x_to.data());
     for (int32_t k = 1; k <= kMaxPower; ++k) {
       Running& sum = sums[static_cast<size_t>(k - 1)];
       if (sum.failed) continue;
       double xk = 0;
       if (k <= sure) {
-        xk = x_to(k);
-      } else if (!take_power(x_to, k, &xk)) {
+        xk = x_to[static_cast<size_t>(k - 1)];
+      } else if (!take_power(rows, i - 1, k, &xk)) {
         sum.failed = true;
         continue;
       }

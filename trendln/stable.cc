@@ -8,6 +8,7 @@
 #include <cmath>
 #include <functional>
 #include <limits>
+#include <type_traits>
 
 #include "textio/processor.h"
 #include "trendln/storage.h"
@@ -97,7 +98,10 @@ struct Work {
   // terms of a point runs on whole vectors of them.
   std::array<double, static_cast<size_t>(kMaxPoints) * kMaxTerms> pw_hi{}, pw_lo{};
   std::array<double, static_cast<size_t>(kMaxPoints) * kMaxTerms> apw{};  // |t|^j, rounded up
-  std::array<Ld, static_cast<size_t>(kMaxPoints) * kMaxTerms> v{};        // column-major QR work
+  // The QR's work matrix, column-major with columns w.n long: as pairs of
+  // doubles (SplitCells) or, where those cannot hold it, as extended values.
+  std::array<double, static_cast<size_t>(kMaxPoints) * kMaxTerms> v_hi{}, v_lo{};
+  std::array<Ld, static_cast<size_t>(kMaxPoints) * kMaxTerms> v{};
   Ld r[kMaxTerms][kMaxTerms]{};
   Ld x[kMaxTerms][kMaxTerms]{};  // the computed inverse of r
   Ld colnorm[kMaxTerms]{};       // |v_j| of the matrix before the QR
@@ -176,94 +180,219 @@ void scale_points(Work& w, const Points& p, double xmin, double xmax) {
   }
 }
 
-Ld& v_at(Work& w, int32_t i, int32_t j) { return w.v[static_cast<size_t>(j) * kMaxPoints + i]; }
+// The QR's work matrix in one of two forms; both hold the same extended
+// values, and its columns are w.n long, one after the other (so that a few
+// points touch a page or two, not one page a column).
+//
+// Each value as the sum of two doubles, hi + lo: the processor loads and
+// stores an extended value in memory many times slower than a double (it
+// does little else in the QR), while the sum of two doubles and the split of
+// a value into them are exact. They are exact while no value overflows the
+// double range or comes so near 0 that lo underflows (hi + lo holds 64 bits
+// down to 2^-958); factor() checks that with the flags and otherwise does the
+// work again in ExtendedCells.
+// (The two parts in two arrays: side by side, the compiler would join their
+// stores into one vector store, which waits for both to be moved over from
+// the extended registers.)
+struct SplitCells {
+  double* hi;
+  double* lo;
+  int32_t n;
+  Ld get(int32_t i, int32_t j) const {
+    const size_t at = static_cast<size_t>(j) * n + i;
+    return Ld{hi[at]} + lo[at];
+  }
+  void set(int32_t i, int32_t j, Ld value) const {
+    const size_t at = static_cast<size_t>(j) * n + i;
+    hi[at] = static_cast<double>(value);
+    lo[at] = static_cast<double>(value - hi[at]);
+  }
+};
 
-void powers(Work& w) {
-  for (int32_t i = 0; i < w.n; ++i) {
-    double* pw_hi = &w.pw_hi[static_cast<size_t>(i) * kMaxTerms];
-    double* pw_lo = &w.pw_lo[static_cast<size_t>(i) * kMaxTerms];
-    double* apw = &w.apw[static_cast<size_t>(i) * kMaxTerms];
-    const double at = std::fabs(w.t[i].hi) * (1 + 0x1p-52);
-    Wide pw{1, 0};
-    pw_hi[0] = 1;
-    pw_lo[0] = 0;
-    apw[0] = 1;
-    for (int32_t j = 1; j < w.columns; ++j) {
-      pw = mul(pw, w.t[i]);
-      pw_hi[j] = pw.hi;
-      pw_lo[j] = pw.lo;
-      apw[j] = apw[j - 1] * at * (1 + 0x1p-52);
+struct ExtendedCells {
+  Ld* cell;
+  int32_t n;
+  Ld get(int32_t i, int32_t j) const { return cell[static_cast<size_t>(j) * n + i]; }
+  void set(int32_t i, int32_t j, Ld value) const { cell[static_cast<size_t>(j) * n + i] = value; }
+};
+
+// The powers of points i.. (kCount of them) side by side: each point's
+// products are a chain, and chains side by side keep the processor busy
+// where one would leave it waiting on each product in turn.
+template <int kCount>
+void powers_of(Work& w, int32_t i) {
+  std::array<Wide, kCount> pw;
+  std::array<double, kCount> at;
+  std::array<size_t, kCount> row;
+  for (int32_t p = 0; p < kCount; ++p) {
+    row[p] = static_cast<size_t>(i + p) * kMaxTerms;
+    at[p] = std::fabs(w.t[i + p].hi) * (1 + 0x1p-52);
+    pw[p] = Wide{1, 0};
+    w.pw_hi[row[p]] = 1;
+    w.pw_lo[row[p]] = 0;
+    w.apw[row[p]] = 1;
+  }
+  for (int32_t j = 1; j < w.columns; ++j) {
+    for (int32_t p = 0; p < kCount; ++p) {
+      pw[p] = mul(pw[p], w.t[i + p]);
+      w.pw_hi[row[p] + j] = pw[p].hi;
+      w.pw_lo[row[p] + j] = pw[p].lo;
+      w.apw[row[p] + j] = w.apw[row[p] + j - 1] * at[p] * (1 + 0x1p-52);
     }
   }
 }
 
-// The reflector I - beta u u' of column k (u = v(k:, k)) applied to kCount
-// columns from j. The columns go through it together: each one's product
-// with u is taken before any is changed, and each is still summed over the
-// points in order, but the sums run side by side (the latency of one
-// extended addition would otherwise set the pace) and u is loaded once for
-// all of them.
-template <int kCount>
-void reflect(Work& w, int32_t k, int32_t j, Ld beta) {
+void powers(Work& w) {
+  int32_t i = 0;
+  for (; i + 4 <= w.n; i += 4) powers_of<4>(w, i);
+  for (; i < w.n; ++i) powers_of<1>(w, i);
+}
+
+// Calls op(std::integral_constant<int, kCount>{}, j) for the columns from..to-1
+// in groups of up to kGroup: the columns of a group go through the points
+// together, each still summed in order, so that their extended additions
+// (whose latency would otherwise set the pace) run side by side and the
+// values that they share are loaded once.
+template <int kGroup, class Op>
+void in_groups(int32_t from, int32_t to, Op op) {
+  int32_t j = from;
+  for (; j + kGroup <= to; j += kGroup) op(std::integral_constant<int, kGroup>{}, j);
+  if constexpr (kGroup > 1) {
+    if (j < to) in_groups<kGroup - 1>(j, to, op);
+  }
+}
+
+// The sums of squares of columns j.. over all the points.
+template <int kCount, class Cells>
+void column_squares(const Cells& v, int32_t j, Ld* out) {
   std::array<Ld, kCount> s{};
-  for (int32_t i = k; i < w.n; ++i) {
-    const Ld u = v_at(w, i, k);
-    for (int32_t c = 0; c < kCount; ++c) s[c] += u * v_at(w, i, j + c);
+  for (int32_t i = 0; i < v.n; ++i) {
+    for (int32_t c = 0; c < kCount; ++c) {
+      const Ld value = v.get(i, j + c);
+      s[c] += value * value;
+    }
   }
-  for (Ld& sc : s) sc *= beta;
-  for (int32_t i = k; i < w.n; ++i) {
-    const Ld u = v_at(w, i, k);
-    for (int32_t c = 0; c < kCount; ++c) v_at(w, i, j + c) -= s[c] * u;
+  for (int32_t c = 0; c < kCount; ++c) out[j + c] = s[c];
+}
+
+// The products of reflector k (u = v(k:, k)) with columns j.., times beta.
+template <int kCount, class Cells>
+void reflector_products(const Cells& v, int32_t k, int32_t j, Ld beta, Ld* s) {
+  std::array<Ld, kCount> sum{};
+  for (int32_t i = k; i < v.n; ++i) {
+    const Ld u = v.get(i, k);
+    for (int32_t c = 0; c < kCount; ++c) sum[c] += u * v.get(i, j + c);
   }
+  for (int32_t c = 0; c < kCount; ++c) s[j + c] = sum[c] * beta;
+}
+
+// Reflector k, I - beta u u', applied to columns j.. (s: beta u' v_j), and
+// in the same pass over the points the products of the next reflector
+// (column k + 1, already reflected) with the new values, times its beta,
+// into s_next: the reflected values are used as they are made instead of
+// being loaded again (an extended load is slow), each product still taken
+// of the same rounded value and summed in order.
+template <int kCount, class Cells>
+void reflect_and_multiply(const Cells& v, int32_t k, int32_t j, const Ld* s, Ld beta_next,
+                          Ld* s_next) {
+  std::array<Ld, kCount> sum{};
+  const Ld head = v.get(k, k);
+  for (int32_t c = 0; c < kCount; ++c) v.set(k, j + c, v.get(k, j + c) - s[j + c] * head);
+  for (int32_t i = k + 1; i < v.n; ++i) {
+    const Ld u = v.get(i, k);
+    const Ld u_next = v.get(i, k + 1);
+    for (int32_t c = 0; c < kCount; ++c) {
+      const Ld reflected = v.get(i, j + c) - s[j + c] * u;
+      v.set(i, j + c, reflected);
+      sum[c] += u_next * reflected;
+    }
+  }
+  for (int32_t c = 0; c < kCount; ++c) s_next[j + c] = sum[c] * beta_next;
+}
+
+// Column k's reflector from its sum of squares below the diagonal: false
+// when the column leaves nothing there. u = v(k:, k) - alpha e_k takes the
+// place of the column; the reflector is I - beta u u'.
+template <class Cells>
+bool make_reflector(Work& w, const Cells& v, int32_t k, Ld norm2, Ld* beta) {
+  const Ld norm = std::sqrt(norm2);
+  if (!(norm > 0) || !std::isfinite(norm)) return false;
+  const Ld head = v.get(k, k);
+  const Ld alpha = head > 0 ? -norm : norm;
+  v.set(k, k, head - alpha);
+  *beta = 1 / (norm * (norm + std::fabs(head)));
+  w.r[k][k] = alpha;
+  return true;
 }
 
 // Householder QR of the Vandermonde matrix of t, columns 0..columns-1; a
 // column that leaves nothing below the diagonal ends the usable columns.
-void factor(Work& w) {
+// Each reflector's products with the columns after it are had in the pass
+// that applies the reflector before it.
+template <class Cells>
+void factor_in(Work& w, const Cells& v) {
   const int32_t n = w.n;
   for (int32_t i = 0; i < n; ++i) {
     const Ld t = narrow(w.t[i]);
     Ld pw = 1;
     for (int32_t j = 0; j < w.columns; ++j) {
-      v_at(w, i, j) = pw;
+      v.set(i, j, pw);
       pw *= t;
     }
   }
-  for (int32_t j = 0; j < w.columns; ++j) {
-    Ld s = 0;
-    for (int32_t i = 0; i < n; ++i) s += v_at(w, i, j) * v_at(w, i, j);
-    w.colnorm[j] = std::sqrt(s);
-  }
-  for (int32_t k = 0; k < w.columns; ++k) {
+  Ld squares[kMaxTerms]{};
+  in_groups<4>(0, w.columns, [&](auto count, int32_t j) {
+    column_squares<decltype(count)::value>(v, j, squares);
+  });
+  for (int32_t j = 0; j < w.columns; ++j) w.colnorm[j] = std::sqrt(squares[j]);
+  // s: beta u' v_j of the reflector being applied, for the columns after it.
+  Ld s[kMaxTerms]{}, s_next[kMaxTerms]{};
+  Ld beta = 0;
+  if (w.columns > 0 && !make_reflector(w, v, 0, squares[0], &beta)) w.columns = 0;
+  in_groups<4>(1, w.columns, [&](auto count, int32_t j) {
+    reflector_products<decltype(count)::value>(v, 0, j, beta, s);
+  });
+  for (int32_t k = 0; k + 1 < w.columns; ++k) {
+    // Column k + 1 through reflector k, and its sum of squares below the
+    // diagonal, which makes the next reflector.
+    const int32_t next = k + 1;
+    v.set(k, next, v.get(k, next) - s[next] * v.get(k, k));
     Ld norm2 = 0;
-    for (int32_t i = k; i < n; ++i) norm2 += v_at(w, i, k) * v_at(w, i, k);
-    const Ld norm = std::sqrt(norm2);
-    if (!(norm > 0) || !std::isfinite(norm)) {
-      w.columns = k;
+    for (int32_t i = next; i < n; ++i) {
+      const Ld reflected = v.get(i, next) - s[next] * v.get(i, k);
+      v.set(i, next, reflected);
+      norm2 += reflected * reflected;
+    }
+    Ld beta_next = 0;
+    if (!make_reflector(w, v, next, norm2, &beta_next)) {
+      w.columns = next;
       break;
     }
-    const Ld head = v_at(w, k, k);
-    const Ld alpha = head > 0 ? -norm : norm;
-    // The reflector I - u u' / (norm (norm + |head|)) with u = v(k:, k) - alpha e_k.
-    v_at(w, k, k) = head - alpha;
-    const Ld beta = 1 / (norm * (norm + std::fabs(head)));
-    int32_t j = k + 1;
-    for (; j + 4 <= w.columns; j += 4) reflect<4>(w, k, j, beta);
-    switch (w.columns - j) {
-      case 3:
-        reflect<3>(w, k, j, beta);
-        break;
-      case 2:
-        reflect<2>(w, k, j, beta);
-        break;
-      case 1:
-        reflect<1>(w, k, j, beta);
-        break;
-      default:
-        break;
-    }
-    w.r[k][k] = alpha;
-    for (int32_t j = k + 1; j < w.columns; ++j) w.r[k][j] = v_at(w, k, j);
+    // Two columns at a time: with their two products and the two reflectors'
+    // values that is all the extended registers hold.
+    in_groups<2>(next + 1, w.columns, [&](auto count, int32_t j) {
+      reflect_and_multiply<decltype(count)::value>(v, k, j, s, beta_next, s_next);
+    });
+    std::copy(s_next, s_next + w.columns, s);
+  }
+  for (int32_t k = 0; k < w.columns; ++k) {
+    for (int32_t j = k + 1; j < w.columns; ++j) w.r[k][j] = v.get(k, j);
+  }
+}
+
+// The QR in SplitCells, or in ExtendedCells where a value could not be split
+// exactly (a conversion underflowed or overflowed, or met an infinity); then
+// X = R^-1.
+bool g_split_cells = true;  // use_split_cells()
+
+void factor(Work& w) {
+  const int32_t columns = w.columns;
+  constexpr int kInexactSplit = FE_UNDERFLOW | FE_OVERFLOW | FE_INVALID;
+  std::feclearexcept(FE_ALL_EXCEPT);
+  if (g_split_cells) factor_in(w, SplitCells{w.v_hi.data(), w.v_lo.data(), w.n});
+  if (!g_split_cells || std::fetestexcept(kInexactSplit) != 0) {
+    w.columns = columns;
+    factor_in(w, ExtendedCells{w.v.data(), w.n});
   }
   // X = R^-1 by columns: column j depends only on the leading j + 1 columns of R.
   for (int32_t j = 0; j < w.columns; ++j) {
@@ -277,6 +406,8 @@ void factor(Work& w) {
 }
 
 void prepare() {
+  // The QR reads the flags to know that its values were held exactly.
+  const KeepFlags keep;
   Work& w = g_work;
   const Points& p = storage().points;
   // Field by field: the work arrays are written before they are read, and a
@@ -832,6 +963,13 @@ bool use_fused_products(bool fused) {
   g_products = fused && textio::has_fma_avx2() ? Products::kFused : Products::kSplit;
   forget_stable_fits();
   g_work.first_ready = false;
+  return before;
+}
+
+bool use_split_cells(bool split) {
+  const bool before = g_split_cells;
+  g_split_cells = split;
+  reset_stable();
   return before;
 }
 

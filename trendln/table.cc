@@ -35,14 +35,16 @@ const textio::Layout kRuleLine = {
     Skip{5},  Lit{"----------------"}, Break{}};
 // A row is {Skip{10}, Exp{16, 8}, Skip{5}, Exp{16, 8}, Skip{5}, Exp{16, 8}}
 // with X, Y and the calculated Y, laid out here in place: each skip comes
-// before a field, so its blanks are all written. The part up to Y is the same
-// in every table, so it is made once per point and kept with the bits it was
-// made from.
+// before a field, so its blanks are all written. The rows are kept from one
+// table to the next in the form the report file takes them, each followed by
+// CR LF: the part up to the calculated Y is the same in every table, so it is
+// made once per point, and each table writes only the new field.
 constexpr size_t kRowSkip = 10, kGap = 5;
 constexpr int kWidth = 16, kDigits = 8;
 constexpr size_t kField = kWidth;
-constexpr size_t kRowStartSize = kRowSkip + kField + kGap + kField;
-constexpr size_t kRowSize = kRowStartSize + kGap + kField;
+constexpr size_t kRowStartSize = kRowSkip + kField + kGap + kField + kGap;
+constexpr size_t kRowSize = kRowStartSize + kField;
+constexpr size_t kLine = kRowSize + 2;
 
 // Blanks, then the field of v; returns the end of the field.
 char* gap_and_field(char* at, size_t blanks, double v) {
@@ -50,31 +52,34 @@ char* gap_and_field(char* at, size_t blanks, double v) {
   return textio::put_expfield(at + blanks, v, kWidth, kDigits);
 }
 
-struct RowStart {
-  double x = 0, y = 0;
-  bool made = false;
-  std::array<char, kRowStartSize> text{};
+struct Rows {
+  std::array<char, kMaxPoints * kLine> lines;
+  // The bits that each row's start was made from.
+  std::array<uint64_t, kMaxPoints> x, y;
+  std::array<bool, kMaxPoints> made{};
 };
 
-const std::array<char, kRowStartSize>& row_start(int32_t i, double x, double y) {
-  static std::array<RowStart, kMaxPoints> starts;
-  RowStart& s = starts[static_cast<size_t>(i - 1)];
-  if (!s.made || std::bit_cast<uint64_t>(s.x) != std::bit_cast<uint64_t>(x) ||
-      std::bit_cast<uint64_t>(s.y) != std::bit_cast<uint64_t>(y)) {
-    gap_and_field(gap_and_field(s.text.data(), kRowSkip, x), kGap, y);
-    s.x = x;
-    s.y = y;
-    s.made = true;
-  }
-  return s.text;
+Rows& rows() {
+  static Rows r;
+  return r;
 }
 
-// The row of point i (1..kMaxPoints) at `at`: the kept start, the gap and
-// the calculated y's field.
-void lay_row(char* at, int32_t i, double x, double y, double calc_y) {
-  const std::array<char, kRowStartSize>& start = row_start(i, x, y);
-  std::copy(start.begin(), start.end(), at);
-  gap_and_field(at + kRowStartSize, kGap, calc_y);
+// The row of point i (1..kMaxPoints) laid out in rows(); returns its line.
+std::string_view lay_row(int32_t i, double x, double y, double calc_y) {
+  Rows& r = rows();
+  const auto at = static_cast<size_t>(i - 1);
+  char* line = &r.lines[at * kLine];
+  const uint64_t xb = std::bit_cast<uint64_t>(x), yb = std::bit_cast<uint64_t>(y);
+  if (!r.made[at] || r.x[at] != xb || r.y[at] != yb) {
+    std::fill_n(gap_and_field(gap_and_field(line, kRowSkip, x), kGap, y), kGap, ' ');
+    line[kRowSize] = '\r';
+    line[kRowSize + 1] = '\n';
+    r.x[at] = xb;
+    r.y[at] = yb;
+    r.made[at] = true;
+  }
+  textio::put_expfield(line + kRowStartSize, calc_y, kWidth, kDigits);
+  return {line, kLine};
 }
 
 void table_heading(textio::Destination& d) {
@@ -95,7 +100,7 @@ namespace {
 double terms_at(const Fit& f, double x) {
   const int32_t n = textio::add(f.m, 1);
   double y = 0;
-  const Powers x_to(x);
+  Powers x_to(x);
   for (int32_t j = 1; j <= f.m; ++j) {
     const int32_t k = textio::sub(n, j);
     y = static_cast<double>(Ext{y} + Ext{f.coef(j)} * x_to(k));
@@ -126,46 +131,46 @@ bool without_failure(Fast&& fast) {
   }
 }
 
-// The powers 1..kMaxOrder of one set of bases, power by power in rows. A
-// term's power from a row is a load; from Powers it is a test of what is
-// known and a load from the base's own table, which cost three times the
-// term's arithmetic. The bases' bits are kept with the rows.
-class PowerRows {
+PowerRows& power_rows(Bases bases) {
+  return bases == Bases::kPoints ? point_powers() : sample_powers();
+}
+
+// The values of the last polynomial evaluated at a set of bases, kept for
+// its bits: the check for a representable equation evaluates the shown one
+// at the points, and the table that follows it evaluates the same again.
+class KeptValues {
  public:
-  // Rows 1..m for x[0..count), m <= kMaxOrder, count <= kMaxPoints. The
-  // powers that are missing are taken from Powers, whose failures are raised
-  // as they come; a row is known only once it is whole.
-  void prepare(const double* x, int32_t count, int32_t m) {
-    const auto size = static_cast<size_t>(count);
-    if (count != count_ || std::memcmp(x, bases_.data(), size * sizeof(double)) != 0) {
-      std::memcpy(bases_.data(), x, size * sizeof(double));
-      count_ = count;
-      known_ = 0;
+  // The values into y when they were kept for f at the rows' bases.
+  bool take(const Fit& f, const PowerRows& rows, int32_t count, double* y) const {
+    if (!kept_ || rows.generation() != generation_ || count != count_ || f.m != m_) return false;
+    for (int32_t j = 1; j <= f.m + 1; ++j) {
+      if (std::bit_cast<uint64_t>(f.coef(j)) != coef_[static_cast<size_t>(j - 1)]) return false;
     }
-    const uint32_t wanted = ((uint32_t{1} << m) - 1) & ~known_;  // bit k - 1: power k
-    if (wanted == 0) return;
-    for (size_t i = 0; i < size; ++i) {
-      const Powers x_to(x[i]);
-      for (uint32_t w = wanted; w != 0; w &= w - 1) {  // usually one power, the pass's highest
-        const int k = std::countr_zero(w) + 1;
-        rows_[static_cast<size_t>(k - 1)][i] = x_to(k);
-      }
-    }
-    known_ |= wanted;
+    std::copy_n(values_.begin(), count, y);
+    return true;
   }
-  const double* row(int32_t k) const { return rows_[static_cast<size_t>(k - 1)].data(); }
+  // Keeps y when nothing failed in computing it (no flag of a failure set):
+  // taken again, the values are what computing them again would give, with
+  // the same flags.
+  void keep(const Fit& f, const PowerRows& rows, int32_t count, const double* y) {
+    kept_ = std::fetestexcept(textio::kFpFailFlags) == 0;
+    if (!kept_) return;
+    generation_ = rows.generation();
+    count_ = count;
+    m_ = f.m;
+    for (int32_t j = 1; j <= f.m + 1; ++j) {
+      coef_[static_cast<size_t>(j - 1)] = std::bit_cast<uint64_t>(f.coef(j));
+    }
+    std::copy_n(y, count, values_.begin());
+  }
 
  private:
-  std::array<double, kMaxPoints> bases_{};
-  int32_t count_ = -1;
-  uint32_t known_ = 0;
-  std::array<std::array<double, kMaxPoints>, kMaxOrder> rows_{};
+  bool kept_ = false;
+  uint32_t generation_ = 0;
+  int32_t count_ = 0, m_ = 0;
+  std::array<uint64_t, kMaxTerms> coef_{};
+  std::array<double, kMaxPoints> values_{};
 };
-
-PowerRows& rows_of(Bases bases) {
-  static PowerRows points, samples;
-  return bases == Bases::kPoints ? points : samples;
-}
 
 }  // namespace
 
@@ -190,8 +195,11 @@ void evaluate_unchecked(const double* x, double* y, int32_t count, Bases bases) 
     for (int32_t i = 0; i < count; ++i) y[i] = evaluate_unchecked(x[i]);
     return;
   }
-  PowerRows& rows = rows_of(bases);
-  rows.prepare(x, count, f.m);
+  PowerRows& rows = power_rows(bases);
+  rows.use(x, count);
+  rows.prepare(f.m);
+  static KeptValues kept;  // of the points only: the samples' polynomial is new in every plot
+  if (bases == Bases::kPoints && kept.take(f, rows, count, y)) return;
   const auto size = static_cast<size_t>(count);
   // Term by term over all the values: each value's sum is still its terms
   // in order, highest power first, each sum rounded to the double it is held in.
@@ -209,6 +217,7 @@ void evaluate_unchecked(const double* x, double* y, int32_t count, Bases bases) 
   }
   const Ext c0{f.coef(n)};
   for (size_t i = 0; i < size; ++i) y[i] = static_cast<double>(c0 + y[i]);
+  if (bases == Bases::kPoints) kept.keep(f, rows, count, y);
 }
 
 void test_table() {
@@ -235,19 +244,17 @@ void test_table() {
   if (computed) {
     // Nothing left that could fail but the writes: every row laid out, then
     // all of them echoed in runs (echo_rows), the bytes of echo() of each.
-    static std::array<char, kMaxPoints * kRowSize> rows;
     for (int32_t i = 1; i <= p.n; ++i) {
       f.calc_y = calc[static_cast<size_t>(i - 1)];
-      lay_row(&rows[static_cast<size_t>(i - 1) * kRowSize], i, p.x(i), p.y(i), f.calc_y);
+      lay_row(i, p.x(i), p.y(i), f.calc_y);
       ranges(i);
     }
-    textio::echo_rows(con, report, {rows.data(), static_cast<size_t>(p.n) * kRowSize}, kRowSize);
+    textio::echo_rows(con, report, {rows().lines.data(), static_cast<size_t>(p.n) * kLine},
+                      kRowSize);
   } else {
     for (int32_t i = 1; i <= p.n; ++i) {
       f.calc_y = evaluate(p.x(i));
-      static std::array<char, kRowSize> row;
-      lay_row(row.data(), i, p.x(i), p.y(i), f.calc_y);
-      textio::echo(con, report, {row.data(), kRowSize});
+      textio::echo(con, report, lay_row(i, p.x(i), p.y(i), f.calc_y).substr(0, kRowSize));
       ranges(i);
     }
   }

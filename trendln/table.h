@@ -25,9 +25,10 @@ double evaluate_unchecked(double x);
 // samples' (each set comes back to every fit pass with the same bits).
 enum class Bases { kPoints, kSamples };
 // evaluate_unchecked at x[0..count) into y[0..count), the same values, from
-// the powers of x kept for `bases`: taken once per base and power from the
-// remembered powers, then read in order term by term. Bases other than the
-// kept ones (another point set) replace them. count <= kMaxPoints.
+// the powers of x kept for `bases` (point_powers() or sample_powers()), read
+// row by row, term by term. Bases other than the kept ones (another point
+// set) replace them. The values of the points are kept too, for the bits of
+// the polynomial: evaluated again, they are taken. count <= kMaxPoints.
 void evaluate_unchecked(const double* x, double* y, int32_t count, Bases bases = Bases::kPoints);
 
 // The table heading, then per point its row of X, Y and the calculated y,

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "textio/failure_testing.h"
+#include "textio/fields.h"
 #include "textio/guard.h"
 #include "trendln/coefficients.h"
 #include "trendln/fit_testing.h"
@@ -100,6 +101,9 @@ TEST_F(TableTest, ManyValuesAreThoseOfTheirBases) {
   } cases[] = {
       {"order 2", &first, {1.5, -0.25, 3}, Bases::kPoints},
       {"a higher order on the same points", &first, {0.5, 1, -2, 0.125, 1}, Bases::kPoints},
+      {"the same order, another constant", &first, {0.5, 1, -2, 0.125, 2}, Bases::kPoints},
+      {"the same polynomial again", &first, {0.5, 1, -2, 0.125, 2}, Bases::kPoints},
+      {"a zero of the other sign", &first, {0.5, 1, -0.0, 0.125, 2}, Bases::kPoints},
       {"a lower order", &first, {-3, 7}, Bases::kPoints},
       {"other points, the same count", &second, {0.5, 1, -2, 0.125, 1}, Bases::kPoints},
       {"the first points again, as samples", &first, {1, 0, 0, 0, 0, 0, 2}, Bases::kSamples},
@@ -131,11 +135,13 @@ TEST_F(TableTest, AFailureComesAtItsRowOrSample) {
   f.m = 1;
   f.coef(1) = 1e300;  // 1e300 x overflows from x = 180 on
   f.coef(2) = 0;
-  EXPECT_EQ(textio::code_of([] { test_table(); }), 6104);
-  const std::string console = console_bytes();
-  EXPECT_NE(console.find(".20000000E+01"), std::string::npos) << "the row before the failure";
-  EXPECT_EQ(console.find(".10000000E+11"), std::string::npos) << "the failing row";
-  EXPECT_EQ(std::fetestexcept(textio::kFpFailFlags), 0);
+  for (int round = 0; round < 2; ++round) {  // nothing of a failed pass is kept
+    EXPECT_EQ(textio::code_of([] { test_table(); }), 6104) << round;
+    const std::string console = console_bytes();
+    EXPECT_NE(console.find(".20000000E+01"), std::string::npos) << "the row before the failure";
+    EXPECT_EQ(console.find(".10000000E+11"), std::string::npos) << "the failing row";
+    EXPECT_EQ(std::fetestexcept(textio::kFpFailFlags), 0);
+  }
 
   f.coef(1) = 0;
   test_table();
@@ -170,6 +176,29 @@ TEST_F(TableTest, TableRecords) {
   // The line of the wait message was pending, so the first empty record ends it.
   EXPECT_EQ(console_bytes(), "\r\n\r\n\r\n\r\nTEST OF FUNCTION...\r\n" + heading.substr(1) +
                                  "\r\n" + rules.substr(1) + "\r\n\r\n" + row.substr(1));
+}
+
+// The rows are kept from one table to the next: a row shows its own point
+// whatever the table before it showed at the same place.
+TEST_F(TableTest, RowsShowTheirOwnPoints) {
+  const std::vector<std::vector<std::pair<double, double>>> sets = {
+      {{1.5, -0.25}, {2, 1}}, {{1.5, -0.25}, {2, 3}}, {{-0.0, -0.25}, {2, 3}}, {{1.5, -0.25}}};
+  for (const auto& points : sets) {
+    restart();
+    load(points);
+    Fit& f = storage().fit;
+    f.m = 0;
+    f.coef(1) = 4;
+    test_table();
+    std::string want;
+    for (const auto& [x, y] : points) {
+      want += std::string(10, ' ') + textio::expfield(x, 16, 8) + std::string(5, ' ') +
+              textio::expfield(y, 16, 8) + std::string(5, ' ') + "   .40000000E+01\r\n";
+    }
+    const std::string report = report_bytes();
+    ASSERT_GE(report.size(), want.size());
+    EXPECT_EQ(report.substr(report.size() - want.size()), want) << points.size();
+  }
 }
 
 }  // namespace
