@@ -310,15 +310,16 @@ uint64_t round_to_digits(uint64_t n, int d) {
   }
   p += d;
 
-  const int ae = e < 0 ? -e : e;
+  int ae = e < 0 ? -e : e;
   if (ae < kThreeDigitExponent) {
     *p++ = 'E';
     *p++ = e < 0 ? '-' : '+';
   } else {
     *p++ = e < 0 ? '-' : '+';
     *p++ = static_cast<char>('0' + ae / 100);
+    ae %= 100;  // here only: the usual exponent takes no division
   }
-  std::memcpy(p, &kDigitPairs[static_cast<std::size_t>(ae % 100) * 2], 2);
+  std::memcpy(p, &kDigitPairs[static_cast<std::size_t>(ae) * 2], 2);
   return field_end;
 }
 
