@@ -48,9 +48,8 @@ constexpr uint64_t pow10(int k) { return kPow10[static_cast<std::size_t>(k)]; }
 constexpr uint64_t kLowest16 = pow10(kExpansionDigits - 1);
 constexpr uint64_t kBeyond16 = pow10(kExpansionDigits);
 
-// The general conversion, exact for every finite value but slower; out of
-// line, so that the fast one inlines into the field without its weight.
-[[gnu::noinline]] Expansion expand_by_to_chars(double mag) {
+// The general conversion, exact for every finite value but slower.
+Expansion expand_by_to_chars(double mag) {
   char sci[kScientificBuffer];
   // "D.DDDDDDDDDDDDDDDe+XX"
   const auto res = std::to_chars(sci, sci + sizeof sci, mag, std::chars_format::scientific,
@@ -99,7 +98,7 @@ Wide divide_rounded(Wide n, Wide d) {
 }
 
 // m x 2^q x 10^p rounded to an integer; false when out of reach.
-[[gnu::always_inline]] inline bool scale(uint64_t m, int q, int p, Wide& out) {
+bool scale(uint64_t m, int q, int p, Wide& out) {
   if (p >= 0) {
     if (p > kMaxPow5) return false;
     const Wide prod = static_cast<Wide>(m) * pow5(p);
@@ -132,7 +131,7 @@ Wide divide_rounded(Wide n, Wide d) {
   return true;
 }
 
-[[gnu::always_inline]] inline bool expand_fast(double mag, Expansion& x) {
+bool expand_fast(double mag, Expansion& x) {
   uint64_t bits;
   std::memcpy(&bits, &mag, sizeof bits);
   const int k = static_cast<int>(bits >> kMantissaBits) - kExponentBias;
@@ -157,9 +156,7 @@ Wide divide_rounded(Wide n, Wide d) {
   return false;
 }
 
-// Inline in the field: a call and the expansion's return through memory cost
-// a tenth of the field.
-[[gnu::always_inline]] inline Expansion expand(double mag) {
+Expansion expand(double mag) {
   Expansion x;
   if (!expand_fast(mag, x)) x = expand_by_to_chars(mag);
   return x;
@@ -219,8 +216,8 @@ constexpr std::array<char, 200> kDigitPairs = [] {
 // The digits of n < 10^8 as eight characters, leading zeros included, in a
 // word whose low byte is the first: the digits are split in lanes of the word
 // (two of four digits, four of two, eight of one) by multiplications with
-// reciprocals that are exact for these sizes, where a division or a table
-// look-up per pair of digits cost three times as much.
+// reciprocals that are exact for these sizes: a third of the instructions of
+// a division and a table look-up per pair of digits.
 //   eight_digits(1234567) -> the bytes "01234567"
 constexpr uint64_t eight_digits(uint32_t n) {
   static_assert(std::endian::native == std::endian::little);
