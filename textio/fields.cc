@@ -6,7 +6,6 @@
 #include "textio/fields.h"
 
 #include <array>
-#include <bit>
 #include <charconv>
 #include <cmath>
 #include <cstddef>
@@ -213,27 +212,6 @@ constexpr std::array<char, 200> kDigitPairs = [] {
   if (count == 1) *--end = static_cast<char>('0' + m % 10);
 }
 
-// The digits of n < 10^8 as eight characters, leading zeros included, in a
-// word whose low byte is the first: the digits are split in lanes of the word
-// (two of four digits, four of two, eight of one) by multiplications with
-// reciprocals that are exact for these sizes: a third of the instructions of
-// a division and a table look-up per pair of digits.
-//   eight_digits(1234567) -> the bytes "01234567"
-constexpr uint64_t eight_digits(uint32_t n) {
-  static_assert(std::endian::native == std::endian::little);
-  constexpr uint64_t kDiv100 = 10486, kDiv100Shift = 20;  // x / 100 for x < 10^4
-  constexpr uint64_t kDiv10 = 103, kDiv10Shift = 10;      // x / 10 for x < 100
-  uint64_t x = (n / 10000) | (static_cast<uint64_t>(n % 10000) << 32);
-  const uint64_t hundreds = ((x * kDiv100) >> kDiv100Shift) & 0x0000007F0000007Fu;
-  x = hundreds | ((x - hundreds * 100) << 16);
-  const uint64_t tens = ((x * kDiv10) >> kDiv10Shift) & 0x000F000F000F000Fu;
-  x = tens | ((x - tens * 10) << 8);
-  return x + 0x3030303030303030u;
-}
-static_assert(eight_digits(12345678) == 0x3837363534333231u);
-static_assert(eight_digits(99999999) == 0x3939393939393939u);
-static_assert(eight_digits(0) == 0x3030303030303030u);
-
 // n / 10^(16 - d), rounded half up. The program's two digit counts have a
 // constant divisor each, which the compiler turns into a multiplication; a
 // division by a variable costs as much as the rest of the field.
@@ -296,27 +274,20 @@ uint64_t round_to_digits(uint64_t n, int d) {
         r /= 10;
         ++e;
       }
-      if (d <= 8) {
-        // The last d of the eight characters of r.
-        const uint64_t digits = eight_digits(static_cast<uint32_t>(r)) >> (8 * (8 - d));
-        std::memcpy(p, &digits, static_cast<std::size_t>(d));
-      } else {
-        put_digits(p + d, r, d);
-      }
+      put_digits(p + d, r, d);
     }
   }
   p += d;
 
-  int ae = e < 0 ? -e : e;
+  const int ae = e < 0 ? -e : e;
   if (ae < kThreeDigitExponent) {
     *p++ = 'E';
     *p++ = e < 0 ? '-' : '+';
   } else {
     *p++ = e < 0 ? '-' : '+';
     *p++ = static_cast<char>('0' + ae / 100);
-    ae %= 100;  // here only: the usual exponent takes no division
   }
-  std::memcpy(p, &kDigitPairs[static_cast<std::size_t>(ae) * 2], 2);
+  std::memcpy(p, &kDigitPairs[static_cast<std::size_t>(ae % 100) * 2], 2);
   return field_end;
 }
 
