@@ -2,12 +2,16 @@
 #include "trendln/stable.h"
 
 #include <immintrin.h>
+#include <sys/mman.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cfenv>
 #include <cmath>
+#include <cstdint>
 #include <functional>
 #include <limits>
+#include <type_traits>
 
 #include "textio/processor.h"
 #include "trendln/storage.h"
@@ -97,7 +101,10 @@ struct Work {
   // terms of a point runs on whole vectors of them.
   std::array<double, static_cast<size_t>(kMaxPoints) * kMaxTerms> pw_hi{}, pw_lo{};
   std::array<double, static_cast<size_t>(kMaxPoints) * kMaxTerms> apw{};  // |t|^j, rounded up
-  std::array<Ld, static_cast<size_t>(kMaxPoints) * kMaxTerms> v{};        // column-major QR work
+  // The QR's work matrix, column-major with columns w.n long: as pairs of
+  // doubles (SplitCells) or, where those cannot hold it, as extended values.
+  std::array<double, static_cast<size_t>(kMaxPoints) * kMaxTerms> v_hi{}, v_lo{};
+  std::array<Ld, static_cast<size_t>(kMaxPoints) * kMaxTerms> v{};
   Ld r[kMaxTerms][kMaxTerms]{};
   Ld x[kMaxTerms][kMaxTerms]{};  // the computed inverse of r
   Ld colnorm[kMaxTerms]{};       // |v_j| of the matrix before the QR
@@ -176,94 +183,219 @@ void scale_points(Work& w, const Points& p, double xmin, double xmax) {
   }
 }
 
-Ld& v_at(Work& w, int32_t i, int32_t j) { return w.v[static_cast<size_t>(j) * kMaxPoints + i]; }
+// The QR's work matrix in one of two forms; both hold the same extended
+// values, and its columns are w.n long, one after the other (so that a few
+// points touch a page or two, not one page a column).
+//
+// Each value as the sum of two doubles, hi + lo: the processor loads and
+// stores an extended value in memory many times slower than a double (it
+// does little else in the QR), while the sum of two doubles and the split of
+// a value into them are exact. They are exact while no value overflows the
+// double range or comes so near 0 that lo underflows (hi + lo holds 64 bits
+// down to 2^-958); factor() checks that with the flags and otherwise does the
+// work again in ExtendedCells.
+// (The two parts in two arrays: side by side, the compiler would join their
+// stores into one vector store, which waits for both to be moved over from
+// the extended registers.)
+struct SplitCells {
+  double* hi;
+  double* lo;
+  int32_t n;
+  Ld get(int32_t i, int32_t j) const {
+    const size_t at = static_cast<size_t>(j) * n + i;
+    return Ld{hi[at]} + lo[at];
+  }
+  void set(int32_t i, int32_t j, Ld value) const {
+    const size_t at = static_cast<size_t>(j) * n + i;
+    hi[at] = static_cast<double>(value);
+    lo[at] = static_cast<double>(value - hi[at]);
+  }
+};
 
-void powers(Work& w) {
-  for (int32_t i = 0; i < w.n; ++i) {
-    double* pw_hi = &w.pw_hi[static_cast<size_t>(i) * kMaxTerms];
-    double* pw_lo = &w.pw_lo[static_cast<size_t>(i) * kMaxTerms];
-    double* apw = &w.apw[static_cast<size_t>(i) * kMaxTerms];
-    const double at = std::fabs(w.t[i].hi) * (1 + 0x1p-52);
-    Wide pw{1, 0};
-    pw_hi[0] = 1;
-    pw_lo[0] = 0;
-    apw[0] = 1;
-    for (int32_t j = 1; j < w.columns; ++j) {
-      pw = mul(pw, w.t[i]);
-      pw_hi[j] = pw.hi;
-      pw_lo[j] = pw.lo;
-      apw[j] = apw[j - 1] * at * (1 + 0x1p-52);
+struct ExtendedCells {
+  Ld* cell;
+  int32_t n;
+  Ld get(int32_t i, int32_t j) const { return cell[static_cast<size_t>(j) * n + i]; }
+  void set(int32_t i, int32_t j, Ld value) const { cell[static_cast<size_t>(j) * n + i] = value; }
+};
+
+// The powers of points i.. (kCount of them) side by side: each point's
+// products are a chain, and chains side by side keep the processor busy
+// where one would leave it waiting on each product in turn.
+template <int kCount>
+void powers_of(Work& w, int32_t i) {
+  std::array<Wide, kCount> pw;
+  std::array<double, kCount> at;
+  std::array<size_t, kCount> row;
+  for (int32_t p = 0; p < kCount; ++p) {
+    row[p] = static_cast<size_t>(i + p) * kMaxTerms;
+    at[p] = std::fabs(w.t[i + p].hi) * (1 + 0x1p-52);
+    pw[p] = Wide{1, 0};
+    w.pw_hi[row[p]] = 1;
+    w.pw_lo[row[p]] = 0;
+    w.apw[row[p]] = 1;
+  }
+  for (int32_t j = 1; j < w.columns; ++j) {
+    for (int32_t p = 0; p < kCount; ++p) {
+      pw[p] = mul(pw[p], w.t[i + p]);
+      w.pw_hi[row[p] + j] = pw[p].hi;
+      w.pw_lo[row[p] + j] = pw[p].lo;
+      w.apw[row[p] + j] = w.apw[row[p] + j - 1] * at[p] * (1 + 0x1p-52);
     }
   }
 }
 
-// The reflector I - beta u u' of column k (u = v(k:, k)) applied to kCount
-// columns from j. The columns go through it together: each one's product
-// with u is taken before any is changed, and each is still summed over the
-// points in order, but the sums run side by side (the latency of one
-// extended addition would otherwise set the pace) and u is loaded once for
-// all of them.
-template <int kCount>
-void reflect(Work& w, int32_t k, int32_t j, Ld beta) {
+void powers(Work& w) {
+  int32_t i = 0;
+  for (; i + 4 <= w.n; i += 4) powers_of<4>(w, i);
+  for (; i < w.n; ++i) powers_of<1>(w, i);
+}
+
+// Calls op(std::integral_constant<int, kCount>{}, j) for the columns from..to-1
+// in groups of up to kGroup: the columns of a group go through the points
+// together, each still summed in order, so that their extended additions
+// (whose latency would otherwise set the pace) run side by side and the
+// values that they share are loaded once.
+template <int kGroup, class Op>
+void in_groups(int32_t from, int32_t to, Op op) {
+  int32_t j = from;
+  for (; j + kGroup <= to; j += kGroup) op(std::integral_constant<int, kGroup>{}, j);
+  if constexpr (kGroup > 1) {
+    if (j < to) in_groups<kGroup - 1>(j, to, op);
+  }
+}
+
+// The sums of squares of columns j.. over all the points.
+template <int kCount, class Cells>
+void column_squares(const Cells& v, int32_t j, Ld* out) {
   std::array<Ld, kCount> s{};
-  for (int32_t i = k; i < w.n; ++i) {
-    const Ld u = v_at(w, i, k);
-    for (int32_t c = 0; c < kCount; ++c) s[c] += u * v_at(w, i, j + c);
+  for (int32_t i = 0; i < v.n; ++i) {
+    for (int32_t c = 0; c < kCount; ++c) {
+      const Ld value = v.get(i, j + c);
+      s[c] += value * value;
+    }
   }
-  for (Ld& sc : s) sc *= beta;
-  for (int32_t i = k; i < w.n; ++i) {
-    const Ld u = v_at(w, i, k);
-    for (int32_t c = 0; c < kCount; ++c) v_at(w, i, j + c) -= s[c] * u;
+  for (int32_t c = 0; c < kCount; ++c) out[j + c] = s[c];
+}
+
+// The products of reflector k (u = v(k:, k)) with columns j.., times beta.
+template <int kCount, class Cells>
+void reflector_products(const Cells& v, int32_t k, int32_t j, Ld beta, Ld* s) {
+  std::array<Ld, kCount> sum{};
+  for (int32_t i = k; i < v.n; ++i) {
+    const Ld u = v.get(i, k);
+    for (int32_t c = 0; c < kCount; ++c) sum[c] += u * v.get(i, j + c);
   }
+  for (int32_t c = 0; c < kCount; ++c) s[j + c] = sum[c] * beta;
+}
+
+// Reflector k, I - beta u u', applied to columns j.. (s: beta u' v_j), and
+// in the same pass over the points the products of the next reflector
+// (column k + 1, already reflected) with the new values, times its beta,
+// into s_next: the reflected values are used as they are made instead of
+// being loaded again (an extended load is slow), each product still taken
+// of the same rounded value and summed in order.
+template <int kCount, class Cells>
+void reflect_and_multiply(const Cells& v, int32_t k, int32_t j, const Ld* s, Ld beta_next,
+                          Ld* s_next) {
+  std::array<Ld, kCount> sum{};
+  const Ld head = v.get(k, k);
+  for (int32_t c = 0; c < kCount; ++c) v.set(k, j + c, v.get(k, j + c) - s[j + c] * head);
+  for (int32_t i = k + 1; i < v.n; ++i) {
+    const Ld u = v.get(i, k);
+    const Ld u_next = v.get(i, k + 1);
+    for (int32_t c = 0; c < kCount; ++c) {
+      const Ld reflected = v.get(i, j + c) - s[j + c] * u;
+      v.set(i, j + c, reflected);
+      sum[c] += u_next * reflected;
+    }
+  }
+  for (int32_t c = 0; c < kCount; ++c) s_next[j + c] = sum[c] * beta_next;
+}
+
+// Column k's reflector from its sum of squares below the diagonal: false
+// when the column leaves nothing there. u = v(k:, k) - alpha e_k takes the
+// place of the column; the reflector is I - beta u u'.
+template <class Cells>
+bool make_reflector(Work& w, const Cells& v, int32_t k, Ld norm2, Ld* beta) {
+  const Ld norm = std::sqrt(norm2);
+  if (!(norm > 0) || !std::isfinite(norm)) return false;
+  const Ld head = v.get(k, k);
+  const Ld alpha = head > 0 ? -norm : norm;
+  v.set(k, k, head - alpha);
+  *beta = 1 / (norm * (norm + std::fabs(head)));
+  w.r[k][k] = alpha;
+  return true;
 }
 
 // Householder QR of the Vandermonde matrix of t, columns 0..columns-1; a
 // column that leaves nothing below the diagonal ends the usable columns.
-void factor(Work& w) {
+// Each reflector's products with the columns after it are had in the pass
+// that applies the reflector before it.
+template <class Cells>
+void factor_in(Work& w, const Cells& v) {
   const int32_t n = w.n;
   for (int32_t i = 0; i < n; ++i) {
     const Ld t = narrow(w.t[i]);
     Ld pw = 1;
     for (int32_t j = 0; j < w.columns; ++j) {
-      v_at(w, i, j) = pw;
+      v.set(i, j, pw);
       pw *= t;
     }
   }
-  for (int32_t j = 0; j < w.columns; ++j) {
-    Ld s = 0;
-    for (int32_t i = 0; i < n; ++i) s += v_at(w, i, j) * v_at(w, i, j);
-    w.colnorm[j] = std::sqrt(s);
-  }
-  for (int32_t k = 0; k < w.columns; ++k) {
+  Ld squares[kMaxTerms]{};
+  in_groups<4>(0, w.columns, [&](auto count, int32_t j) {
+    column_squares<decltype(count)::value>(v, j, squares);
+  });
+  for (int32_t j = 0; j < w.columns; ++j) w.colnorm[j] = std::sqrt(squares[j]);
+  // s: beta u' v_j of the reflector being applied, for the columns after it.
+  Ld s[kMaxTerms]{}, s_next[kMaxTerms]{};
+  Ld beta = 0;
+  if (w.columns > 0 && !make_reflector(w, v, 0, squares[0], &beta)) w.columns = 0;
+  in_groups<4>(1, w.columns, [&](auto count, int32_t j) {
+    reflector_products<decltype(count)::value>(v, 0, j, beta, s);
+  });
+  for (int32_t k = 0; k + 1 < w.columns; ++k) {
+    // Column k + 1 through reflector k, and its sum of squares below the
+    // diagonal, which makes the next reflector.
+    const int32_t next = k + 1;
+    v.set(k, next, v.get(k, next) - s[next] * v.get(k, k));
     Ld norm2 = 0;
-    for (int32_t i = k; i < n; ++i) norm2 += v_at(w, i, k) * v_at(w, i, k);
-    const Ld norm = std::sqrt(norm2);
-    if (!(norm > 0) || !std::isfinite(norm)) {
-      w.columns = k;
+    for (int32_t i = next; i < n; ++i) {
+      const Ld reflected = v.get(i, next) - s[next] * v.get(i, k);
+      v.set(i, next, reflected);
+      norm2 += reflected * reflected;
+    }
+    Ld beta_next = 0;
+    if (!make_reflector(w, v, next, norm2, &beta_next)) {
+      w.columns = next;
       break;
     }
-    const Ld head = v_at(w, k, k);
-    const Ld alpha = head > 0 ? -norm : norm;
-    // The reflector I - u u' / (norm (norm + |head|)) with u = v(k:, k) - alpha e_k.
-    v_at(w, k, k) = head - alpha;
-    const Ld beta = 1 / (norm * (norm + std::fabs(head)));
-    int32_t j = k + 1;
-    for (; j + 4 <= w.columns; j += 4) reflect<4>(w, k, j, beta);
-    switch (w.columns - j) {
-      case 3:
-        reflect<3>(w, k, j, beta);
-        break;
-      case 2:
-        reflect<2>(w, k, j, beta);
-        break;
-      case 1:
-        reflect<1>(w, k, j, beta);
-        break;
-      default:
-        break;
-    }
-    w.r[k][k] = alpha;
-    for (int32_t j = k + 1; j < w.columns; ++j) w.r[k][j] = v_at(w, k, j);
+    // Two columns at a time: with their two products and the two reflectors'
+    // values that is all the extended registers hold.
+    in_groups<2>(next + 1, w.columns, [&](auto count, int32_t j) {
+      reflect_and_multiply<decltype(count)::value>(v, k, j, s, beta_next, s_next);
+    });
+    std::copy(s_next, s_next + w.columns, s);
+  }
+  for (int32_t k = 0; k < w.columns; ++k) {
+    for (int32_t j = k + 1; j < w.columns; ++j) w.r[k][j] = v.get(k, j);
+  }
+}
+
+// The QR in SplitCells, or in ExtendedCells where a value could not be split
+// exactly (a conversion underflowed or overflowed, or met an infinity); then
+// X = R^-1.
+bool g_split_cells = true;  // use_split_cells()
+
+void factor(Work& w) {
+  const int32_t columns = w.columns;
+  constexpr int kInexactSplit = FE_UNDERFLOW | FE_OVERFLOW | FE_INVALID;
+  std::feclearexcept(FE_ALL_EXCEPT);
+  if (g_split_cells) factor_in(w, SplitCells{w.v_hi.data(), w.v_lo.data(), w.n});
+  if (!g_split_cells || std::fetestexcept(kInexactSplit) != 0) {
+    w.columns = columns;
+    factor_in(w, ExtendedCells{w.v.data(), w.n});
   }
   // X = R^-1 by columns: column j depends only on the leading j + 1 columns of R.
   for (int32_t j = 0; j < w.columns; ++j) {
@@ -276,7 +408,30 @@ void factor(Work& w) {
   }
 }
 
+// Maps the pages of the n points' rows of an array at once, where there are
+// many: the run is about to write all of them, and one call maps a page in
+// about half the time that a fault per page takes. A few points do without
+// (the call would cost more than their page or two); a kernel without the
+// call changes nothing.
+template <class T, size_t kSize>
+void map_rows(std::array<T, kSize>& a, int32_t n, size_t row_length) {
+#ifdef MADV_POPULATE_WRITE
+  constexpr size_t kMinPages = 8;
+  const auto page = static_cast<uintptr_t>(sysconf(_SC_PAGESIZE));
+  const auto begin = reinterpret_cast<uintptr_t>(a.data()) & ~(page - 1);
+  const auto end = reinterpret_cast<uintptr_t>(a.data() + static_cast<size_t>(n) * row_length);
+  if (end - begin < kMinPages * page) return;
+  // madvise() takes the address of the page where the array starts.
+  // NOLINTNEXTLINE(performance-no-int-to-ptr)
+  (void)madvise(reinterpret_cast<void*>(begin), end - begin, MADV_POPULATE_WRITE);
+#else
+  (void)a, (void)n, (void)row_length;
+#endif
+}
+
 void prepare() {
+  // The QR reads the flags to know that its values were held exactly.
+  const KeepFlags keep;
   Work& w = g_work;
   const Points& p = storage().points;
   // Field by field: the work arrays are written before they are read, and a
@@ -289,8 +444,15 @@ void prepare() {
   double xmin = 0, xmax = 0;
   w.distinct = count_distinct(p.x.data(), p.n, &xmin, &xmax);
   w.columns = std::min(w.distinct, kMaxTerms);
+  map_rows(w.t, w.n, 1);
+  map_rows(w.y, w.n, 1);
   scale_points(w, p, xmin, xmax);
   if (!w.failed) {
+    map_rows(w.v_hi, w.n, static_cast<size_t>(w.columns));
+    map_rows(w.v_lo, w.n, static_cast<size_t>(w.columns));
+    map_rows(w.pw_hi, w.n, kMaxTerms);
+    map_rows(w.pw_lo, w.n, kMaxTerms);
+    map_rows(w.apw, w.n, kMaxTerms);
     factor(w);
     powers(w);
   }
@@ -374,22 +536,6 @@ template <class V>
   return {hi, v - (hi - h)};
 }
 
-// g[j] = add(g[j], mul(pw[j], r)) for j < n, four terms to a vector. Lanes up
-// to the next multiple of four are computed too and not used (the arrays
-// hold kMaxTerms); what they raise in the flags, stable_fit() puts back.
-[[gnu::target("fma,avx2")]] void add_products_avx(double* g_hi, double* g_lo, const double* pw_hi,
-                                                  const double* pw_lo, Wide r, int32_t n) {
-  static_assert(kMaxTerms % 4 == 0);
-  const WideLanes<Lanes4> rr{_mm256_set1_pd(r.hi), _mm256_set1_pd(r.lo)};
-  for (int32_t j = 0; j < n; j += 4) {
-    const WideLanes<Lanes4> a{_mm256_loadu_pd(pw_hi + j), _mm256_loadu_pd(pw_lo + j)};
-    const WideLanes<Lanes4> g = lanes_add(
-        WideLanes<Lanes4>{_mm256_loadu_pd(g_hi + j), _mm256_loadu_pd(g_lo + j)}, lanes_mul(a, rr));
-    _mm256_storeu_pd(g_hi + j, g.hi);
-    _mm256_storeu_pd(g_lo + j, g.lo);
-  }
-}
-
 // The sums of pw[j] * b[j] over the even j and over the odd j below n - 1
 // (n rounded down to even), in two lanes.
 struct EvenOdd {
@@ -411,52 +557,132 @@ struct EvenOdd {
   return {{hi[0], lo[0]}, {hi[1], lo[1]}};
 }
 
-// The same sums for four points at once, i to i + 3 (the next rows of the
-// powers): points i and i + 1 in the low and high two lanes of one vector,
-// i + 2 and i + 3 in another. Each lane does what fit_sums_avx() does, so the
-// bits are the same, for half the instructions, and the two vectors' chains
-// of additions run side by side. b2 holds b's pairs twice: b[j], b[j + 1],
-// b[j], b[j + 1] from index 2j.
-[[gnu::target("fma,avx2")]] void fit_sums_quad_avx(const double* pw_hi, const double* pw_lo,
-                                                   const double* b2_hi, const double* b2_lo,
-                                                   int32_t n, EvenOdd* out) {
-  WideLanes<Lanes4> low{_mm256_setzero_pd(), _mm256_setzero_pd()}, high = low;
+// Lanes 0, 2, 1, 3 of a, in that order.
+[[gnu::target("fma,avx2")]] inline Lanes4 middle_swapped(Lanes4 a) {
+  return _mm256_permute4x64_pd(a, 0xd8);
+}
+
+// Term j of the powers of points i to i + 3.
+[[gnu::target("fma,avx2")]] inline Lanes4 column_of_four(const double* pw, int32_t i, int32_t j) {
+  const double* row = pw + static_cast<size_t>(i) * kMaxTerms + j;
+  return _mm256_set_pd(row[3 * kMaxTerms], row[2 * kMaxTerms], row[kMaxTerms], row[0]);
+}
+
+// What a pass needs of each point's residual r: its parts, and |r| rounded
+// up, one array each.
+struct Residuals {
+  std::array<double, kMaxPoints> hi, lo, size;
+};
+
+// The fit's values and residuals r = y - (even + odd) of eight points from
+// i, in vector lanes. The fit's sums go two points to a vector (the even
+// and odd sums of points i and i + 1 in the low and high two lanes of one,
+// i + 2 and i + 3 in the next, and so on), each lane doing what
+// fit_sums_avx() does; the sums are then gathered four points to a vector
+// for the rest, so the bits are those of the point-by-point operations.
+// Four vectors' chains of additions run side by side. b2 holds b's pairs
+// twice: b[j], b[j + 1], b[j], b[j + 1] from index 2j.
+[[gnu::target("fma,avx2")]] void residuals_of_eight_avx(const Work& w, int32_t i,
+                                                        const double* b2_hi, const double* b2_lo,
+                                                        Wide b_last, int32_t n, Residuals& r) {
+  constexpr int kVectors = 4;
+  const double* pw_hi = &w.pw_hi[static_cast<size_t>(i) * kMaxTerms];
+  const double* pw_lo = &w.pw_lo[static_cast<size_t>(i) * kMaxTerms];
+  WideLanes<Lanes4> sum[kVectors];
+  for (auto& s : sum) s = {_mm256_setzero_pd(), _mm256_setzero_pd()};
   for (int32_t j = 0; j + 1 < n; j += 2) {
     const WideLanes<Lanes4> b{_mm256_loadu_pd(b2_hi + 2 * j), _mm256_loadu_pd(b2_lo + 2 * j)};
-    const WideLanes<Lanes4> a_low{_mm256_loadu2_m128d(pw_hi + kMaxTerms + j, pw_hi + j),
-                                  _mm256_loadu2_m128d(pw_lo + kMaxTerms + j, pw_lo + j)};
-    const WideLanes<Lanes4> a_high{
-        _mm256_loadu2_m128d(pw_hi + 3 * kMaxTerms + j, pw_hi + 2 * kMaxTerms + j),
-        _mm256_loadu2_m128d(pw_lo + 3 * kMaxTerms + j, pw_lo + 2 * kMaxTerms + j)};
-    low = lanes_add(low, lanes_mul(a_low, b));
-    high = lanes_add(high, lanes_mul(a_high, b));
+    for (int v = 0; v < kVectors; ++v) {
+      const double* hi = pw_hi + 2 * v * kMaxTerms + j;
+      const double* lo = pw_lo + 2 * v * kMaxTerms + j;
+      const WideLanes<Lanes4> a{_mm256_loadu2_m128d(hi + kMaxTerms, hi),
+                                _mm256_loadu2_m128d(lo + kMaxTerms, lo)};
+      sum[v] = lanes_add(sum[v], lanes_mul(a, b));
+    }
   }
-  alignas(32) double hi[8], lo[8];
-  _mm256_store_pd(hi, low.hi);
-  _mm256_store_pd(lo, low.lo);
-  _mm256_store_pd(hi + 4, high.hi);
-  _mm256_store_pd(lo + 4, high.lo);
-  for (int32_t k = 0; k < 4; ++k) {
-    out[k] = {{hi[2 * k], lo[2 * k]}, {hi[2 * k + 1], lo[2 * k + 1]}};
+  const Lanes4 sign = _mm256_set1_pd(-0.0);
+  for (int half = 0; half < 2; ++half) {
+    const WideLanes<Lanes4>& low = sum[2 * half];
+    const WideLanes<Lanes4>& high = sum[2 * half + 1];
+    // (even of i, even of i + 2, even of i + 1, even of i + 3), then in order.
+    WideLanes<Lanes4> even{middle_swapped(_mm256_unpacklo_pd(low.hi, high.hi)),
+                           middle_swapped(_mm256_unpacklo_pd(low.lo, high.lo))};
+    const WideLanes<Lanes4> odd{middle_swapped(_mm256_unpackhi_pd(low.hi, high.hi)),
+                                middle_swapped(_mm256_unpackhi_pd(low.lo, high.lo))};
+    const int32_t at = i + 4 * half;
+    if (n % 2 == 1) {
+      const WideLanes<Lanes4> a{column_of_four(w.pw_hi.data(), at, n - 1),
+                                column_of_four(w.pw_lo.data(), at, n - 1)};
+      const WideLanes<Lanes4> b{_mm256_set1_pd(b_last.hi), _mm256_set1_pd(b_last.lo)};
+      even = lanes_add(even, lanes_mul(a, b));
+    }
+    const WideLanes<Lanes4> fit = lanes_add(even, odd);
+    const WideLanes<Lanes4> res = lanes_add(
+        WideLanes<Lanes4>{_mm256_loadu_pd(&w.y[static_cast<size_t>(at)]), _mm256_setzero_pd()},
+        WideLanes<Lanes4>{-fit.hi, -fit.lo});
+    _mm256_storeu_pd(&r.hi[static_cast<size_t>(at)], res.hi);
+    _mm256_storeu_pd(&r.lo[static_cast<size_t>(at)], res.lo);
+    _mm256_storeu_pd(&r.size[static_cast<size_t>(at)],
+                     _mm256_andnot_pd(sign, res.hi) * _mm256_set1_pd(1 + 0x1p-52));
   }
 }
 
-// The pass in products of either kind (wide.h): always inlined, so that the
-// fused variant below is compiled for the instruction.
-template <bool kFused>
-[[gnu::always_inline]] inline Pass residual_pass_with(const Work& w,
-                                                      const std::array<Wide, kMaxTerms>& b,
-                                                      int32_t n, bool zero) {
+// g[j] = add(g[j], mul(pw[j], r)) over the points in order, for j below
+// 4 kVectors, and the residual sum of squares beside them. The sums stay in
+// registers from point to point (in memory, each point would wait for the
+// store of the one before). Lanes up to the next multiple of four are
+// computed too and not used; what they raise in the flags, stable_fit()
+// puts back.
+template <int kVectors>
+[[gnu::target("fma,avx2")]] void sum_products_avx(const Work& w, const Residuals& r, Pass& p) {
+  WideLanes<Lanes4> g[kVectors];
+  for (auto& gv : g) gv = {_mm256_setzero_pd(), _mm256_setzero_pd()};
+  Wide rss{};
+  for (int32_t i = 0; i < w.n; ++i) {
+    const auto at = static_cast<size_t>(i);
+    const Wide ri{r.hi[at], r.lo[at]};
+    rss = add(rss, mul<true>(ri, ri));
+    const WideLanes<Lanes4> rr{_mm256_set1_pd(ri.hi), _mm256_set1_pd(ri.lo)};
+    const double* pw_hi = &w.pw_hi[at * kMaxTerms];
+    const double* pw_lo = &w.pw_lo[at * kMaxTerms];
+    for (int v = 0; v < kVectors; ++v) {
+      const WideLanes<Lanes4> a{_mm256_loadu_pd(pw_hi + 4 * v), _mm256_loadu_pd(pw_lo + 4 * v)};
+      g[v] = lanes_add(g[v], lanes_mul(a, rr));
+    }
+  }
+  p.rss = rss;
+  for (int v = 0; v < kVectors; ++v) {
+    alignas(32) double hi[4], lo[4];
+    _mm256_store_pd(hi, g[v].hi);
+    _mm256_store_pd(lo, g[v].lo);
+    for (int l = 0; l < 4; ++l) p.g[static_cast<size_t>(4 * v + l)] = Wide{hi[l], lo[l]};
+  }
+}
+
+// The sizes: size[j] = the sum over the points, in order, of the double
+// apw[j] |r| in extended precision. Each sum is kept in one register, four
+// terms side by side: an extended value kept in memory from point to point
+// would be stored and loaded at every one, and such a load waits for the
+// store to finish.
+void sum_sizes(const Work& w, const double* ar_of, int32_t n, std::array<Ld, kMaxTerms>& size) {
+  in_groups<4>(0, n, [&](auto group, int32_t j) {
+    constexpr int kCount = decltype(group)::value;
+    std::array<Ld, kCount> s{};
+    for (int32_t i = 0; i < w.n; ++i) {
+      const double* a = &w.apw[static_cast<size_t>(i) * kMaxTerms + static_cast<size_t>(j)];
+      for (int c = 0; c < kCount; ++c) s[c] += a[c] * ar_of[static_cast<size_t>(i)];
+    }
+    for (int c = 0; c < kCount; ++c) size[j + c] = s[c];
+  });
+}
+
+// The pass with fused products, regrouped so that independent chains run
+// side by side in vector lanes: the same operations on the same values in
+// the same order as residual_pass_split(), and so the same bits.
+[[gnu::target("fma,avx2")]] Pass residual_pass_fused(const Work& w,
+                                                     const std::array<Wide, kMaxTerms>& b,
+                                                     int32_t n, bool zero) {
   Pass p;
-  std::array<Ld, kMaxTerms>& size = p.size;
-  std::array<double, kMaxTerms> ab{};
-  for (int32_t j = 0; j < n; ++j) ab[j] = std::fabs(b[j].hi) * (1 + 0x1p-52);
-  // The fit as a sum of products with the powers: each power within j wide
-  // units, the product and the sum within n + 2 more, the subtraction one.
-  const Ld gr = gamma(3 * n + 4, kWideUnit);
-  Ld dr2 = 0;
-  alignas(32) std::array<double, kMaxTerms> g_hi{}, g_lo{};
-  std::array<double, kMaxPoints> ar_of;  // |r| of each point, rounded up
   std::array<double, kMaxTerms> b_hi{}, b_lo{};
   std::array<double, 2 * kMaxTerms> b2_hi{}, b2_lo{};
   for (int32_t j = 0; j < n; ++j) {
@@ -469,114 +695,105 @@ template <bool kFused>
       b2_lo[static_cast<size_t>(2 * j + k)] = b_lo[static_cast<size_t>(j + k % 2)];
     }
   }
-  // The fit's sums at every point first: they depend on no other point, and
-  // out of the loop below (whose sums run on from point to point) the
-  // processor overlaps the points' chains of additions instead of waiting on
-  // each in turn.
-  std::array<EvenOdd, kMaxPoints> sums_of;
-  if constexpr (kFused) {
-    int32_t i = 0;
-    for (; !zero && i + 4 <= w.n; i += 4) {
-      const auto at = static_cast<size_t>(i) * kMaxTerms;
-      fit_sums_quad_avx(&w.pw_hi[at], &w.pw_lo[at], b2_hi.data(), b2_lo.data(), n,
-                        &sums_of[static_cast<size_t>(i)]);
-    }
-    for (; !zero && i < w.n; ++i) {
-      const auto at = static_cast<size_t>(i) * kMaxTerms;
-      sums_of[static_cast<size_t>(i)] =
-          fit_sums_avx(&w.pw_hi[at], &w.pw_lo[at], b_hi.data(), b_lo.data(), n);
+  Residuals r;
+  int32_t i = 0;
+  if (zero) {
+    for (; i < w.n; ++i) {
+      r.hi[static_cast<size_t>(i)] = w.y[i];
+      r.lo[static_cast<size_t>(i)] = 0;
+      r.size[static_cast<size_t>(i)] = std::fabs(w.y[i]) * (1 + 0x1p-52);
     }
   }
-  // Then each point's residual and the size of its fit, which depend on no
-  // other point either.
-  std::array<Wide, kMaxPoints> r_of;
-  std::array<double, kMaxPoints> afit_of;
-  for (int32_t i = 0; !zero && i < w.n; ++i) {
-    const double* pw_hi = &w.pw_hi[static_cast<size_t>(i) * kMaxTerms];
-    const double* pw_lo = &w.pw_lo[static_cast<size_t>(i) * kMaxTerms];
-    const double* apw = &w.apw[static_cast<size_t>(i) * kMaxTerms];
-    auto pw = [&](int32_t j) { return Wide{pw_hi[j], pw_lo[j]}; };
-    Wide even{}, odd{};
-    if constexpr (kFused) {
-      even = sums_of[static_cast<size_t>(i)].even;
-      odd = sums_of[static_cast<size_t>(i)].odd;
-    } else {
-      for (int32_t j = 0; j + 1 < n; j += 2) {
-        even = add(even, mul(pw(j), b[j]));
-        odd = add(odd, mul(pw(j + 1), b[j + 1]));
-      }
-    }
-    if (n % 2 == 1) even = add(even, mul<kFused>(pw(n - 1), b[n - 1]));
-    double afit = 0;
-    for (int32_t j = 0; j < n; ++j) afit += apw[j] * ab[j];
-    afit_of[static_cast<size_t>(i)] = afit;
-    r_of[static_cast<size_t>(i)] = sub(Wide{w.y[i], 0}, add(even, odd));
+  for (; i + 8 <= w.n; i += 8) {
+    residuals_of_eight_avx(w, i, b2_hi.data(), b2_lo.data(), b[n - 1], n, r);
   }
-  for (int32_t i = 0; i < w.n; ++i) {
-    const double* pw_hi = &w.pw_hi[static_cast<size_t>(i) * kMaxTerms];
-    const double* pw_lo = &w.pw_lo[static_cast<size_t>(i) * kMaxTerms];
-    Wide r{w.y[i], 0};
-    if (!zero) {
-      r = r_of[static_cast<size_t>(i)];
-      const Ld dr = gr * (std::fabs(w.y[i]) + Ld{afit_of[static_cast<size_t>(i)]} * (1 + 0x1p-48L));
+  for (; i < w.n; ++i) {
+    const auto at = static_cast<size_t>(i);
+    const EvenOdd sums = fit_sums_avx(&w.pw_hi[at * kMaxTerms], &w.pw_lo[at * kMaxTerms],
+                                      b_hi.data(), b_lo.data(), n);
+    Wide even = sums.even;
+    if (n % 2 == 1) {
+      even = add(even,
+                 mul<true>(Wide{w.pw_hi[at * kMaxTerms + n - 1], w.pw_lo[at * kMaxTerms + n - 1]},
+                           b[n - 1]));
+    }
+    const Wide res = sub(Wide{w.y[i], 0}, add(even, sums.odd));
+    r.hi[at] = res.hi;
+    r.lo[at] = res.lo;
+    r.size[at] = std::fabs(res.hi) * (1 + 0x1p-52);
+  }
+  // The bound of the residuals' rounding: the fit as a sum of products with
+  // the powers, each power within j wide units, the product and the sum
+  // within n + 2 more, the subtraction one.
+  Ld dr2 = 0;
+  if (!zero) {
+    std::array<double, kMaxTerms> ab{};
+    for (int32_t j = 0; j < n; ++j) ab[j] = std::fabs(b[j].hi) * (1 + 0x1p-52);
+    const Ld gr = gamma(3 * n + 4, kWideUnit);
+    for (int32_t point = 0; point < w.n; ++point) {
+      const double* apw = &w.apw[static_cast<size_t>(point) * kMaxTerms];
+      double afit = 0;
+      for (int32_t j = 0; j < n; ++j) afit += apw[j] * ab[j];
+      const Ld dr = gr * (std::fabs(w.y[point]) + Ld{afit} * (1 + 0x1p-48L));
       dr2 += dr * dr;
     }
-    p.rss = add(p.rss, mul<kFused>(r, r));
-    const double ar = std::fabs(r.hi) * (1 + 0x1p-52);
-    if constexpr (kFused) {
-      add_products_avx(g_hi.data(), g_lo.data(), pw_hi, pw_lo, r, n);
-    } else {
-      for (int32_t j = 0; j < n; ++j) {
-        const Wide g = add(Wide{g_hi[j], g_lo[j]}, mul(Wide{pw_hi[j], pw_lo[j]}, r));
-        g_hi[j] = g.hi;
-        g_lo[j] = g.lo;
-      }
-    }
-    ar_of[static_cast<size_t>(i)] = ar;
   }
-  for (int32_t j = 0; j < n; ++j) p.g[j] = Wide{g_hi[j], g_lo[j]};
-  // Each size summed over the points in one register: an extended value kept
-  // in memory from point to point would be stored and loaded at every one,
-  // and such a load waits for the store to finish.
-  // Four terms at a time, each still summed over the points in order, so that
-  // the four additions of a point run side by side.
-  int32_t j = 0;
-  for (; j + 4 <= n; j += 4) {
-    Ld s0 = 0, s1 = 0, s2 = 0, s3 = 0;
-    for (int32_t i = 0; i < w.n; ++i) {
-      const double* a = &w.apw[static_cast<size_t>(i) * kMaxTerms + static_cast<size_t>(j)];
-      const double ar = ar_of[static_cast<size_t>(i)];
-      s0 += a[0] * ar;
-      s1 += a[1] * ar;
-      s2 += a[2] * ar;
-      s3 += a[3] * ar;
-    }
-    size[j] = s0;
-    size[j + 1] = s1;
-    size[j + 2] = s2;
-    size[j + 3] = s3;
+  switch ((n + 3) / 4) {
+    case 1:
+      sum_products_avx<1>(w, r, p);
+      break;
+    case 2:
+      sum_products_avx<2>(w, r, p);
+      break;
+    case 3:
+      sum_products_avx<3>(w, r, p);
+      break;
+    default:
+      sum_products_avx<4>(w, r, p);
+      break;
   }
-  for (; j < n; ++j) {
-    Ld sum = 0;
-    for (int32_t i = 0; i < w.n; ++i) {
-      sum += w.apw[static_cast<size_t>(i) * kMaxTerms + static_cast<size_t>(j)] *
-             ar_of[static_cast<size_t>(i)];
-    }
-    size[j] = sum;
-  }
+  for (int32_t j = n; j < kMaxTerms; ++j) p.g[j] = Wide{};
+  sum_sizes(w, r.size.data(), n, p.size);
   p.dr = std::sqrt(dr2) * kSlack;
   return p;
 }
 
-[[gnu::target("fma,avx2")]] Pass residual_pass_fused(const Work& w,
-                                                     const std::array<Wide, kMaxTerms>& b,
-                                                     int32_t n, bool zero) {
-  return residual_pass_with<true>(w, b, n, zero);
-}
-
+// The pass with split products, point by point: residual_pass_fused()'s
+// operations in their plainest order.
 Pass residual_pass_split(const Work& w, const std::array<Wide, kMaxTerms>& b, int32_t n,
                          bool zero) {
-  return residual_pass_with<false>(w, b, n, zero);
+  Pass p;
+  std::array<double, kMaxTerms> ab{};
+  for (int32_t j = 0; j < n; ++j) ab[j] = std::fabs(b[j].hi) * (1 + 0x1p-52);
+  const Ld gr = gamma(3 * n + 4, kWideUnit);
+  Ld dr2 = 0;
+  std::array<double, kMaxPoints> ar_of;
+  for (int32_t i = 0; i < w.n; ++i) {
+    const double* pw_hi = &w.pw_hi[static_cast<size_t>(i) * kMaxTerms];
+    const double* pw_lo = &w.pw_lo[static_cast<size_t>(i) * kMaxTerms];
+    const double* apw = &w.apw[static_cast<size_t>(i) * kMaxTerms];
+    auto pw = [&](int32_t j) { return Wide{pw_hi[j], pw_lo[j]}; };
+    Wide r{w.y[i], 0};
+    if (!zero) {
+      Wide even{}, odd{};
+      for (int32_t j = 0; j + 1 < n; j += 2) {
+        even = add(even, mul(pw(j), b[j]));
+        odd = add(odd, mul(pw(j + 1), b[j + 1]));
+      }
+      if (n % 2 == 1) even = add(even, mul(pw(n - 1), b[n - 1]));
+      double afit = 0;
+      for (int32_t j = 0; j < n; ++j) afit += apw[j] * ab[j];
+      r = sub(Wide{w.y[i], 0}, add(even, odd));
+      const Ld dr = gr * (std::fabs(w.y[i]) + Ld{afit} * (1 + 0x1p-48L));
+      dr2 += dr * dr;
+    }
+    p.rss = add(p.rss, mul(r, r));
+    for (int32_t j = 0; j < n; ++j) p.g[j] = add(p.g[j], mul(pw(j), r));
+    ar_of[static_cast<size_t>(i)] = std::fabs(r.hi) * (1 + 0x1p-52);
+  }
+  sum_sizes(w, ar_of.data(), n, p.size);
+  p.dr = std::sqrt(dr2) * kSlack;
+  return p;
 }
 
 // Whether the passes use the fused multiply-add: where the processor has it,
@@ -832,6 +1049,13 @@ bool use_fused_products(bool fused) {
   g_products = fused && textio::has_fma_avx2() ? Products::kFused : Products::kSplit;
   forget_stable_fits();
   g_work.first_ready = false;
+  return before;
+}
+
+bool use_split_cells(bool split) {
+  const bool before = g_split_cells;
+  g_split_cells = split;
+  reset_stable();
   return before;
 }
 

@@ -107,6 +107,13 @@ void forget_stable_fits();
 // fits; returns the choice before.
 bool use_fused_products(bool fused);
 
+// The QR's values are held in memory as pairs of doubles where that is
+// exact, and as extended values otherwise; both give the same bits. false
+// asks for extended values throughout (tests, to hold the two against each
+// other). Forgets the work kept for the loaded points; returns the choice
+// before.
+bool use_split_cells(bool split);
+
 // The coefficients' covariance over the residual variance, C = T X X' T',
 // for the stable fit of order m (kFit): with s^2 = rss / (points - m - 1),
 // the standard error of the coefficient of x^k is sqrt(s^2 C[k][k]). X is the

@@ -76,6 +76,23 @@ TEST_F(StableTest, IntervalsHoldTheExactCoefficients) {
   EXPECT_GT(fits, 500);
 }
 
+// Every field of two fits, bit for bit.
+void expect_same_fit(const StableFit& a, const StableFit& b) {
+  auto bits = [](double d) { return std::bit_cast<uint64_t>(d); };
+  ASSERT_EQ(a.status, b.status);
+  EXPECT_EQ(a.m, b.m);
+  EXPECT_EQ(a.complete, b.complete);
+  EXPECT_EQ(a.passes, b.passes);
+  EXPECT_EQ(bits(a.cond), bits(b.cond));
+  EXPECT_EQ(bits(a.rss.hi), bits(b.rss.hi));
+  EXPECT_EQ(bits(a.rss.lo), bits(b.rss.lo));
+  for (int k = 0; k < kMaxTerms; ++k) {
+    EXPECT_EQ(bits(a.coef[k]), bits(b.coef[k])) << "x^" << k;
+    EXPECT_EQ(bits(a.lo[k]), bits(b.lo[k])) << "x^" << k;
+    EXPECT_EQ(bits(a.hi[k]), bits(b.hi[k])) << "x^" << k;
+  }
+}
+
 // The fused products and the split ones are both exact, so the fits agree
 // bit for bit, bounds, residual and pass count included.
 TEST_F(StableTest, FusedAndSplitProductsGiveTheSameFit) {
@@ -104,20 +121,28 @@ TEST_F(StableTest, FusedAndSplitProductsGiveTheSameFit) {
   }
 }
 
-// Every field of two fits, bit for bit.
-void expect_same_fit(const StableFit& a, const StableFit& b) {
-  auto bits = [](double d) { return std::bit_cast<uint64_t>(d); };
-  ASSERT_EQ(a.status, b.status);
-  EXPECT_EQ(a.m, b.m);
-  EXPECT_EQ(a.complete, b.complete);
-  EXPECT_EQ(a.passes, b.passes);
-  EXPECT_EQ(bits(a.cond), bits(b.cond));
-  EXPECT_EQ(bits(a.rss.hi), bits(b.rss.hi));
-  EXPECT_EQ(bits(a.rss.lo), bits(b.rss.lo));
-  for (int k = 0; k < kMaxTerms; ++k) {
-    EXPECT_EQ(bits(a.coef[k]), bits(b.coef[k])) << "x^" << k;
-    EXPECT_EQ(bits(a.lo[k]), bits(b.lo[k])) << "x^" << k;
-    EXPECT_EQ(bits(a.hi[k]), bits(b.hi[k])) << "x^" << k;
+// The QR's values held as pairs of doubles and as extended values give the
+// same fits, bit for bit; the last point sets have powers below the double
+// range, which the pairs cannot hold.
+TEST_F(StableTest, SplitAndExtendedCellsGiveTheSameFit) {
+  std::mt19937_64 rng(20261228);
+  std::vector<PointList> sets(40);
+  for (PointList& points : sets) points = random_points(rng);
+  PointList tiny;  // t^j below 2^-958 from j = 10 on
+  for (int k = 0; k <= 20; ++k) tiny.emplace_back(k == 10 ? 1e-30 : (k - 10) / 10.0, k % 3);
+  sets.push_back(tiny);
+  sets.push_back({{-1, 2}, {0x1p-960, 1}, {1, 3}, {0.5, 2}});  // t^2 there already
+  for (size_t round = 0; round < sets.size(); ++round) {
+    restart();
+    load(sets[round]);
+    for (int m = 0; m <= 15; ++m) {
+      use_split_cells(false);
+      const StableFit extended = stable_fit(m);
+      use_split_cells(true);
+      const StableFit split = stable_fit(m);
+      SCOPED_TRACE(::testing::Message() << "set " << round << ", order " << m);
+      expect_same_fit(split, extended);
+    }
   }
 }
 
