@@ -13,6 +13,7 @@
 #include <cstring>
 #include <exception>
 #include <iterator>
+#include <memory>
 #include <string_view>
 
 #include "grfxdrvr/aspect.h"
@@ -227,14 +228,18 @@ void Terminal::draw(const Screen& screen) {
   }
   out += kShowCursor;
   write_all(out_fd_, out);
-  last_ = screen;
+  if (last_) {
+    *last_ = screen;
+  } else {
+    last_ = std::make_unique<Screen>(screen);
+  }
   cols_ = size.cols, rows_ = size.rows;
   drawn_ = true;
 }
 
 bool Terminal::wait(const Screen& screen, int fd) {
   if (!open_) return true;
-  if (!drawn_ || !same_picture(screen, last_)) draw(screen);
+  if (!drawn_ || !same_picture(screen, *last_)) draw(screen);
   std::string& keys = probed().typeahead;
   if (!hand_back(in_fd_, keys)) {
     const bool line = keys.find_first_of("\r\n") != std::string::npos;

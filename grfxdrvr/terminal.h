@@ -18,6 +18,7 @@
 #ifndef GRFXDRVR_TERMINAL_H_
 #define GRFXDRVR_TERMINAL_H_
 
+#include <memory>
 #include <string>
 
 #include "grfxdrvr/presenter.h"
@@ -68,7 +69,10 @@ class Terminal final : public Presenter {
   int in_fd_, out_fd_;
   bool open_ = false;
   bool drawn_ = false;
-  Screen last_;              // what was drawn
+  // What was drawn. Made at the first drawing: a Terminal is also built
+  // where it is only tried and cannot open (the output is no terminal), at
+  // every plot, and a screen of its own cost a quarter megabyte to zero.
+  std::unique_ptr<Screen> last_;
   int cols_ = 0, rows_ = 0;  // the terminal's size then
 };
 

@@ -96,6 +96,29 @@ TEST_F(TerminalTest, HalfBlocksOnTheAlternateScreenAndTheTerminalRestored) {
   EXPECT_EQ(after.c_lflag, before.c_lflag);
 }
 
+// A wait draws the picture once, and again only when the screen changed.
+TEST_F(TerminalTest, AWaitDrawsAgainOnlyForAnotherScreen) {
+  FakeTerminal term(kPlainReply, 80, 24);
+  ASSERT_TRUE(term.ok());
+  Terminal t(term.slave(), term.slave());
+  ASSERT_TRUE(t.open());
+  const Screen s = plot_screen();
+  Screen changed = s;
+  changed.text[5 * kTextCols + 10] = 'X';
+  const std::string first = half_blocks(s, 64, 24), second = half_blocks(changed, 64, 24);
+  ASSERT_NE(first, second);
+  term.type("\n");  // unread, so every wait ends at once
+  EXPECT_TRUE(t.wait(s, term.slave()));
+  EXPECT_TRUE(t.wait(s, term.slave()));
+  EXPECT_TRUE(t.wait(changed, term.slave()));
+  ASSERT_TRUE(term.wait_for(second));
+  const std::string out = term.output();
+  const size_t at = out.find(first);
+  ASSERT_NE(at, std::string::npos);
+  EXPECT_EQ(out.find(first, at + 1), std::string::npos) << "the same screen drawn twice";
+  t.end();
+}
+
 TEST_F(TerminalTest, ImageTerminalsGetTheExactRaster) {
   const Screen s = plot_screen();
   struct Case {
