@@ -269,6 +269,49 @@ TEST_F(StableTest, TheLogShowsTheCompleteFit) {
   EXPECT_GT(paused, 20);
 }
 
+// The fits' bits, every field of every order over a fixed run of point sets
+// (and the 1000 points of the session benchmark), with the products of both
+// kinds: a change that makes the fit faster must leave them as they are, and
+// one that changes the method changes this digest on purpose. (The points
+// and the digest are the same wherever the long double is the x87 one.)
+TEST_F(StableTest, FitsKeepTheirBits) {
+  uint64_t digest = 14695981039346656037u;  // FNV-1a
+  auto mix = [&](uint64_t v) {
+    for (int byte = 0; byte < 8; ++byte)
+      digest = (digest ^ ((v >> (8 * byte)) & 0xff)) * 1099511628211u;
+  };
+  auto mix_fit = [&](const StableFit& f) {
+    mix(static_cast<uint64_t>(f.status));
+    mix(static_cast<uint64_t>(f.passes));
+    mix(std::bit_cast<uint64_t>(f.cond));
+    mix(std::bit_cast<uint64_t>(f.rss.hi));
+    mix(std::bit_cast<uint64_t>(f.rss.lo));
+    for (int k = 0; k < kMaxTerms; ++k) {
+      mix(std::bit_cast<uint64_t>(f.coef[k]));
+      mix(std::bit_cast<uint64_t>(f.lo[k]));
+      mix(std::bit_cast<uint64_t>(f.hi[k]));
+    }
+  };
+  std::mt19937_64 rng(20261229);
+  std::vector<PointList> sets(100);
+  for (PointList& points : sets) points = random_points(rng);
+  PointList session;
+  for (int i = 1; i <= kMaxPoints; ++i) {
+    const double x = i / 500.0;
+    session.emplace_back(x, std::round((std::sin(3 * x) + 0.1 * x * x) * 1e6) / 1e6);
+  }
+  sets.push_back(session);
+  for (const bool fused : {true, false}) {
+    for (const PointList& points : sets) {
+      restart();
+      load(points);
+      use_fused_products(fused);
+      for (int m = 0; m <= 15; ++m) mix_fit(stable_fit(m));
+    }
+  }
+  EXPECT_EQ(digest, 9535513592567785517u);
+}
+
 TEST_F(StableTest, ExactCases) {
   PointList line;  // y = 0.5 x + 3 at x = 1..1000
   for (int i = 1; i <= kMaxPoints; ++i) line.emplace_back(i, 0.5 * i + 3);
