@@ -6,7 +6,6 @@
 #include "textio/fields.h"
 
 #include <array>
-#include <bit>
 #include <charconv>
 #include <cmath>
 #include <cstddef>
@@ -48,9 +47,8 @@ constexpr uint64_t pow10(int k) { return kPow10[static_cast<std::size_t>(k)]; }
 constexpr uint64_t kLowest16 = pow10(kExpansionDigits - 1);
 constexpr uint64_t kBeyond16 = pow10(kExpansionDigits);
 
-// The general conversion, exact for every finite value but slower; out of
-// line, so that the fast one inlines into the field without its weight.
-[[gnu::noinline]] Expansion expand_by_to_chars(double mag) {
+// The general conversion, exact for every finite value but slower.
+Expansion expand_by_to_chars(double mag) {
   char sci[kScientificBuffer];
   // "D.DDDDDDDDDDDDDDDe+XX"
   const auto res = std::to_chars(sci, sci + sizeof sci, mag, std::chars_format::scientific,
@@ -99,7 +97,7 @@ Wide divide_rounded(Wide n, Wide d) {
 }
 
 // m x 2^q x 10^p rounded to an integer; false when out of reach.
-[[gnu::always_inline]] inline bool scale(uint64_t m, int q, int p, Wide& out) {
+bool scale(uint64_t m, int q, int p, Wide& out) {
   if (p >= 0) {
     if (p > kMaxPow5) return false;
     const Wide prod = static_cast<Wide>(m) * pow5(p);
@@ -132,7 +130,7 @@ Wide divide_rounded(Wide n, Wide d) {
   return true;
 }
 
-[[gnu::always_inline]] inline bool expand_fast(double mag, Expansion& x) {
+bool expand_fast(double mag, Expansion& x) {
   uint64_t bits;
   std::memcpy(&bits, &mag, sizeof bits);
   const int k = static_cast<int>(bits >> kMantissaBits) - kExponentBias;
@@ -157,9 +155,7 @@ Wide divide_rounded(Wide n, Wide d) {
   return false;
 }
 
-// Inline in the field: a call and the expansion's return through memory cost
-// a tenth of the field.
-[[gnu::always_inline]] inline Expansion expand(double mag) {
+Expansion expand(double mag) {
   Expansion x;
   if (!expand_fast(mag, x)) x = expand_by_to_chars(mag);
   return x;
@@ -215,27 +211,6 @@ constexpr std::array<char, 200> kDigitPairs = [] {
   }
   if (count == 1) *--end = static_cast<char>('0' + m % 10);
 }
-
-// The digits of n < 10^8 as eight characters, leading zeros included, in a
-// word whose low byte is the first: the digits are split in lanes of the word
-// (two of four digits, four of two, eight of one) by multiplications with
-// reciprocals that are exact for these sizes, where a division or a table
-// look-up per pair of digits cost three times as much.
-//   eight_digits(1234567) -> the bytes "01234567"
-constexpr uint64_t eight_digits(uint32_t n) {
-  static_assert(std::endian::native == std::endian::little);
-  constexpr uint64_t kDiv100 = 10486, kDiv100Shift = 20;  // x / 100 for x < 10^4
-  constexpr uint64_t kDiv10 = 103, kDiv10Shift = 10;      // x / 10 for x < 100
-  uint64_t x = (n / 10000) | (static_cast<uint64_t>(n % 10000) << 32);
-  const uint64_t hundreds = ((x * kDiv100) >> kDiv100Shift) & 0x0000007F0000007Fu;
-  x = hundreds | ((x - hundreds * 100) << 16);
-  const uint64_t tens = ((x * kDiv10) >> kDiv10Shift) & 0x000F000F000F000Fu;
-  x = tens | ((x - tens * 10) << 8);
-  return x + 0x3030303030303030u;
-}
-static_assert(eight_digits(12345678) == 0x3837363534333231u);
-static_assert(eight_digits(99999999) == 0x3939393939393939u);
-static_assert(eight_digits(0) == 0x3030303030303030u);
 
 // n / 10^(16 - d), rounded half up. The program's two digit counts have a
 // constant divisor each, which the compiler turns into a multiplication; a
@@ -299,13 +274,7 @@ uint64_t round_to_digits(uint64_t n, int d) {
         r /= 10;
         ++e;
       }
-      if (d <= 8) {
-        // The last d of the eight characters of r.
-        const uint64_t digits = eight_digits(static_cast<uint32_t>(r)) >> (8 * (8 - d));
-        std::memcpy(p, &digits, static_cast<std::size_t>(d));
-      } else {
-        put_digits(p + d, r, d);
-      }
+      put_digits(p + d, r, d);
     }
   }
   p += d;
