@@ -91,15 +91,24 @@ void BM_StableFitFirst(benchmark::State& state) {
 BENCHMARK(BM_StableFitFirst);
 
 // The work of a point set that no order's fit repeats: the scaled points,
-// their powers and the QR.
+// their powers and the QR, of the first range(0) points; with range(1) 0,
+// the QR's values held as extended values throughout (as where pairs of
+// doubles cannot hold them) instead of as pairs.
 void BM_StablePrepare(benchmark::State& state) {
   bench::load_points();
+  trendln::storage().points.n = static_cast<int32_t>(state.range(0));
+  const bool split = trendln::use_split_cells(state.range(1) != 0);
   for ([[maybe_unused]] auto _ : state) {
     trendln::reset_stable();
     benchmark::DoNotOptimize(trendln::distinct_x());
   }
+  trendln::use_split_cells(split);
 }
-BENCHMARK(BM_StablePrepare);
+BENCHMARK(BM_StablePrepare)
+    ->Args({bench::kPoints, 1})
+    ->Args({bench::kPoints, 0})
+    ->Args({100, 1})
+    ->Args({3, 1});
 
 // The equation of a fit pass: the normal equations, the stable solve and the
 // choice between them, as at a first pass of the order (the QR kept).

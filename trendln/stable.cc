@@ -109,6 +109,8 @@ struct Work {
   Ld x[kMaxTerms][kMaxTerms]{};  // the computed inverse of r
   Ld colnorm[kMaxTerms]{};       // |v_j| of the matrix before the QR
   double ymax = 0;               // the largest |y| as scaled
+  // The rows of the arrays that map_work() mapped: pages once mapped stay so.
+  int32_t mapped_points = 0, mapped_columns = 0;
   // The first step of every order starts from b = 0, so its residual is y
   // and its g = V'y: the same, term by term, for every order. It is had once,
   // for all usable columns, at the first fit that needs it.
@@ -429,6 +431,22 @@ void map_rows(std::array<T, kSize>& a, int32_t n, size_t row_length) {
 #endif
 }
 
+// The rows of the work arrays that the points will use, mapped at once
+// unless an earlier point set had them mapped already (mapping pages that are
+// there is cheaper than a fault, but not free).
+void map_work(Work& w) {
+  if (w.n <= w.mapped_points && w.columns <= w.mapped_columns) return;
+  w.mapped_points = std::max(w.n, w.mapped_points);
+  w.mapped_columns = std::max(w.columns, w.mapped_columns);
+  map_rows(w.t, w.n, 1);
+  map_rows(w.y, w.n, 1);
+  map_rows(w.v_hi, w.n, static_cast<size_t>(w.columns));
+  map_rows(w.v_lo, w.n, static_cast<size_t>(w.columns));
+  map_rows(w.pw_hi, w.n, kMaxTerms);
+  map_rows(w.pw_lo, w.n, kMaxTerms);
+  map_rows(w.apw, w.n, kMaxTerms);
+}
+
 void prepare() {
   // The QR reads the flags to know that its values were held exactly.
   const KeepFlags keep;
@@ -444,15 +462,9 @@ void prepare() {
   double xmin = 0, xmax = 0;
   w.distinct = count_distinct(p.x.data(), p.n, &xmin, &xmax);
   w.columns = std::min(w.distinct, kMaxTerms);
-  map_rows(w.t, w.n, 1);
-  map_rows(w.y, w.n, 1);
+  map_work(w);
   scale_points(w, p, xmin, xmax);
   if (!w.failed) {
-    map_rows(w.v_hi, w.n, static_cast<size_t>(w.columns));
-    map_rows(w.v_lo, w.n, static_cast<size_t>(w.columns));
-    map_rows(w.pw_hi, w.n, kMaxTerms);
-    map_rows(w.pw_lo, w.n, kMaxTerms);
-    map_rows(w.apw, w.n, kMaxTerms);
     factor(w);
     powers(w);
   }
