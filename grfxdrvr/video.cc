@@ -38,10 +38,11 @@ struct Video {
   // Whether the primitives draw. Not while the graphics period's presenter
   // shows no raster (TRENDLN_DISPLAY=none, or no window or terminal could be
   // had): then no byte of the session and no failure depends on the pixels,
-  // since drawing cannot fail (positions off the raster are ignored) and the
-  // plot's arithmetic, with its statement checks, is done by its caller
-  // before any drawing. Skipping it saves most of a plot's cost and every
-  // page of the raster. egamode() still clears what an earlier period drew.
+  // since drawing cannot fail (positions off the raster are ignored), and the
+  // plot's arithmetic and its statement checks are its caller's (grfxdrvr()
+  // computes every position whether or not it is drawn). Skipping the drawing
+  // saves half of a plot's cost and every page of the raster. egamode() still
+  // clears what an earlier period drew.
   bool drawing = true;
 };
 
@@ -60,8 +61,7 @@ class GraphicsHooks : public textio::DisplayHooks {
   bool console_bytes(std::string_view bytes) override {
     Video& v = video();
     v.drawn.add(put_text(*v.screen, bytes, v.drawing ? Raster::kDrawn : Raster::kLeft));
-    Presenter* active = video().active;
-    return active == nullptr || active->pass_console_text();
+    return v.active == nullptr || v.active->pass_console_text();
   }
   Wait keyboard_wait(int fd) override {
     Video& v = video();

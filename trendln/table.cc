@@ -7,7 +7,6 @@
 #include <cfenv>
 #include <cstddef>
 #include <cstdint>
-#include <cstring>
 #include <string_view>
 
 #include "grfxdrvr/plot.h"
