@@ -17,6 +17,9 @@
 
 namespace {
 
+// The power sums of points loaded before: their powers 1..15 are kept from
+// the call before (the table and the samples take those), while the higher
+// ones, which only the power sums need, are computed every time.
 void BM_PowerSums(benchmark::State& state) {
   bench::load_points();
   for ([[maybe_unused]] auto _ : state) {

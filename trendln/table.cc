@@ -4,7 +4,6 @@
 #include <algorithm>
 #include <array>
 #include <bit>
-#include <cfenv>
 #include <cstddef>
 #include <cstdint>
 #include <string_view>
@@ -116,10 +115,10 @@ double terms_at(const Fit& f, double x) {
 // the flags that `fast` raised are cleared for it.
 template <class Fast>
 bool without_failure(Fast&& fast) {
-  if (std::fetestexcept(textio::kFpFailFlags) != 0) return false;
+  if ((textio::fpflags() & textio::kFpFailFlags) != 0) return false;
   try {
     fast();
-    if (std::fetestexcept(textio::kFpFailFlags) == 0) return true;
+    if ((textio::fpflags() & textio::kFpFailFlags) == 0) return true;
     textio::fpclear();
     return false;
   } catch (const textio::Failure& e) {
@@ -152,7 +151,7 @@ class KeptValues {
   // taken again, the values are what computing them again would give, with
   // the same flags.
   void keep(const Fit& f, const PowerRows& rows, int32_t count, const double* y) {
-    kept_ = std::fetestexcept(textio::kFpFailFlags) == 0;
+    kept_ = (textio::fpflags() & textio::kFpFailFlags) == 0;
     if (!kept_) return;
     generation_ = rows.generation();
     count_ = count;
