@@ -11,6 +11,7 @@
 
 #include "textio/display.h"
 #include "textio/guard.h"
+#include "textio/pages.h"
 
 namespace textio {
 namespace {
@@ -37,21 +38,61 @@ class StdoutSink : public ByteSink {
 
 }  // namespace
 
+namespace {
+// How much of a write buffer a first put has.
+constexpr size_t kFirstPart = 4096;
+}  // namespace
+
+void WriteBuffer::copy_in(std::string_view first, std::string_view second) {
+  for (const std::string_view piece : {first, second}) {
+    std::copy_n(piece.data(), piece.size(), data_.get() + used_);
+    used_ += piece.size();
+  }
+}
+
+bool WriteBuffer::put_slowly(int fd, std::string_view first, std::string_view second, int* err) {
+  // A write needs the whole buffer: what is left of the piece may fill it.
+  while (had_ < kSize) {
+    if (!data_) {
+      data_ = std::make_unique_for_overwrite<char[]>(kSize);
+      had_ = kFirstPart;
+    } else {
+      map_for_writing(data_.get() + had_, kSize - had_);
+      had_ = kSize;
+    }
+    if (first.size() + second.size() < limit() - used_) {
+      copy_in(first, second);
+      return true;
+    }
+  }
+  return put_writing(fd, first, second, err);
+}
+
 bool WriteBuffer::put_writing(int fd, std::string_view first, std::string_view second, int* err) {
-  // The buffer filled from the piece, then written, then the rest of the
-  // piece: the file gets the bytes that one write of them all would give it.
+  // The buffer filled to the boundary from the piece; then the rest of the
+  // piece as far as its last boundary goes out in the same write, and what
+  // is left of it (less than kSize) stays.
   for (std::string_view* piece : {&first, &second}) {
-    const size_t n = piece->copy(data_.get() + used_, kSize - used_);
+    const size_t n = piece->copy(data_.get() + used_, room_ - used_);
     used_ += n;
     piece->remove_prefix(n);
   }
-  const bool ok = write_all(fd, {data_.get(), used_}, first, second, err);
+  const size_t whole = (first.size() + second.size()) / kSize * kSize;
+  const std::string_view first_out = first.substr(0, whole);
+  const std::string_view second_out = second.substr(0, whole - first_out.size());
+  first.remove_prefix(first_out.size());
+  second.remove_prefix(second_out.size());
+  const bool ok = write_all(fd, {data_.get(), used_}, first_out, second_out, err);
   used_ = 0;
+  room_ = kSize;
+  if (ok) copy_in(first, second);
   return ok;
 }
 
 bool WriteBuffer::flush(int fd, int* err) {
+  if (used_ == 0) return true;
   const bool ok = write_all(fd, {data_.get(), used_}, err);
+  room_ = ok ? room_ - used_ : kSize;
   used_ = 0;
   return ok;
 }

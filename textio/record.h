@@ -78,27 +78,37 @@ class ReportFile;
 void echo_rows(Console& con, ReportFile& report, std::string_view lines, size_t width,
                Where where = Where::current());
 
-// A write buffer of kSize bytes for a file descriptor. A put that leaves the
-// buffer below kSize is a copy; one that reaches kSize writes the buffer and
-// the rest of the put at once, so that the file is written after the piece
-// that filled the buffer, whole, as a buffer that grew to hold it would be.
+// A write buffer of kSize bytes for a file descriptor, which writes the file
+// in blocks that end at multiples of kSize bytes from where the buffer began
+// (the start of a new or cut file): the page cache takes a write that
+// starts and ends on such boundaries in large pieces, and one that straddles
+// them in small ones, at a good deal more cost per byte. A put that ends
+// before the next boundary is a copy; one that reaches it writes the file
+// through the last boundary that it reaches and keeps the rest. So the file
+// is written at the put that reaches a boundary, as far as that boundary.
+//   puts of kSize - 3 bytes, then of 5 -> kSize bytes written at the second
+//   put, 2 kept; a flush() of those 2 -> the next boundary is kSize - 2 on
+//   puts of 3 * kSize + 1 bytes        -> 3 * kSize written, 1 kept
+// The memory is had as the puts need it: a page at the first put, the rest
+// when that is full (mapped at once), so that a buffer of static storage
+// costs nothing at start and one that takes a few lines touches one page.
 class WriteBuffer {
  public:
   static constexpr size_t kSize = 65536;
-  WriteBuffer() : data_(std::make_unique_for_overwrite<char[]>(kSize)) {}
+  constexpr WriteBuffer() = default;
   // Copies `bytes` in, or writes as above. false, with *err set, when a
   // write failed; what was in the buffer is dropped then.
   bool put(int fd, std::string_view bytes, int* err) {
-    if (bytes.size() < kSize - used_) {  // the usual case: one copy, no write
+    if (bytes.size() < limit() - used_) {  // the usual case: one copy, no write
       std::copy_n(bytes.data(), bytes.size(), data_.get() + used_);  // bytes may be {}
       used_ += bytes.size();
       return true;
     }
-    return put_writing(fd, bytes, {}, err);
+    return put_slowly(fd, bytes, {}, err);
   }
   // `bytes` and then CR LF as one piece.
   bool put_line(int fd, std::string_view bytes, int* err) {
-    if (bytes.size() + 2 < kSize - used_) {
+    if (bytes.size() + 2 < limit() - used_) {
       char* to = data_.get() + used_;
       std::copy_n(bytes.data(), bytes.size(), to);
       to[bytes.size()] = '\r';
@@ -106,19 +116,30 @@ class WriteBuffer {
       used_ += bytes.size() + 2;
       return true;
     }
-    return put_writing(fd, bytes, "\r\n", err);
+    return put_slowly(fd, bytes, "\r\n", err);
   }
-  // Writes what the buffer holds and empties it; false, with *err, on failure.
+  // Writes what the buffer holds and empties it; false, with *err, on
+  // failure. The next boundary stays where it was.
   bool flush(int fd, int* err);
-  void clear() { used_ = 0; }
+  // Empty, with the next boundary kSize away (a file opened anew).
+  void clear() {
+    used_ = 0;
+    room_ = kSize;
+  }
   // How many lines (put_line) of `width` bytes go in before one writes.
-  size_t lines_before_write(size_t width) const { return (kSize - used_ - 1) / (width + 2); }
+  size_t lines_before_write(size_t width) const { return (room_ - used_ - 1) / (width + 2); }
 
  private:
-  // The piece `first` + `second` reaches the end of the buffer.
+  // How far a put copies without asking for more of the buffer.
+  size_t limit() const { return std::min(room_, had_); }
+  // The piece `first` + `second` reaches limit(): more memory, or a write.
+  bool put_slowly(int fd, std::string_view first, std::string_view second, int* err);
   bool put_writing(int fd, std::string_view first, std::string_view second, int* err);
+  void copy_in(std::string_view first, std::string_view second);
   std::unique_ptr<char[]> data_;
-  size_t used_ = 0;
+  size_t had_ = 0;       // the bytes of data_ that are had: 0, a page or kSize
+  size_t used_ = 0;      // bytes in the buffer, below limit()
+  size_t room_ = kSize;  // from the buffer's start to the next boundary, 1..kSize
 };
 
 // Where console bytes go. The real one writes the standard output.

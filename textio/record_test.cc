@@ -187,31 +187,59 @@ TEST_F(ReportFileTest, BufferReachesTheDiskWhenFullAndAtClose) {
   EXPECT_EQ(contents().size(), n * 68 + 6);
 }
 
-// The buffer is written when a record fills it, through the end of that
-// record (a full disk fails at that record, having taken what fits of all
-// of it); a record longer than the buffer arrives whole and in order.
-TEST_F(ReportFileTest, TheRecordThatFillsTheBufferIsWrittenWhole) {
-  const struct {
-    std::string rec;
-    bool written;  // the file holds every record up to this one after it
-  } cases[] = {
-      {std::string(ReportFile::kBufferSize - 3, 'a'), false},  // the buffer full but one byte
-      {"b", true},                                             // its CR LF crosses the end
-      {"c", false},
-      {std::string(2 * ReportFile::kBufferSize + 5, 'd'), true},
-      {"e", false},
+// The file is written in whole blocks of the buffer's size: at the record
+// that reaches the next multiple of it, as far as the last multiple that
+// record reaches (a full disk fails at that record, having taken what fits);
+// a record longer than the buffer arrives in order.
+TEST_F(ReportFileTest, TheFileIsWrittenInWholeBlocksOfTheBuffer) {
+  constexpr size_t kSize = ReportFile::kBufferSize;
+  const std::string cases[] = {
+      std::string(kSize - 3, 'a'),  // the buffer full but one byte
+      "b",                          // its CR LF crosses the boundary
+      "c",
+      std::string(2 * kSize + 5, 'd'),
+      "e",
+      std::string(kSize - 17, 'f'),  // reaches the boundary exactly
   };
   ReportFile r;
   r.open(path_.c_str());
-  std::string all, written;
-  for (const auto& c : cases) {
-    r.record(c.rec);
-    all += c.rec + "\r\n";
-    if (c.written) written = all;
-    EXPECT_EQ(contents(), written) << "after a record of " << c.rec.size();
+  std::string all;
+  for (const std::string& rec : cases) {
+    r.record(rec);
+    all += rec + "\r\n";
+    EXPECT_EQ(contents(), all.substr(0, all.size() / kSize * kSize))
+        << "after a record of " << rec.size();
   }
+  EXPECT_EQ(all.size() % kSize, 0u) << "the last case must end on a boundary";
   r.close();
   EXPECT_EQ(contents(), all);
+}
+
+// A flush writes what the buffer holds and leaves the next boundary where it
+// was, so the blocks after it still end on multiples of the buffer's size.
+TEST(WriteBufferTest, AFlushKeepsTheBoundaries) {
+  constexpr size_t kSize = WriteBuffer::kSize;
+  char name[] = "/tmp/record_test_XXXXXX";
+  const int fd = mkstemp(name);
+  ASSERT_GE(fd, 0);
+  const auto size = [&] {
+    struct stat st;
+    return ::fstat(fd, &st) == 0 ? static_cast<size_t>(st.st_size) : size_t{0};
+  };
+  WriteBuffer b;
+  EXPECT_TRUE(b.put(fd, std::string(100, 'a'), nullptr));
+  EXPECT_TRUE(b.flush(fd, nullptr));
+  EXPECT_EQ(size(), 100u);
+  EXPECT_TRUE(b.put(fd, std::string(kSize - 101, 'b'), nullptr));
+  EXPECT_EQ(size(), 100u) << "short of the boundary by one byte";
+  EXPECT_TRUE(b.put(fd, "cc", nullptr));
+  EXPECT_EQ(size(), kSize) << "written through the boundary, not the put";
+  EXPECT_TRUE(b.put(fd, std::string(3 * kSize, 'd'), nullptr));
+  EXPECT_EQ(size(), 4 * kSize);
+  EXPECT_TRUE(b.flush(fd, nullptr));
+  EXPECT_EQ(size(), 4 * kSize + 1);
+  ::close(fd);
+  ::unlink(name);
 }
 
 TEST_F(ReportFileTest, FullDiskIsReportedAtTheWriteThatFlushes) {

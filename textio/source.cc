@@ -50,9 +50,9 @@ void Keyboard::reset(int fd) {
 }
 
 void Keyboard::begin_read() {
-  // The question stands on its own line and is on the screen before the wait.
+  // The question stands on its own line (and is on the screen before any
+  // wait of the read: read_line).
   console().end_line();
-  console().flush();
 }
 
 bool Keyboard::read_line(std::string& line, Where where) {
@@ -65,6 +65,9 @@ bool Keyboard::read_line(std::string& line, Where where) {
   // that comes in many reads costs no more than its length.
   while ((lf = buf_.find('\n', scanned_)) == std::string::npos) {
     scanned_ = buf_.size();
+    // What the console holds is on the screen before the keyboard is waited
+    // for; lines typed ahead (or a scripted input) are taken without a flush.
+    console().flush();
     // This wait may run the display's event loop (a plot window stays
     // responsive until a line comes) and may end in the window instead.
     DisplayHooks* display = display_hooks();

@@ -167,15 +167,33 @@ TEST(KeyboardTest, ResetStartsAfresh) {
   ::close(fd2);
 }
 
-// A read ends the pending console line and shows it before waiting.
-TEST(KeyboardTest, BeginReadEndsConsoleLine) {
+// A read ends the pending console line, and the console is on the screen
+// before every wait for the keyboard; lines typed ahead are taken without a
+// flush.
+TEST(KeyboardTest, ConsoleShownBeforeEveryWait) {
   StringSink sink;
   reset_textio(sink);
+  int fds[2];
+  ASSERT_EQ(::pipe(fds), 0);
+  ASSERT_EQ(::write(fds[1], "1\n2\n", 4), 4);
+  Keyboard kb(fds[0]);
+  std::string line;
   console().list("ORDER?");
-  Keyboard kb(0);
   kb.begin_read();
   EXPECT_EQ(sink.bytes, "ORDER?\r\n");
+  EXPECT_EQ(sink.flushes, 0) << "before the read";
+  ASSERT_TRUE(kb.next_line(line));  // waits: nothing was read yet
   EXPECT_EQ(sink.flushes, 1);
+  console().list("AGAIN?");
+  kb.begin_read();
+  ASSERT_TRUE(kb.next_line(line));  // typed ahead
+  EXPECT_EQ(line, "2");
+  EXPECT_EQ(sink.flushes, 1) << "a line typed ahead";
+  ::close(fds[1]);
+  kb.begin_read();
+  EXPECT_FALSE(kb.next_line(line));  // waits for the end
+  EXPECT_EQ(sink.flushes, 2);
+  ::close(fds[0]);
   reset_textio();
 }
 

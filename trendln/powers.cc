@@ -8,6 +8,7 @@
 #include <cstring>
 
 #include "textio/guard.h"
+#include "textio/pages.h"
 
 namespace trendln {
 namespace {
@@ -74,8 +75,16 @@ void PowerRows::extend(size_t i, int32_t m, textio::Where where) {
   }
 }
 
+void PowerRows::map(int32_t m) {
+  const auto end = static_cast<size_t>(m * count_);
+  if (end <= mapped_) return;
+  textio::map_for_writing(&rows_[mapped_], (end - mapped_) * sizeof(double));
+  mapped_ = end;
+}
+
 void PowerRows::prepare(int32_t m, textio::Where where) {
   if (m <= known_) return;
+  map(m);
   for (size_t i = 0; i < static_cast<size_t>(count_); ++i) {
     if (ready_[i] < m) extend(i, m, where);
   }

@@ -63,6 +63,10 @@ class PowerRows {
   // computed, and a power that fails raises its failure at `where`, with the
   // rows from there on left unknown.
   void prepare(int32_t m, textio::Where where = textio::Where::current());
+  // Rows 1..m (m <= kMaxOrder) are about to be written for every base: the
+  // pages of those not yet mapped are mapped at once (textio/pages.h).
+  // prepare() does it for the rows it makes known.
+  void map(int32_t m);
   // Row k (1..m of the last prepare()): x[i]^k at i = 0..count-1.
   const double* row(int32_t k) const { return &rows_[static_cast<size_t>((k - 1) * count_)]; }
   // For the power sums: base i's powers 1..k (k <= kMaxPower) computed at
@@ -84,6 +88,7 @@ class PowerRows {
 
   int32_t count_ = 0;
   int32_t known_ = 0;  // rows 1..known_ are known
+  size_t mapped_ = 0;  // rows_[0..mapped_) were mapped: pages stay mapped
   uint32_t generation_ = 0;
   std::array<double, kMaxPoints> bases_{};
   std::array<long double, kMaxPoints> log2_abs_{};

@@ -51,6 +51,7 @@ void powsums() {
   // The points' powers are kept for the fit passes that evaluate at them.
   PowerRows& rows = point_powers();
   rows.use(p.x.data(), p.n);
+  rows.map(kMaxOrder);  // the pass keeps every point's powers 1..kMaxOrder
   for (int32_t i = 1; i <= p.n; ++i) {
     const Ext y{p.y(i)};
     // The powers that cannot fail, in one batch, are taken without a check.

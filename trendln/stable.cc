@@ -2,8 +2,6 @@
 #include "trendln/stable.h"
 
 #include <immintrin.h>
-#include <sys/mman.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <cfenv>
@@ -13,6 +11,7 @@
 #include <limits>
 #include <type_traits>
 
+#include "textio/pages.h"
 #include "textio/processor.h"
 #include "trendln/storage.h"
 
@@ -410,25 +409,11 @@ void factor(Work& w) {
   }
 }
 
-// Maps the pages of the n points' rows of an array at once, where there are
-// many: the run is about to write all of them, and one call maps a page in
-// about half the time that a fault per page takes. A few points do without
-// (the call would cost more than their page or two); a kernel without the
-// call changes nothing.
+// Maps the pages of the n points' rows of an array at once: the run is about
+// to write all of them.
 template <class T, size_t kSize>
 void map_rows(std::array<T, kSize>& a, int32_t n, size_t row_length) {
-#ifdef MADV_POPULATE_WRITE
-  constexpr size_t kMinPages = 8;
-  const auto page = static_cast<uintptr_t>(sysconf(_SC_PAGESIZE));
-  const auto begin = reinterpret_cast<uintptr_t>(a.data()) & ~(page - 1);
-  const auto end = reinterpret_cast<uintptr_t>(a.data() + static_cast<size_t>(n) * row_length);
-  if (end - begin < kMinPages * page) return;
-  // madvise() takes the address of the page where the array starts.
-  // NOLINTNEXTLINE(performance-no-int-to-ptr)
-  (void)madvise(reinterpret_cast<void*>(begin), end - begin, MADV_POPULATE_WRITE);
-#else
-  (void)a, (void)n, (void)row_length;
-#endif
+  textio::map_for_writing(a.data(), static_cast<size_t>(n) * row_length * sizeof(T));
 }
 
 // The rows of the work arrays that the points will use, mapped at once

@@ -12,6 +12,7 @@
 #include "grfxdrvr/video.h"
 #include "textio/fields.h"
 #include "textio/guard.h"
+#include "textio/pages.h"
 #include "textio/reader.h"
 #include "textio/record.h"
 #include "textio/source.h"
@@ -55,11 +56,22 @@ struct Rows {
   // The bits that each row's start was made from.
   std::array<uint64_t, kMaxPoints> x, y;
   std::array<bool, kMaxPoints> made{};
+  size_t mapped = 0;  // lines of rows 1..mapped were mapped: pages stay so
 };
 
 Rows& rows() {
   static Rows r;
   return r;
+}
+
+// The rows of points 1..n are about to be laid out (their calculated Y at
+// least): the pages of their lines at once (textio/pages.h).
+void map_rows(int32_t n) {
+  Rows& r = rows();
+  const auto rows_needed = static_cast<size_t>(n);
+  if (rows_needed <= r.mapped) return;
+  textio::map_for_writing(&r.lines[r.mapped * kLine], (rows_needed - r.mapped) * kLine);
+  r.mapped = rows_needed;
 }
 
 // The row of point i (1..kMaxPoints) laid out in rows(); returns its line.
@@ -233,6 +245,7 @@ void test_table() {
   // sends the table row by row, to be named at its statement.
   static std::array<double, kMaxPoints> calc;
   const bool computed = without_failure([&] { evaluate_unchecked(p.x.data(), calc.data(), p.n); });
+  map_rows(p.n);
   const auto ranges = [&](int32_t i) {
     if (p.x(i) > f.xmax) f.xmax = p.x(i);
     if (p.x(i) < f.xmin) f.xmin = p.x(i);

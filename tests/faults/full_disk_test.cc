@@ -34,21 +34,17 @@ std::string no_space(const std::string& stmt) {
 }
 
 // The statement that fails when only `room` bytes of the report fit: the
-// report file writes its buffer when a record fills it, and the rest at the
-// close. "" when the whole report fits.
+// report file is written at the record that reaches the next multiple of its
+// buffer's size, as far as the last multiple that the record reaches, and
+// the rest at the close. "" when the whole report fits.
 std::string failing_statement(const std::string& report, size_t room) {
-  size_t written = 0, buffered = 0;
+  constexpr size_t kBlock = textio::ReportFile::kBufferSize;
   for (size_t at = 0; at < report.size();) {
     const size_t end = report.find("\r\n", at) + 2;
-    buffered += end - at;
+    if (end / kBlock > at / kBlock && end / kBlock * kBlock > room) return "WRITE";
     at = end;
-    if (buffered >= textio::ReportFile::kBufferSize) {
-      if (written + buffered > room) return "WRITE";
-      written += buffered;
-      buffered = 0;
-    }
   }
-  return written + buffered > room ? "CLOSE" : "";
+  return report.size() > room ? "CLOSE" : "";
 }
 
 Launch session_in(const Folder& dir) {
