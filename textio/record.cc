@@ -36,11 +36,9 @@ class StdoutSink : public ByteSink {
   WriteBuffer buf_;
 };
 
-}  // namespace
-
-namespace {
-// How much of a write buffer a first put has.
+// How much of a write buffer a first put has: a page.
 constexpr size_t kFirstPart = 4096;
+
 }  // namespace
 
 void WriteBuffer::copy_in(std::string_view first, std::string_view second) {

@@ -86,9 +86,11 @@ void echo_rows(Console& con, ReportFile& report, std::string_view lines, size_t 
 // before the next boundary is a copy; one that reaches it writes the file
 // through the last boundary that it reaches and keeps the rest. So the file
 // is written at the put that reaches a boundary, as far as that boundary.
-//   puts of kSize - 3 bytes, then of 5 -> kSize bytes written at the second
-//   put, 2 kept; a flush() of those 2 -> the next boundary is kSize - 2 on
-//   puts of 3 * kSize + 1 bytes        -> 3 * kSize written, 1 kept
+//   a put of kSize - 3 bytes, then of 5 -> kSize bytes written at the second,
+//                                          2 kept
+//   then a flush()                      -> those 2 written, the next boundary
+//                                          kSize - 2 bytes on
+//   a put of 3 * kSize + 1 bytes        -> 3 * kSize written, 1 kept
 // The memory is had as the puts need it: a page at the first put, the rest
 // when that is full (mapped at once), so that a buffer of static storage
 // costs nothing at start and one that takes a few lines touches one page.

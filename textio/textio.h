@@ -8,6 +8,7 @@
 //   failure.h  failure reports, statement positions, the plain stop
 //   guard.h    guarded integers, arrays and floating-point checks
 //   files.h    opening files, closing them at the end of a run
+//   pages.h    mapping at once the pages that a pass is about to fill
 //   interrupt.h  SIGINT, SIGTERM and SIGHUP end the run as at any end
 //   display.h  the display's hooks into the console, keyboard and run
 //   run.h      the top of a run
@@ -21,6 +22,7 @@
 #include "textio/files.h"
 #include "textio/guard.h"
 #include "textio/interrupt.h"
+#include "textio/pages.h"
 #include "textio/reader.h"
 #include "textio/record.h"
 #include "textio/run.h"
