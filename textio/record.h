@@ -92,12 +92,12 @@ void echo_rows(Console& con, ReportFile& report, std::string_view lines, size_t 
 //                                          kSize - 2 bytes on
 //   a put of 3 * kSize + 1 bytes        -> 3 * kSize written, 1 kept
 // The memory is had as the puts need it: a page at the first put, the rest
-// when that is full (mapped at once), so that a buffer of static storage
-// costs nothing at start and one that takes a few lines touches one page.
+// when that is full (mapped at once), so that a buffer that takes a few
+// lines touches one page.
 class WriteBuffer {
  public:
   static constexpr size_t kSize = 65536;
-  constexpr WriteBuffer() = default;
+  WriteBuffer() = default;
   // Copies `bytes` in, or writes as above. false, with *err set, when a
   // write failed; what was in the buffer is dropped then.
   bool put(int fd, std::string_view bytes, int* err) {

@@ -3,10 +3,9 @@
 
 namespace trendln {
 namespace {
-// Static storage, not a heap block made at start, and constant-initialized:
-// no constructor writes its zeros at start, so a short run touches (and so
-// pages in) only the few entries it uses.
-constinit Storage g_storage;
+// Static storage, not a heap block made at start: a short run touches (and
+// so pages in) only the few entries it uses.
+Storage g_storage;
 }  // namespace
 
 Storage& storage() { return g_storage; }
