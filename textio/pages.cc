@@ -22,4 +22,10 @@ void map_for_writing(const void* data, size_t bytes) {
 #endif
 }
 
+void MappedPrefix::map_to(const void* data, size_t bytes) {
+  if (bytes <= mapped_) return;
+  map_for_writing(static_cast<const char*>(data) + mapped_, bytes - mapped_);
+  mapped_ = bytes;
+}
+
 }  // namespace textio

@@ -24,6 +24,20 @@ constexpr size_t kMinMappedPages = 8;
 //   map_for_writing(a, 8000)      -> nothing done
 void map_for_writing(const void* data, size_t bytes);
 
+// How far an array has been mapped from its start, for an array that passes
+// fill from the start to a point that grows: map_to(data, bytes) maps, as
+// map_for_writing() does, what lies between the furthest point mapped so far
+// and `bytes`, and nothing when `bytes` is not beyond it. Pages once mapped
+// stay so, whatever the array holds later.
+//   m.map_to(a, 64 KB) -> a's first 64 KB mapped;  m.map_to(a, 32 KB) -> nothing
+class MappedPrefix {
+ public:
+  void map_to(const void* data, size_t bytes);
+
+ private:
+  size_t mapped_ = 0;
+};
+
 }  // namespace textio
 
 #endif  // TEXTIO_PAGES_H_

@@ -52,5 +52,31 @@ TEST(PagesTest, ManyPagesAreMappedAtOnceAndFewAreLeft) {
 #endif
 }
 
+// A prefix grows: each call maps only what lies beyond the furthest point.
+TEST(PagesTest, APrefixMapsOnlyWhatItHasNotMapped) {
+#ifndef MADV_POPULATE_WRITE
+  GTEST_SKIP() << "no MADV_POPULATE_WRITE on this system";
+#else
+  const auto page = static_cast<size_t>(getpagesize());
+  void* m = mmap(nullptr, 64 * page, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+  ASSERT_NE(m, MAP_FAILED);
+  char* p = static_cast<char*>(m);
+  MappedPrefix prefix;
+  const struct {
+    size_t bytes, resident;
+  } steps[] = {
+      {16 * page, 16},
+      {8 * page, 16},   // short of the mark: nothing
+      {20 * page, 16},  // 4 pages more: too few, left to the faults of the pass
+      {40 * page, 36},  // the 20 beyond the mark; the 4 below it stay the pass's
+  };
+  for (const auto& s : steps) {
+    prefix.map_to(p, s.bytes);
+    EXPECT_EQ(resident(p, 64), s.resident) << "after map_to " << s.bytes / page << " pages";
+  }
+  munmap(m, 64 * page);
+#endif
+}
+
 }  // namespace
 }  // namespace textio

@@ -8,7 +8,6 @@
 #include <cstring>
 
 #include "textio/guard.h"
-#include "textio/pages.h"
 
 namespace trendln {
 namespace {
@@ -76,10 +75,7 @@ void PowerRows::extend(size_t i, int32_t m, textio::Where where) {
 }
 
 void PowerRows::map(int32_t m) {
-  const auto end = static_cast<size_t>(m * count_);
-  if (end <= mapped_) return;
-  textio::map_for_writing(&rows_[mapped_], (end - mapped_) * sizeof(double));
-  mapped_ = end;
+  mapped_.map_to(rows_.data(), static_cast<size_t>(m * count_) * sizeof(double));
 }
 
 void PowerRows::prepare(int32_t m, textio::Where where) {

@@ -23,6 +23,7 @@
 #include <cstdint>
 
 #include "textio/failure.h"
+#include "textio/pages.h"
 #include "trendln/storage.h"
 
 namespace trendln {
@@ -87,8 +88,8 @@ class PowerRows {
   void extend(size_t i, int32_t m, textio::Where where);
 
   int32_t count_ = 0;
-  int32_t known_ = 0;  // rows 1..known_ are known
-  size_t mapped_ = 0;  // rows_[0..mapped_) were mapped: pages stay mapped
+  int32_t known_ = 0;            // rows 1..known_ are known
+  textio::MappedPrefix mapped_;  // of rows_
   uint32_t generation_ = 0;
   std::array<double, kMaxPoints> bases_{};
   std::array<long double, kMaxPoints> log2_abs_{};

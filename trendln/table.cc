@@ -56,7 +56,7 @@ struct Rows {
   // The bits that each row's start was made from.
   std::array<uint64_t, kMaxPoints> x, y;
   std::array<bool, kMaxPoints> made{};
-  size_t mapped = 0;  // lines of rows 1..mapped were mapped: pages stay so
+  textio::MappedPrefix mapped;  // of lines
 };
 
 Rows& rows() {
@@ -68,10 +68,7 @@ Rows& rows() {
 // least): the pages of their lines at once (textio/pages.h).
 void map_rows(int32_t n) {
   Rows& r = rows();
-  const auto rows_needed = static_cast<size_t>(n);
-  if (rows_needed <= r.mapped) return;
-  textio::map_for_writing(&r.lines[r.mapped * kLine], (rows_needed - r.mapped) * kLine);
-  r.mapped = rows_needed;
+  r.mapped.map_to(r.lines.data(), static_cast<size_t>(n) * kLine);
 }
 
 // The row of point i (1..kMaxPoints) laid out in rows(); returns its line.
