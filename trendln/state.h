@@ -1,9 +1,9 @@
 // SPDX-License-Identifier: MIT
 // The run-wide state of trendln, and of a whole run.
 //
-// trendln's own state is the run's storage (storage.h), the remembered
-// powers (powers.h), the stable solve's work for the loaded points
-// (stable.h) and the session log (log.h). A whole run also leaves state in
+// trendln's own state is the run's storage (storage.h, which owns the
+// stable solve's work for the loaded points, lsq/solver.h), the remembered
+// powers (powers.h) and the session log (log.h). A whole run also leaves state in
 // the libraries below: reset_run() puts every library back, so that whatever runs the program, or
 // a part of it, more than once in a process (the tests' fixtures, the
 // fuzzers, the benchmarks) starts each run from the one list.

@@ -18,10 +18,11 @@ namespace trendln {
 
 // Storing a result: the arithmetic of an expression is carried in extended
 // precision (Ext) and the result rounded once, to the double it is stored in.
-using Ext = long double;
+using textio::Ext;
 using textio::store;
 
-constexpr int kMaxPoints = 1000;
+// The most points a run loads: as many as the stable solve takes.
+using lsq::kMaxPoints;
 constexpr int kMaxOrder = 15;
 constexpr int kPowSums = 100;  // power-sum tables are indexed 0..100
 constexpr int kMaxPower = 30;  // of which 0..30 are filled
@@ -77,10 +78,15 @@ struct Storage {
   PowerSums sums;
   Fit fit;
   textio::ReportFile report;
+  // The stable solve of the points, and what it keeps between fit passes
+  // (trendln/stable.h loads it). Its work arrays are zeros until a solve
+  // uses them: static storage that costs no space in the program's file.
+  lsq::Solver solver;
 };
 
 // The run's storage. reset_storage() returns it to the start state (all zero,
-// report file closed); runs in a process reset it through state.h.
+// report file closed, the solver with no points); runs in a process reset it
+// through state.h.
 Storage& storage();
 void reset_storage();
 
