@@ -75,8 +75,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   solver.load(xs, ys);
   // The steps paused at the first chance, then resumed; and once more
   // without a pause, which must give the same fit bit for bit.
-  const lsq::Fit paused =
-      solver.fit_until(m, [](const lsq::Fit&) { return true; });
+  const lsq::Fit paused = solver.fit_until(m, [](const lsq::Fit&) { return true; });
   const lsq::Fit fit = solver.fit(m);
   solver.forget_fits();
   const lsq::Fit straight = solver.fit(m);

@@ -14,8 +14,7 @@
 namespace lsq {
 
 // residual_pass() with fused products.
-Pass residual_pass_fused(const Work& w, const std::array<Wide, kMaxTerms>& b, int32_t n,
-                         bool zero);
+Pass residual_pass_fused(const Work& w, const std::array<Wide, kMaxTerms>& b, int32_t n, bool zero);
 
 }  // namespace lsq
 

@@ -36,11 +36,9 @@ void powers_of(Work& w, int32_t i) {
   }
 }
 
-
 // The pass with split products, point by point: the fused pass's
 // operations in their plainest order.
-Pass split_pass(const Work& w, const std::array<Wide, kMaxTerms>& b, int32_t n,
-                         bool zero) {
+Pass split_pass(const Work& w, const std::array<Wide, kMaxTerms>& b, int32_t n, bool zero) {
   Pass p;
   std::array<double, kMaxTerms> ab{};
   for (int32_t j = 0; j < n; ++j) ab[j] = std::fabs(b[j].hi) * (1 + 0x1p-52);

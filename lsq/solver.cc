@@ -20,8 +20,7 @@ namespace {
 // to write all of them (mapping pages that are there is cheaper than a
 // fault, but not free, so each array keeps how far it was mapped).
 template <class T, size_t kSize>
-void map_rows(textio::MappedPrefix& mapped, std::array<T, kSize>& a, int32_t n,
-              size_t row_length) {
+void map_rows(textio::MappedPrefix& mapped, std::array<T, kSize>& a, int32_t n, size_t row_length) {
   mapped.map_to(a.data(), static_cast<size_t>(n) * row_length * sizeof(T));
 }
 

@@ -247,7 +247,8 @@ TEST(Solver, FitsKeepTheirBits) {
   ASSERT_EQ(want.size(), lines.size()) << path;
   int changed = 0;
   for (size_t i = 0; i < lines.size(); ++i) {
-    if (lines[i] != want[i] && ++changed <= 10) ADD_FAILURE() << "was " << want[i] << ", now " << lines[i];
+    if (lines[i] != want[i] && ++changed <= 10)
+      ADD_FAILURE() << "was " << want[i] << ", now " << lines[i];
   }
   EXPECT_EQ(changed, 0) << "fits changed";
   EXPECT_EQ(all, 9535513592567785517u);

@@ -130,8 +130,8 @@ struct Work {
   double ymax = 0;                // the largest |y| as scaled
   // How far each array over the points has been mapped (textio/pages.h):
   // kept across point sets, since pages once mapped stay so.
-  textio::MappedPrefix mapped_t_hi, mapped_t_lo, mapped_y, mapped_v_hi, mapped_v_lo, mapped_pw_hi, mapped_pw_lo,
-      mapped_apw;
+  textio::MappedPrefix mapped_t_hi, mapped_t_lo, mapped_y, mapped_v_hi, mapped_v_lo, mapped_pw_hi,
+      mapped_pw_lo, mapped_apw;
   // The first step of every order starts from b = 0, so its residual is y
   // and its g = V'y: the same, term by term, for every order. It is had once,
   // for all usable columns, at the first fit that needs it.

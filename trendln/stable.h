@@ -22,8 +22,7 @@ lsq::Solver& stable_solver();
 
 inline StableFit stable_fit(int32_t m) { return stable_solver().fit(m); }
 
-inline StableFit stable_fit_until(int32_t m,
-                                  const std::function<bool(const StableFit&)>& settled) {
+inline StableFit stable_fit_until(int32_t m, const std::function<bool(const StableFit&)>& settled) {
   return stable_solver().fit_until(m, settled);
 }
 
