@@ -31,7 +31,8 @@
 // Points with fewer than n distinct x values have no unique fit. A problem so
 // ill-conditioned that the bound cannot be had (|F - I| >= 1/2) counts as
 // having none either. The solver raises no failure: it leaves the
-// floating-point status flags as it found them.
+// floating-point status flags as it found them. It takes up to kMaxPoints
+// points and fits orders up to kMaxTerms - 1 (both in work.h).
 #ifndef LSQ_SOLVER_H_
 #define LSQ_SOLVER_H_
 
