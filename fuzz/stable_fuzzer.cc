@@ -66,7 +66,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     points.emplace_back(x, y);
   }
   // In static storage, as the program's solver is: its work starts as zeros.
-  static lsq::Solver solver;
+  static lsq::Workspace<kMaxPoints> arrays;
+  static lsq::Solver solver(arrays);
   std::vector<double> xs, ys;
   for (const auto& [x, y] : points) {
     xs.push_back(x);

@@ -88,7 +88,9 @@ struct EvenOdd {
 // What a pass needs of each point's residual r: its parts, and |r| rounded
 // up, one array each.
 struct Residuals {
-  std::array<double, kMaxPoints> hi, lo, size;
+  double* hi;
+  double* lo;
+  double* size;
 };
 
 // The fit's values and residuals r = y - (even + odd) of eight points from
@@ -101,7 +103,8 @@ struct Residuals {
 // twice: b[j], b[j + 1], b[j], b[j + 1] from index 2j.
 [[gnu::target("fma,avx2")]] void residuals_of_eight_avx(const Work& w, int32_t i,
                                                         const double* b2_hi, const double* b2_lo,
-                                                        Wide b_last, int32_t n, Residuals& r) {
+                                                        Wide b_last, int32_t n,
+                                                        const Residuals& r) {
   constexpr int kVectors = 4;
   const double* pw_hi = &w.pw_hi[static_cast<size_t>(i) * kMaxTerms];
   const double* pw_lo = &w.pw_lo[static_cast<size_t>(i) * kMaxTerms];
@@ -197,7 +200,7 @@ template <int kVectors>
       b2_lo[static_cast<size_t>(2 * j + k)] = b_lo[static_cast<size_t>(j + k % 2)];
     }
   }
-  Residuals r;
+  const Residuals r{w.r_hi.data(), w.r_lo.data(), w.r_size.data()};
   int32_t i = 0;
   if (zero) {
     for (; i < w.n; ++i) {
@@ -255,7 +258,7 @@ template <int kVectors>
       break;
   }
   for (int32_t j = n; j < kMaxTerms; ++j) p.g[j] = Wide{};
-  sum_sizes(w, r.size.data(), n, p.size);
+  sum_sizes(w, r.size, n, p.size);
   p.dr = std::sqrt(dr2) * kSlack;
   return p;
 }

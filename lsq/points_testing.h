@@ -43,11 +43,16 @@ inline PointList random_points(std::mt19937_64& rng) {
   return points;
 }
 
-// A solver (value-initialized, as one in static storage starts) and the
+// The most points of the tests' solvers: as many as the program takes.
+constexpr int kMaxPoints = 1000;
+
+// A solver (its arrays value-initialized, as in static storage) and the
 // points it was given, which it keeps views of.
 class PointSolver {
  public:
-  PointSolver() : solver_(std::make_unique<Solver>()) {}
+  PointSolver()
+      : arrays_(std::make_unique<Workspace<kMaxPoints>>()),
+        solver_(std::make_unique<Solver>(*arrays_)) {}
 
   Solver& load(const PointList& points) {
     x_.clear();
@@ -64,6 +69,7 @@ class PointSolver {
   Solver* operator->() { return solver_.get(); }
 
  private:
+  std::unique_ptr<Workspace<kMaxPoints>> arrays_;
   std::unique_ptr<Solver> solver_;
   std::vector<double> x_, y_;
 };

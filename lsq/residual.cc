@@ -44,7 +44,7 @@ Pass split_pass(const Work& w, const std::array<Wide, kMaxTerms>& b, int32_t n, 
   for (int32_t j = 0; j < n; ++j) ab[j] = std::fabs(b[j].hi) * (1 + 0x1p-52);
   const Ext gr = gamma(3 * n + 4, kWideUnit);
   Ext dr2 = 0;
-  std::array<double, kMaxPoints> ar_of;
+  double* ar_of = w.r_size.data();
   for (int32_t i = 0; i < w.n; ++i) {
     const double* pw_hi = &w.pw_hi[static_cast<size_t>(i) * kMaxTerms];
     const double* pw_lo = &w.pw_lo[static_cast<size_t>(i) * kMaxTerms];
@@ -66,9 +66,9 @@ Pass split_pass(const Work& w, const std::array<Wide, kMaxTerms>& b, int32_t n, 
     }
     p.rss = add(p.rss, mul(r, r));
     for (int32_t j = 0; j < n; ++j) p.g[j] = add(p.g[j], mul(pw(j), r));
-    ar_of[static_cast<size_t>(i)] = std::fabs(r.hi) * (1 + 0x1p-52);
+    ar_of[i] = std::fabs(r.hi) * (1 + 0x1p-52);
   }
-  sum_sizes(w, ar_of.data(), n, p.size);
+  sum_sizes(w, ar_of, n, p.size);
   p.dr = std::sqrt(dr2) * kSlack;
   return p;
 }

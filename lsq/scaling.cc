@@ -2,15 +2,13 @@
 #include "lsq/scaling.h"
 
 #include <algorithm>
-#include <array>
 #include <cmath>
 
 namespace lsq {
 
-int32_t count_distinct(const double* x, int32_t n, double* xmin, double* xmax) {
-  std::array<double, kMaxPoints> sorted{};
-  std::copy(x, x + n, sorted.begin());
-  std::sort(sorted.begin(), sorted.begin() + n);
+int32_t count_distinct(const double* x, int32_t n, double* sorted, double* xmin, double* xmax) {
+  std::copy(x, x + n, sorted);
+  std::sort(sorted, sorted + n);
   int32_t d = n > 0 ? 1 : 0;
   for (int32_t i = 1; i < n; ++i) d += sorted[i] != sorted[i - 1] ? 1 : 0;
   *xmin = n > 0 ? sorted[0] : 0;

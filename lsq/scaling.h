@@ -17,8 +17,8 @@
 namespace lsq {
 
 // The number of distinct values among x[0..n-1], and the smallest and
-// largest of them (0 and 0 when n is 0).
-int32_t count_distinct(const double* x, int32_t n, double* xmin, double* xmax);
+// largest of them (0 and 0 when n is 0); sorted has room for n values.
+int32_t count_distinct(const double* x, int32_t n, double* sorted, double* xmin, double* xmax);
 
 // w.t, w.y, w.ymax and w.scaling of the w.n points; w.failed when a t is not
 // exact (the x range overflows).

@@ -19,8 +19,8 @@ namespace {
 // Maps the pages of the first n rows of an array at once: the solve is about
 // to write all of them (mapping pages that are there is cheaper than a
 // fault, but not free, so each array keeps how far it was mapped).
-template <class T, size_t kSize>
-void map_rows(textio::MappedPrefix& mapped, std::array<T, kSize>& a, int32_t n, size_t row_length) {
+template <class T>
+void map_rows(textio::MappedPrefix& mapped, std::span<T> a, int32_t n, size_t row_length) {
   mapped.map_to(a.data(), static_cast<size_t>(n) * row_length * sizeof(T));
 }
 
@@ -38,7 +38,7 @@ void map_work(Work& w) {
 }  // namespace
 
 void Solver::load(std::span<const double> x, std::span<const double> y) {
-  const size_t n = std::min({x.size(), y.size(), static_cast<size_t>(kMaxPoints)});
+  const size_t n = std::min({x.size(), y.size(), capacity()});
   x_ = x.first(n);
   y_ = y.first(n);
   loaded_ = true;
@@ -64,7 +64,7 @@ void Solver::prepare() {
   for (Refinement& o : w.orders) o.begun = false;
   w.n = static_cast<int32_t>(x_.size());
   double xmin = 0, xmax = 0;
-  w.distinct = count_distinct(x_.data(), w.n, &xmin, &xmax);
+  w.distinct = count_distinct(x_.data(), w.n, w.sorted.data(), &xmin, &xmax);
   w.columns = std::min(w.distinct, kMaxTerms);
   map_work(w);
   scale_points(w, x_, y_, xmin, xmax);

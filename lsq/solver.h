@@ -4,7 +4,7 @@
 // each order m (n = m + 1 coefficients) the coefficients of x^0..x^m and
 // intervals that hold the exact least-squares coefficients.
 //
-//   Solver s;  s.load(x = {1, 2, 3}, y = {1, 4, 9});
+//   Workspace<3> arrays;  Solver s(arrays);  s.load(x = {1, 2, 3}, y = {1, 4, 9});
 //   s.fit(2)  -> kFit, coef {0, 0, 1}, lo <= exact <= hi for each
 //   s.fit(3)  -> kNoUniqueFit (3 distinct x for 4 coefficients)
 //
@@ -31,12 +31,13 @@
 // Points with fewer than n distinct x values have no unique fit. A problem so
 // ill-conditioned that the bound cannot be had (|F - I| >= 1/2) counts as
 // having none either. The solver raises no failure: it leaves the
-// floating-point status flags as it found them. It takes up to kMaxPoints
-// points and fits orders up to kMaxTerms - 1 (both in work.h).
+// floating-point status flags as it found them. It fits orders up to
+// kMaxTerms - 1 (work.h) to as many points as its Workspace holds.
 #ifndef LSQ_SOLVER_H_
 #define LSQ_SOLVER_H_
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <span>
@@ -90,18 +91,48 @@ struct Options {
 // of x^k is sqrt(s^2 C[k][k]).
 using Covariance = std::array<std::array<double, kMaxTerms>, kMaxTerms>;
 
+// The arrays of a solve over up to kPoints points, about 1 KB a point. They
+// have no initial value of their own and are written before they are read:
+// in static storage they are zeros that cost no space in a program's file
+// and no page of memory that a run does not touch.
+template <size_t kPoints>
+struct Workspace {
+  static constexpr size_t kTerms = static_cast<size_t>(kPoints) * kMaxTerms;
+  std::array<double, kPoints> t_hi, t_lo, y, sorted, r_hi, r_lo, r_size;
+  std::array<double, kTerms> pw_hi, pw_lo, apw, v_hi, v_lo;
+  std::array<Ext, kTerms> v;
+};
+
 // The solve of one point set, and what it keeps between fits: the work that
 // does not depend on the order (the scaled points and the QR) is done at the
 // first fit after load(), each order's fit at its first call; both are kept
 // until the next load() or reset().
-//
-// Its work arrays (about 1 MB) have no initial value of their own: a Solver
-// in static storage starts as zeros that cost no space in a program's file
-// and no page of memory that a run does not touch (a Solver elsewhere must be
-// value-initialized, as by std::make_unique<Solver>()).
 class Solver {
  public:
-  // Takes the points: x[i], y[i] for i < min(x.size(), y.size(), kMaxPoints).
+  // A solver whose work is in `arrays`, which must outlive it; it takes up
+  // to kPoints points.
+  template <size_t kPoints>
+  explicit Solver(Workspace<kPoints>& arrays) {
+    Work& w = work_;
+    w.t_hi = arrays.t_hi;
+    w.t_lo = arrays.t_lo;
+    w.y = arrays.y;
+    w.sorted = arrays.sorted;
+    w.r_hi = arrays.r_hi;
+    w.r_lo = arrays.r_lo;
+    w.r_size = arrays.r_size;
+    w.pw_hi = arrays.pw_hi;
+    w.pw_lo = arrays.pw_lo;
+    w.apw = arrays.apw;
+    w.v_hi = arrays.v_hi;
+    w.v_lo = arrays.v_lo;
+    w.v = arrays.v;
+  }
+
+  // The most points it takes.
+  size_t capacity() const { return work_.t_hi.size(); }
+
+  // Takes the points: x[i], y[i] for i < min(x.size(), y.size(), capacity()).
   // The views must stay valid, and their values unchanged, until the next
   // load() or reset(). Forgets the work kept for earlier points.
   void load(std::span<const double> x, std::span<const double> y);

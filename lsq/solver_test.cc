@@ -299,8 +299,8 @@ TEST(Solver, TooFewDistinctX) {
   EXPECT_EQ(s.fit(15).status, Fit::Status::kNoUniqueFit);
 }
 
-// The views cover the points that both give, at most kMaxPoints; a reset
-// solver has none.
+// The views cover the points that both give, at most the solver's capacity;
+// a reset solver has none.
 TEST(Solver, TakesThePointsOfBothViews) {
   PointSolver solver;
   const std::vector<double> x = {1, 2, 3, 4}, y = {1, 4, 9};
@@ -308,6 +308,7 @@ TEST(Solver, TakesThePointsOfBothViews) {
   EXPECT_EQ(solver->x().size(), 3U);
   EXPECT_EQ(solver->distinct_x(), 3);
   EXPECT_EQ(solver->fit(2).coef[2], 1);
+  EXPECT_EQ(solver->capacity(), static_cast<size_t>(kMaxPoints));
   const std::vector<double> many(kMaxPoints + 5, 1.0);
   solver->load(many, many);
   EXPECT_EQ(solver->y().size(), static_cast<size_t>(kMaxPoints));

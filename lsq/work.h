@@ -9,6 +9,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <limits>
+#include <span>
 #include <type_traits>
 
 #include "lsq/wide.h"
@@ -22,9 +23,8 @@ static_assert(std::numeric_limits<long double>::digits == 64,
 
 using textio::Ext;
 
-// The most coefficients (order 15) and points that a solve takes.
+// The most coefficients (order 15) that a solve takes.
 constexpr int kMaxTerms = 16;
-constexpr int kMaxPoints = 1000;
 
 // The unit roundoff of long double, and the constants of the error bounds.
 constexpr Ext kUnit = 0x1p-64L;
@@ -101,9 +101,9 @@ struct Refinement {
   Ext last = 0;  // the worst bound of the step before
 };
 
-// The arrays over the points have no initial value (see Solver): they are
-// written before they are read, rows 0..n-1 and as many columns as the pass
-// uses.
+// The arrays over the points are the owner's (Workspace, solver.h): they
+// are written before they are read, rows 0..n-1 and as many columns as the
+// pass uses.
 struct Work {
   bool ready = false;
   bool failed = false;  // the scaled points are not exact, or overflow
@@ -111,19 +111,21 @@ struct Work {
   int32_t distinct = 0;
   int32_t columns = 0;  // usable columns of the QR
   Scaling scaling;
-  // t as wide values, the high and the low parts apart (a Wide has an
-  // initial value of its own, which an array of them would write at start).
-  std::array<double, kMaxPoints> t_hi, t_lo;
-  std::array<double, kMaxPoints> y;
+  // t as wide values, the high and the low parts apart.
+  std::span<double> t_hi, t_lo;
+  std::span<double> y;
   // The powers t^j in wide precision by repeated products, point by point.
   // Held as two arrays, the high and the low parts, so that the pass over the
   // terms of a point runs on whole vectors of them.
-  std::array<double, static_cast<size_t>(kMaxPoints) * kMaxTerms> pw_hi, pw_lo;
-  std::array<double, static_cast<size_t>(kMaxPoints) * kMaxTerms> apw;  // |t|^j, rounded up
+  std::span<double> pw_hi, pw_lo;
+  std::span<double> apw;  // |t|^j, rounded up
   // The QR's work matrix, column-major with columns n long: as pairs of
   // doubles (SplitCells) or, where those cannot hold it, as extended values.
-  std::array<double, static_cast<size_t>(kMaxPoints) * kMaxTerms> v_hi, v_lo;
-  std::array<Ext, static_cast<size_t>(kMaxPoints) * kMaxTerms> v;
+  std::span<double> v_hi, v_lo;
+  std::span<Ext> v;
+  // Scratch over the points: the sorted x (scaling), and a pass's residuals
+  // (r_hi, r_lo) and their sizes |r| rounded up.
+  std::span<double> sorted, r_hi, r_lo, r_size;
   Ext r[kMaxTerms][kMaxTerms]{};
   Ext x[kMaxTerms][kMaxTerms]{};  // the computed inverse of r
   Ext colnorm[kMaxTerms]{};       // |v_j| of the matrix before the QR

@@ -21,8 +21,7 @@ namespace trendln {
 using textio::Ext;
 using textio::store;
 
-// The most points a run loads: as many as the stable solve takes.
-using lsq::kMaxPoints;
+constexpr int kMaxPoints = 1000;
 constexpr int kMaxOrder = 15;
 constexpr int kPowSums = 100;  // power-sum tables are indexed 0..100
 constexpr int kMaxPower = 30;  // of which 0..30 are filled
@@ -81,7 +80,8 @@ struct Storage {
   // The stable solve of the points, and what it keeps between fit passes
   // (trendln/stable.h loads it). Its work arrays are zeros until a solve
   // uses them: static storage that costs no space in the program's file.
-  lsq::Solver solver;
+  lsq::Workspace<kMaxPoints> solver_arrays;
+  lsq::Solver solver{solver_arrays};
 };
 
 // The run's storage. reset_storage() returns it to the start state (all zero,
