@@ -16,8 +16,10 @@
 // for bit; every residual bound holds the exact residual; no floating-point
 // flag is left raised; nothing else may come out but a fit, no unique fit, a
 // problem too ill-conditioned to bound, or (only where an exact coefficient
-// lies near or beyond the ends of the double range, or the problem is so
-// ill-conditioned that a bound does) a failed one.
+// lies near or beyond the ends of the double range, where max|y| over the x
+// scale to a power does, or where the problem is so ill-conditioned that a
+// bound may) a failed one.
+#include <algorithm>
 #include <bit>
 #include <cfenv>
 #include <cmath>
@@ -118,9 +120,24 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   for (const mpq_class& c : exact) {
     in_range = in_range && (c == 0 || (abs(c) < 0x1p1000 && abs(c) > 0x1p-1000));
   }
-  // An ill-conditioned fit near the top of the range may have bounds beyond
-  // it: only a well-conditioned one must be had.
-  if (fit.status == Status::kFailed && in_range && fit.cond < 1e8) {
+  // The sizes the solve works with, max|y| over the x scale to each power
+  // (2^(yexp - j xexp) with c folded in), bound the intervals it can give:
+  // where they leave the double range, or the problem is ill-conditioned,
+  // the bound may too, and the fit may fail.
+  double xmin = points.empty() ? 0 : points[0].first, xmax = xmin, ymax = 0;
+  for (const auto& [x, y] : points) {
+    xmin = std::min(xmin, x);
+    xmax = std::max(xmax, x);
+    ymax = std::max(ymax, std::fabs(y));
+  }
+  const double c = (xmin + xmax) / 2;
+  const double half = std::max(xmax - c, c - xmin);
+  const int xexp = half > 0 ? std::ilogb(half) + 1 : 0;
+  const int cexp = std::fabs(c) >= 1 ? std::ilogb(c) + 1 : 0;
+  const int yexp = ymax > 0 ? std::ilogb(ymax) + 1 : 0;
+  int reach = 0;
+  for (int j = 0; j <= m; ++j) reach = std::max(reach, yexp + j * (cexp - xexp));
+  if (fit.status == Status::kFailed && in_range && reach < 960 && fit.cond < 1e8) {
     fuzz::fault(where + ": the solve failed");
   }
   if (fit.status != Status::kFit) return 0;

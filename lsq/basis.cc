@@ -157,22 +157,28 @@ void to_x_powers(const Scaling& s, int32_t m, const std::array<Wide, kMaxTerms>&
   }
   const Ext shift = gamma(3 * (m + 1), kPairUnit);
   for (int32_t k = 0; k <= m; ++k) {
-    const Ext bound =
-        kSafety * (se[k] + shift * sa[k] + 0x1p-120L * std::fabs(ax[k].hi)) * kSlack;
-    const auto nearest = static_cast<double>(ax[k].hi + ax[k].lo);
-    if (!std::isfinite(bound) || !std::isfinite(ax[k].hi) || !std::isfinite(nearest)) {
+    const Ext bound = kSafety * (se[k] + shift * sa[k] + 0x1p-120L * std::fabs(ax[k].hi)) * kSlack;
+    auto nearest = static_cast<double>(ax[k].hi + ax[k].lo);
+    if (!std::isfinite(bound) || !std::isfinite(ax[k].hi)) {
       fit.status = Fit::Status::kFailed;
       return;
     }
     const ExtPair low = pair_add(ax[k], {-bound, 0});
     const ExtPair high = pair_add(ax[k], {bound, 0});
     outward(low.hi, low.lo, high.hi, high.lo, &fit.lo[k], &fit.hi[k]);
-    // An end beyond the double range only for a coefficient at its top,
-    // known to far more digits than a double holds.
-    if ((!std::isfinite(fit.lo[k]) || !std::isfinite(fit.hi[k])) &&
-        !(bound <= 0x1p-40L * std::fabs(ax[k].hi))) {
-      fit.status = Fit::Status::kFailed;
-      return;
+    // An end beyond the double range for a coefficient at the top of the
+    // range, known to far more digits than a double holds; or for one whose
+    // bound is that large but whose interval holds 0 (tiny x at a high
+    // order): it is shown as 0, and the table's check against the fitted
+    // values, which do not depend on it, tells whether that will do.
+    const bool holds_zero = low.hi <= 0 && high.hi >= 0;
+    if (!std::isfinite(fit.lo[k]) || !std::isfinite(fit.hi[k]) || !std::isfinite(nearest)) {
+      if (holds_zero) {
+        if (!std::isfinite(nearest)) nearest = 0;
+      } else if (!(bound <= 0x1p-40L * std::fabs(ax[k].hi)) || !std::isfinite(nearest)) {
+        fit.status = Fit::Status::kFailed;
+        return;
+      }
     }
     fit.nearest[k] = nearest;
     fit.spread[k] = (bound + std::fabs((ax[k].hi - nearest) + ax[k].lo)) * kSlack;

@@ -28,8 +28,15 @@ TEST(Goodness, Figures) {
       {"two points, a line", {{0, 1}, {1, 2}}, 1, 0, 1, nan, 0, 0, 0},
       // Residuals that the mean in double would lose (2^60 + 256/3 is none):
       // -256/3, 512/3, -256/3.
-      {"cancellation", {{0, 0x1p60}, {1, 0x1p60 + 256}, {2, 0x1p60}}, 0, 393216.0 / 9, 0, 0,
-       std::sqrt(393216.0 / 27), 512.0 / 3, 1},
+      {"cancellation",
+       {{0, 0x1p60}, {1, 0x1p60 + 256}, {2, 0x1p60}},
+       0,
+       393216.0 / 9,
+       0,
+       0,
+       std::sqrt(393216.0 / 27),
+       512.0 / 3,
+       1},
       // Sums of squares beyond the double range: rss 2E308 has no double,
       // what comes from it has.
       {"huge", {{0, 1e154}, {1, -1e154}}, 0, nan, 0, 0, 1e154, 1e154, 0},

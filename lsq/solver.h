@@ -59,10 +59,11 @@ struct Fit {
   // Index k belongs to x^k. coef is the double nearest to the computed
   // coefficient, or 0 where the interval holds 0; [lo, hi] holds the exact
   // least-squares coefficient of the points as doubles.
-  // An end beyond the double range is infinite, only for a coefficient at
-  // the top of the range, known far closer than the double next to it.
+  // An end beyond the double range is infinite: for a coefficient at the
+  // top of the range, known far closer than the double next to it, or for
+  // one whose interval holds 0 but whose bound has no double (coef 0).
   // nearest is the double nearest to the computed coefficient, also where
-  // coef is 0.
+  // coef is 0 (0 where that has no double and the interval holds 0).
   std::array<double, kMaxTerms> coef{}, lo{}, hi{}, nearest{};
   // The exact coefficient lies within spread of nearest: the interval before
   // its ends were rounded to doubles (which, near 0 or at the top of the

@@ -8,9 +8,9 @@
 #include <cstdlib>
 #include <string>
 
+#include "lsq/solver.h"
 #include "textio/fields.h"
 #include "textio/guard.h"
-#include "lsq/solver.h"
 #include "trendln/stable.h"
 #include "trendln/storage.h"
 #include "trendln/table.h"
@@ -105,8 +105,8 @@ Departure table_departure(int32_t m) {
     const Ext y = p.y.data()[i];
     const Ext r = std::ldexp(lsq::narrow(res.r[at]), res.yexp);
     fitted[at] = y - r;
-    bound[at] = (std::ldexp(res.bound[at], res.yexp) +
-                 4 * kUnit * (std::fabs(y) + std::fabs(r))) * (1 + 4 * kUnit);
+    bound[at] = (std::ldexp(res.bound[at], res.yexp) + 4 * kUnit * (std::fabs(y) + std::fabs(r))) *
+                (1 + 4 * kUnit);
     largest = std::fmax(largest, std::fabs(fitted[at]) + bound[at]);
   }
   const Ext tolerance = print_tolerance(largest);
@@ -145,7 +145,8 @@ Drift printed_drift() {
     }
   }
   drift.by = static_cast<double>(worst);
-  drift.off = std::isfinite(drift.by) && worst - worst_error > std::fmax(print_tolerance(largest), misfit);
+  drift.off =
+      std::isfinite(drift.by) && worst - worst_error > std::fmax(print_tolerance(largest), misfit);
   return drift;
 }
 

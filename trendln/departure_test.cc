@@ -26,11 +26,11 @@ TEST(ExtendedFieldTest, IsTheFieldOfADouble) {
     long double v;
     const char* field;
   } cases[] = {
-      {0.123456785L, "   .12345679E+00"},   // through 16 digits ...850, then half up
-      {0x1p-1074L, "   .49406565-323"},     // the smallest subnormal
+      {0.123456785L, "   .12345679E+00"},  // through 16 digits ...850, then half up
+      {0x1p-1074L, "   .49406565-323"},    // the smallest subnormal
       {-1.7976931348623157e308L, "  -.17976931+309"},
-      {2e308L, "   .20000000+309"},          // no double holds it
-      {9.999999995L, "   .10000000E+02"},    // the carry into the exponent
+      {2e308L, "   .20000000+309"},        // no double holds it
+      {9.999999995L, "   .10000000E+02"},  // the carry into the exponent
       {0, "   .00000000E+00"},
   };
   for (const auto& c : cases) EXPECT_EQ(extended_field(c.v), c.field) << static_cast<double>(c.v);
@@ -61,7 +61,8 @@ TEST_F(DepartureTest, TheTableOfYearsAtHighOrdersDeparts) {
     f.m = order;
     const StableFit fit = stable_fit(order);
     ASSERT_EQ(fit.status, StableFit::Status::kFit);
-    for (int32_t j = 1; j <= order + 1; ++j) f.coef(j) = fit.nearest[static_cast<size_t>(order + 1 - j)];
+    for (int32_t j = 1; j <= order + 1; ++j)
+      f.coef(j) = fit.nearest[static_cast<size_t>(order + 1 - j)];
     const Departure d = table_departure(order);
     EXPECT_TRUE(d.evaluated);
     EXPECT_EQ(d.departs, departs) << "order " << order;

@@ -10,8 +10,9 @@
 //    "coefficients":[1,2],"shown_coefficients":[1,1.9999999999999998],
 //    "intervals":[[0.9999999999999999,1.0000000000000002],
 //    [1.9999999999999998,2.0000000000000004]],"condition_number":2.8577380332496403,
-//    "dof":1,"rss":0,"r2":1,"adjusted_r2":null,"rms_error":0,
-//    "max_abs_residual":0,"max_residual_x":0,"standard_errors":[0,0]}
+//    "dof":1,"rss":1.105429575052089e-75,"r2":1,"adjusted_r2":1,
+//    "rms_error":1.9195742366925093e-38,"max_abs_residual":2.350988701644575e-38,
+//    "max_residual_x":0,"standard_errors":[3.0351133628637455e-38,2.350988701644575e-38]}
 //   {"record":"end","how":"normal","status":0}
 //   {"record":"end","how":"signal","signal":2,"status":130}     (Ctrl-C)
 //
