@@ -22,6 +22,9 @@ using Ld = long double;
 using textio::Ext;
 
 constexpr Ld kUnit = 0x1p-64L;
+// The rows of the plot's raster: a curve off by less than the y range over
+// this is drawn on the same pixels.
+constexpr Ld kPlotRows = 350;
 
 // The table's calculated y at the points, as test_table() shows them; false
 // when their evaluation fails.
@@ -132,10 +135,13 @@ Drift printed_drift() {
   std::array<Ld, kMaxTerms> printed{};
   for (int32_t j = 1; j <= n; ++j) printed[static_cast<size_t>(n - j)] = printed_value(f.coef(j));
   Ld largest = 0, misfit = 0, worst = 0, worst_error = 0;
+  Ld low = HUGE_VALL, high = -HUGE_VALL;
   for (int32_t i = 0; i < p.n; ++i) {
     const auto at = static_cast<size_t>(i);
     largest = std::fmax(largest, std::fabs(Ld{calc[at]}));
     misfit = std::fmax(misfit, std::fabs(Ld{p.y.data()[i]} - calc[at]));
+    low = std::fmin(low, Ld{calc[at]});
+    high = std::fmax(high, Ld{calc[at]});
     Ld error = 0;
     const Ld apart = std::fabs(horner(printed, f.m, p.x.data()[i], &error) - calc[at]);
     if (apart > worst) {
@@ -145,8 +151,9 @@ Drift printed_drift() {
     }
   }
   drift.by = static_cast<double>(worst);
-  drift.off =
-      std::isfinite(drift.by) && worst - worst_error > std::fmax(print_tolerance(largest), misfit);
+  drift.off = std::isfinite(drift.by) &&
+              worst - worst_error >
+                  std::fmax(std::fmax(print_tolerance(largest), misfit), (high - low) / kPlotRows);
   return drift;
 }
 

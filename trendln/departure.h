@@ -49,12 +49,14 @@ Departure table_departure(int32_t m);
 // The equation as printed against its own table: the largest difference
 // between the polynomial of the 8-digit prints and the calculated y, over
 // the points, and the x of the first point where it is taken. `off` when
-// that is, for certain, more than the table can show: more than
-// print_tolerance(the largest |calculated y|) and more than the fit itself
-// misses a point by (the largest |y - calculated y|), which the table shows
-// beside it. Nothing is off when the table cannot be evaluated.
-//   years 1980..2020, order 2: off by 4E-4, misses by 0.5     -> not off
-//   monthly years 1959..1997, order 4: off by 20.6, misses by 3 -> off
+// that is, for certain, more than anything the table and the plot show: more
+// than print_tolerance(the largest |calculated y|), more than the fit itself
+// misses a point by (the largest |y - calculated y|, which the table shows
+// beside it), and more than a row of the plot's 350 (the range of the
+// calculated y over 350). Nothing is off when the table cannot be evaluated.
+//   years 1980..2020, order 2: off by 4E-4, misses by 0.5         -> not off
+//   x = 0..100, order 13: off by 2.3E-3, misses by 4E-4, a row 0.29 -> not off
+//   lake levels by year, order 5: off by 241.7, a row 0.01          -> off
 struct Drift {
   bool off = false;
   double by = 0, at_x = 0;

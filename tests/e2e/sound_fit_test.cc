@@ -229,4 +229,20 @@ TEST(SoundFitTest, EdgeMagnitudesGiveTheirFit) {
   }
 }
 
+// The example water data (x from 0 to 100) at every order: its equations,
+// even where they nearly interpolate, stand for their tables, so no notice.
+TEST(SoundFitTest, TheExampleGetsNoNoticeAtAnyOrder) {
+  const std::string points = slurp(std::string(EXAMPLES_DIR) + "/TRENDLN.INP");
+  for (int order = 0; order <= 15; ++order) {
+    e2e::Inputs in;
+    in.point_file = points;
+    in.stdin_bytes = "\n\n" + std::to_string(order) + "\nn\nn\n";
+    const e2e::Outputs out = e2e::run(in);
+    EXPECT_EQ(out.status, 0) << order;
+    ASSERT_TRUE(out.report.has_value()) << order;
+    EXPECT_NE(out.report->find(" Y =\r\n"), std::string::npos) << order;
+    EXPECT_EQ(out.report->find("8-DIGIT EQUATION"), std::string::npos) << order;
+  }
+}
+
 }  // namespace
