@@ -57,7 +57,8 @@ long double print_tolerance(long double v) {
 std::string extended_field(long double v) {
   if (v == 0 || !std::isfinite(v)) return textio::expfield(static_cast<double>(v), 16, 8);
   std::array<char, 64> text{};
-  std::snprintf(text.data(), text.size(), "%.15Le", std::fabs(v));  // d.ddd...de+X
+  const long double magnitude = v < 0 ? -v : v;
+  std::snprintf(text.data(), text.size(), "%.15Le", magnitude);  // d.ddd...de+X
   std::string digits = std::string(1, text[0]) + std::string(text.data() + 2, 15);
   int exponent = std::atoi(text.data() + 18) + 1;  // of .DDD...
   uint64_t kept = std::stoull(digits.substr(0, 8));

@@ -27,7 +27,7 @@ long double printed_value(double v);
 // ties to even, then half up to 8. For a double it is the double's print:
 //   extended_field(0.123456785L) -> "   .12345679E+00"
 //   extended_field(0x1p-1074L)   -> "   .49406565-323"
-//   extended_field(2e308L)       -> "   .20000000+309" (beyond the double range)
+//   extended_field(1e308L * 2)   -> "   .20000000+309" (beyond the double range)
 std::string extended_field(long double v);
 
 // Whether the table of the equation in storage().fit (each calculated y as

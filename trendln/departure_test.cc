@@ -29,7 +29,7 @@ TEST(ExtendedFieldTest, IsTheFieldOfADouble) {
       {0.123456785L, "   .12345679E+00"},  // through 16 digits ...850, then half up
       {0x1p-1074L, "   .49406565-323"},    // the smallest subnormal
       {-1.7976931348623157e308L, "  -.17976931+309"},
-      {2e308L, "   .20000000+309"},        // no double holds it
+      {1e308L * 2, "   .20000000+309"},    // no double holds it
       {9.999999995L, "   .10000000E+02"},  // the carry into the exponent
       {0, "   .00000000E+00"},
   };
