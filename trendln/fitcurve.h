@@ -10,9 +10,14 @@ namespace trendln {
 constexpr int32_t kMinOrder = 0;
 
 // Shows "WHAT ORDER EQUATION TO FIT THE CURVE: " and reads the order into
-// storage().fit.m until it lies in kMinOrder..kMaxOrder; an order outside
-// gets its two rejection records and an empty one, then the prompt again.
-// An empty or slash answer keeps the order as it was.
+// storage().fit.m until it lies in kMinOrder..kMaxOrder; an order outside,
+// or an answer that is not a whole number, gets its two rejection records and
+// an empty one, then the prompt again. An empty or slash answer keeps the
+// order as it was, and so does one that is not a whole number. The end of the
+// keyboard input ends the run (F6501).
+//   [5] -> 5;  [16] -> "THE ORDER IS LARGER THAN ALLOWED.  PLEASE" ...
+//   [five], [3.5], [2e0], [99999999999] -> "THE ORDER MUST BE A WHOLE NUMBER.  PLEASE"
+//                                          "RE-ENTER A NUMBER FROM 0 TO 15."
 void ask_order();
 
 // One fit pass: clears the fitting storage, asks for the order, builds the
