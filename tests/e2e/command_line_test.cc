@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: MIT
 // The command line of the built program: --help and --version answer and end
 // the run; any other argument is named (with a hint when it names a file) and
-// ends it with status 2. None of them
-// shows a page, reads the keyboard or touches the report file.
+// ends it with status 2. None of them shows a page, reads the keyboard or
+// touches the report file.
 #include <gtest/gtest.h>
 
 #include <regex>
