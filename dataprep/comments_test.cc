@@ -41,6 +41,7 @@ TEST(StripCommentsTest, Cases) {
     std::vector<Comment> got;
     EXPECT_EQ(strip_comments(c.text, c.comment, &got), c.want) << c.what;
     std::vector<std::pair<int, std::string>> pairs;
+    pairs.reserve(got.size());
     for (const Comment& k : got) pairs.emplace_back(k.line, k.text);
     EXPECT_EQ(pairs, c.comments) << c.what;
   }

@@ -47,6 +47,7 @@ TEST(ReduceTest, Cases) {
 // Large x close together: a mean summed in double would lose their last digits.
 TEST(ReduceTest, MeansKeepTheDigitsOfLargeCloseValues) {
   std::vector<Point> p;
+  p.reserve(1000);
   for (int i = 0; i < 1000; ++i) p.push_back({1e15 + (i % 2 == 0 ? 0.125 : 0.375), 0});
   EXPECT_EQ(reduce(p, Reduction::kBins, 1).points.front().x, 1e15 + 0.25);
 }
