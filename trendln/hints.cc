@@ -24,25 +24,37 @@ bool same_but_case(std::string_view a, std::string_view b) {
 
 }  // namespace
 
-std::string limit_notice_text(int64_t points, bool at_least) {
+std::string limit_notice_text(int64_t points, Counted how) {
   const std::string most = std::to_string(kMaxPoints);
-  return std::string(kPointFile) + " holds " + (at_least ? "at least " : "") +
-         std::to_string(points) + " points: only the first " + most +
-         " are fitted; dataprep --thin " + most + " or --bins " + most +
-         " brings a table down to " + most + " points";
+  const char* about = how == Counted::kAtLeast ? "at least "
+                      : how == Counted::kMore  ? "more than "
+                                               : "";
+  return std::string(kPointFile) + " holds " + about + std::to_string(points) +
+         " points: only the first " + most + " are fitted; dataprep --thin " + most +
+         " or --bins " + most + " brings a table down to " + most + " points";
+}
+
+std::string count_left_out(textio::LineSource& file, int64_t taken, int64_t most) {
+  int64_t points = taken;
+  Counted how = Counted::kAll;
+  double x = 0, y = 0;
+  try {
+    while (read_point(file, x, y)) {
+      if (points == most) {
+        how = Counted::kMore;
+        break;
+      }
+      ++points;
+    }
+  } catch (const textio::Failure& e) {
+    if (e.kind() != textio::Failure::Kind::kFile) throw;
+    how = Counted::kAtLeast;
+  }
+  return limit_notice_text(points, how);
 }
 
 void tell_points_left_out(textio::LineSource& file, int64_t taken) {
-  int64_t points = taken;
-  bool at_least = false;
-  double x = 0, y = 0;
-  try {
-    while (read_point(file, x, y)) ++points;
-  } catch (const textio::Failure& e) {
-    if (e.kind() != textio::Failure::Kind::kFile) throw;
-    at_least = true;
-  }
-  textio::notice(limit_notice_text(points, at_least));
+  textio::notice(count_left_out(file, taken));
 }
 
 std::string case_variant(const char* dir, std::string_view name) {
