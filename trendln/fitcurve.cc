@@ -1,7 +1,6 @@
 // SPDX-License-Identifier: MIT
 #include "trendln/fitcurve.h"
 
-#include "textio/failure.h"
 #include "textio/reader.h"
 #include "textio/record.h"
 #include "textio/source.h"
@@ -12,50 +11,15 @@
 #include "trendln/table.h"
 
 namespace trendln {
-namespace {
-
-// Whether a failed read of the order is an answer that is not a whole number
-// (a typo, which the prompt asks again for), rather than the end of the input
-// or a failure of the keyboard itself, which end the run.
-bool not_a_whole_number(const textio::Failure& e) {
-  switch (e.code()) {
-    case textio::kIntegerInput:
-    case textio::kInvalidInteger:
-    case textio::kRepeatCount:
-    case textio::kMultipleRepeat:
-    case textio::kListNumber:
-      return e.kind() == textio::Failure::Kind::kFile;
-    default:
-      return false;
-  }
-}
-
-// Reads the order; false when the answer is not a whole number, the order
-// then as it was.
-bool read_order(int32_t& m) {
-  try {
-    textio::read_list(textio::keyboard(), {&m});
-    return true;
-  } catch (const textio::Failure& e) {
-    if (!not_a_whole_number(e)) throw;
-    return false;
-  }
-}
-
-}  // namespace
 
 void ask_order() {
   Fit& f = storage().fit;
   textio::Console& con = textio::console();
   for (;;) {
     con.list("WHAT ORDER EQUATION TO FIT THE CURVE: ");
-    const bool whole = read_order(f.m);
+    if (!read_order(f.m)) continue;
     con.list();
-    if (!whole) {
-      con.list("THE ORDER MUST BE A WHOLE NUMBER.  PLEASE");
-      con.list("RE-ENTER A NUMBER FROM 0 TO 15.");
-      con.list();
-    } else if (f.m > kMaxOrder) {
+    if (f.m > kMaxOrder) {
       con.list("THE ORDER IS LARGER THAN ALLOWED.  PLEASE");
       con.list("RE-ENTER A NUMBER 15 OR LESS.");
       con.list();
@@ -83,6 +47,41 @@ void fitcurve() {
   report_equation();
   test_table();
   plot_question();
+}
+
+namespace {
+
+// Whether a failed read of the order is an answer that is not a whole number
+// (a typo, which the prompt asks again for), rather than the end of the input
+// or a failure of the keyboard itself, which end the run.
+bool not_a_whole_number(const textio::Failure& e) {
+  switch (e.code()) {
+    case textio::kIntegerInput:
+    case textio::kInvalidInteger:
+    case textio::kRepeatCount:
+    case textio::kMultipleRepeat:
+    case textio::kListNumber:
+      return e.kind() == textio::Failure::Kind::kFile;
+    default:
+      return false;
+  }
+}
+
+}  // namespace
+
+bool read_order(int32_t& m, textio::Where where) {
+  try {
+    textio::read_list(textio::keyboard(), {&m}, textio::EofBranch::kNo, where);
+    return true;
+  } catch (const textio::Failure& e) {
+    if (!not_a_whole_number(e)) throw;
+  }
+  textio::Console& con = textio::console();
+  con.list();
+  con.list("THE ORDER MUST BE A WHOLE NUMBER.  PLEASE");
+  con.list("RE-ENTER A NUMBER FROM 0 TO 15.");
+  con.list();
+  return false;
 }
 
 }  // namespace trendln

@@ -5,6 +5,8 @@
 
 #include <cstdint>
 
+#include "textio/failure.h"
+
 namespace trendln {
 
 constexpr int32_t kMinOrder = 0;
@@ -19,6 +21,13 @@ constexpr int32_t kMinOrder = 0;
 //   [five], [3.5], [2e0], [99999999999] -> "THE ORDER MUST BE A WHOLE NUMBER.  PLEASE"
 //                                          "RE-ENTER A NUMBER FROM 0 TO 15."
 void ask_order();
+
+// Reads one answer to the order prompt into m. False when it is not a whole
+// number: m is as it was, and the console has shown the empty record that
+// follows an answer, the two records of the rejection and an empty one. The
+// end of the keyboard input, or a read error, ends the run (F6501, F6500)
+// with the position `where`.
+bool read_order(int32_t& m, textio::Where where = textio::Where::current());
 
 // One fit pass: clears the fitting storage, asks for the order, builds the
 // normal equations, solves them and reports the equation, the test-of-function

@@ -2,13 +2,13 @@
 #include "trendln/hints.h"
 
 #include <dirent.h>
+#include <unistd.h>
 
 #include <cctype>
+#include <cerrno>
 
-#include "textio/failure.h"
 #include "textio/notice.h"
 #include "trendln/pointfile.h"
-#include "trendln/storage.h"
 
 namespace trendln {
 namespace {
@@ -23,39 +23,6 @@ bool same_but_case(std::string_view a, std::string_view b) {
 }
 
 }  // namespace
-
-std::string limit_notice_text(int64_t points, Counted how) {
-  const std::string most = std::to_string(kMaxPoints);
-  const char* about = how == Counted::kAtLeast ? "at least "
-                      : how == Counted::kMore  ? "more than "
-                                               : "";
-  return std::string(kPointFile) + " holds " + about + std::to_string(points) +
-         " points: only the first " + most + " are fitted; dataprep --thin " + most +
-         " or --bins " + most + " brings a table down to " + most + " points";
-}
-
-std::string count_left_out(textio::LineSource& file, int64_t taken, int64_t most) {
-  int64_t points = taken;
-  Counted how = Counted::kAll;
-  double x = 0, y = 0;
-  try {
-    while (read_point(file, x, y)) {
-      if (points == most) {
-        how = Counted::kMore;
-        break;
-      }
-      ++points;
-    }
-  } catch (const textio::Failure& e) {
-    if (e.kind() != textio::Failure::Kind::kFile) throw;
-    how = Counted::kAtLeast;
-  }
-  return limit_notice_text(points, how);
-}
-
-void tell_points_left_out(textio::LineSource& file, int64_t taken) {
-  textio::notice(count_left_out(file, taken));
-}
 
 std::string case_variant(const char* dir, std::string_view name) {
   DIR* d = ::opendir(dir);
@@ -72,6 +39,7 @@ std::string case_variant(const char* dir, std::string_view name) {
 }
 
 void tell_case_variant() {
+  if (::access(kPointFile, F_OK) == 0 || errno != ENOENT) return;
   const std::string variant = case_variant(".", kPointFile);
   if (variant.empty()) return;
   // Only its letters differ from the point file's name: it needs no quoting.

@@ -14,7 +14,6 @@
 #include "textio/reader.h"
 #include "textio/record.h"
 #include "textio/source.h"
-#include "trendln/hints.h"
 #include "trendln/powsums.h"
 #include "trendln/storage.h"
 
@@ -49,7 +48,6 @@ std::string_view point_row(double x, double y) {
   con.list();
   if (status == textio::kFileNotFound) con.list("TRENDLN.INP DOESN'T EXIST!");
   con.list();
-  if (status == textio::kFileNotFound) tell_case_variant();
   textio::stop();
 }
 
@@ -113,8 +111,7 @@ void readpts() {
   if (!ended) {
     double extra_x = 0, extra_y = 0;
     if (read_point(file, extra_x, extra_y)) {
-      // A point after the last one taken: the file holds more than fits.
-      limit_notice();
+      limit_notice();  // a point after the last one taken: the file holds more than fits
       tell_points_left_out(file, kMaxPoints + 1);
     }
   }

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-#include "trendln/hints.h"
+#include "trendln/pointfile.h"
 
 #include <gtest/gtest.h>
 
