@@ -100,13 +100,6 @@ bool both_print_as(double lo, double hi, const std::string& shown) {
   return print_of(lo) == shown && print_of(hi) == shown;
 }
 
-// The table's calculated y of the equation in storage().fit, and their
-// prints where asked; false when they cannot be had.
-bool table_values(std::array<double, kMaxPoints>& calc) {
-  const Points& p = storage().points;
-  return textio::math_ok([&] { evaluate_unchecked(p.x.data(), calc.data(), p.n); });
-}
-
 // Whether the table of the equation in storage().fit prints as one whose
 // calculated y are `calc`: the same bits print alike, and only values that
 // differ are printed to compare.
@@ -134,7 +127,10 @@ void show_stable(Fit& f) {
   bool evaluated = false;
   for (int32_t j = 1; j <= n; ++j) {
     if (f.stable.coef[static_cast<size_t>(n - j)] != 0 || f.coef(j) == 0) continue;
-    if (!evaluated && !(evaluated = table_values(nearest))) return;
+    if (!evaluated) {
+      if (!table_values(nearest)) return;
+      evaluated = true;
+    }
     const double kept = f.coef(j);
     f.coef(j) = 0;
     if (!table_prints_as(nearest)) f.coef(j) = kept;

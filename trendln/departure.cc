@@ -18,26 +18,18 @@
 namespace trendln {
 namespace {
 
-using Ld = long double;
 using textio::Ext;
 
-constexpr Ld kUnit = 0x1p-64L;
+constexpr Ext kUnit = 0x1p-64L;
 // The rows of the plot's raster: a curve off by less than the y range over
 // this is drawn on the same pixels.
-constexpr Ld kPlotRows = 350;
-
-// The table's calculated y at the points, as test_table() shows them; false
-// when their evaluation fails.
-bool table_values(std::array<double, kMaxPoints>& calc) {
-  const Points& p = storage().points;
-  return textio::math_ok([&] { evaluate_unchecked(p.x.data(), calc.data(), p.n); });
-}
+constexpr Ext kPlotRows = 350;
 
 // The polynomial sum c[k] x^k (k = 0..m) by Horner's rule in extended
 // precision, with a bound on its rounding added to *error (the sum of
 // |c[k]| |x|^k times 2m + 2 units, enlarged for the bound's own rounding).
-Ld horner(const std::array<Ld, kMaxTerms>& c, int32_t m, Ld x, Ld* error) {
-  Ld v = 0, size = 0;
+Ext horner(const std::array<Ext, kMaxTerms>& c, int32_t m, Ext x, Ext* error) {
+  Ext v = 0, size = 0;
   for (int32_t k = m; k >= 0; --k) {
     v = v * x + c[static_cast<size_t>(k)];
     size = size * std::fabs(x) + std::fabs(c[static_cast<size_t>(k)]);
@@ -47,6 +39,11 @@ Ld horner(const std::array<Ld, kMaxTerms>& c, int32_t m, Ld x, Ld* error) {
 }
 
 }  // namespace
+
+bool table_values(std::array<double, kMaxPoints>& calc) {
+  const Points& p = storage().points;
+  return textio::math_ok([&] { evaluate_unchecked(p.x.data(), calc.data(), p.n); });
+}
 
 long double print_tolerance(long double v) {
   if (!(v > 0)) return 0;
@@ -133,18 +130,18 @@ Drift printed_drift() {
   Drift drift;
   static std::array<double, kMaxPoints> calc;
   if (!table_values(calc)) return drift;
-  std::array<Ld, kMaxTerms> printed{};
+  std::array<Ext, kMaxTerms> printed{};
   for (int32_t j = 1; j <= n; ++j) printed[static_cast<size_t>(n - j)] = printed_value(f.coef(j));
-  Ld largest = 0, misfit = 0, worst = 0, worst_error = 0;
-  Ld low = HUGE_VALL, high = -HUGE_VALL;
+  Ext largest = 0, misfit = 0, worst = 0, worst_error = 0;
+  Ext low = HUGE_VALL, high = -HUGE_VALL;
   for (int32_t i = 0; i < p.n; ++i) {
     const auto at = static_cast<size_t>(i);
-    largest = std::fmax(largest, std::fabs(Ld{calc[at]}));
-    misfit = std::fmax(misfit, std::fabs(Ld{p.y.data()[i]} - calc[at]));
-    low = std::fmin(low, Ld{calc[at]});
-    high = std::fmax(high, Ld{calc[at]});
-    Ld error = 0;
-    const Ld apart = std::fabs(horner(printed, f.m, p.x.data()[i], &error) - calc[at]);
+    largest = std::fmax(largest, std::fabs(Ext{calc[at]}));
+    misfit = std::fmax(misfit, std::fabs(Ext{p.y.data()[i]} - calc[at]));
+    low = std::fmin(low, Ext{calc[at]});
+    high = std::fmax(high, Ext{calc[at]});
+    Ext error = 0;
+    const Ext apart = std::fabs(horner(printed, f.m, p.x.data()[i], &error) - calc[at]);
     if (apart > worst) {
       worst = apart;
       worst_error = error;

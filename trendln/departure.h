@@ -9,10 +9,17 @@
 #ifndef TRENDLN_DEPARTURE_H_
 #define TRENDLN_DEPARTURE_H_
 
+#include <array>
 #include <cstdint>
 #include <string>
 
+#include "trendln/storage.h"
+
 namespace trendln {
+
+// The table's calculated y at the points, as test_table() shows them, into
+// calc[0..points); false (the flags cleared) when their evaluation fails.
+bool table_values(std::array<double, kMaxPoints>& calc);
 
 // Half a unit in the 8th significant digit of v (v >= 0, finite; 0 for 0).
 //   print_tolerance(315.97) -> 5E-6;  print_tolerance(1E300) -> 5E292
