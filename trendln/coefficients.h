@@ -56,8 +56,8 @@ bool print_within(double v, double lo, double hi);
 // after the heading. When the equation as printed (8 digits) does not give
 // its own table, by more than the table and the plot show (departure.h,
 // printed_drift()), a notice follows it, report file first:
-//   THE 8-DIGIT EQUATION IS OFF BY UP TO .20607654E+02
-//   AT X = .19590000E+04.  X SHIFTED NEARER 0
+//   THE 8-DIGIT EQUATION IS OFF BY UP TO .54226504E+00
+//   AT X = .19970000E+04.  X SHIFTED NEARER 0
 //   (DATAPREP --X-OFFSET) GIVES A USABLE EQUATION.
 void report_equation();
 
