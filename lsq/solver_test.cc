@@ -108,7 +108,7 @@ TEST(Solver, IntervalsHoldTheExactCoefficients) {
 TEST(Solver, WideMagnitudesKeepTheirBounds) {
   std::mt19937_64 rng(20261231);
   PointSolver solver;
-  int fits = 0;
+  int fits = 0, coefs = 0, tight = 0;
   for (int round = 0; round < 150; ++round) {
     const PointList points = wide_points(rng);
     solver.load(points);
@@ -133,11 +133,16 @@ TEST(Solver, WideMagnitudesKeepTheirBounds) {
         if (std::isfinite(fit.hi[k])) EXPECT_GE(mpq_class(fit.hi[k]), exact[k]) << "x^" << k;
         const mpq_class off = abs(exact[k] - mpq_class(fit.nearest[k]));
         EXPECT_LE(off.get_d(), static_cast<double>(fit.spread[k])) << "x^" << k;
+        if (exact[k] != 0) {
+          ++coefs;
+          if (fit.spread[k] <= 0x1p-51L * std::fabs(static_cast<Ext>(exact[k].get_d()))) ++tight;
+        }
       }
       expect_residuals_bounded(*solver, points, m, exact);
     }
   }
-  std::printf("%d wide fits checked\n", fits);
+  std::printf("%d wide fits checked, %d of %d coefficients within 2^-51 of the exact\n", fits,
+              tight, coefs);
   EXPECT_GT(fits, 300);
 }
 
