@@ -123,7 +123,7 @@ bool both_print_as(double lo, double hi, const std::string& shown) {
   return print_of(lo) == shown && print_of(hi) == shown;
 }
 
-// The stable fit takes the place of the specified one.
+// The stable fit takes the place of the normal equations' solution.
 void show_stable(Fit& f) {
   const int32_t n = f.m + 1;
   for (int32_t j = 1; j <= n; ++j) f.coef(j) = f.stable.coef[static_cast<size_t>(n - j)];
@@ -146,20 +146,20 @@ bool choose_equation() {
   Fit& f = storage().fit;
   const int32_t n = textio::add(f.m, 1);
   f.shown = Shown::kNone;
-  f.specified_solved = solve_coefficients();
-  f.specified.fill(0);
-  if (f.specified_solved) {
-    for (int32_t j = 1; j <= n; ++j) f.specified[static_cast<size_t>(n - j)] = f.coef(j);
+  f.normal_solved = solve_coefficients();
+  f.normal_coef.fill(0);
+  if (f.normal_solved) {
+    for (int32_t j = 1; j <= n; ++j) f.normal_coef[static_cast<size_t>(n - j)] = f.coef(j);
   }
-  if (f.specified_solved) {
-    // Most passes keep the specified equation, and for that the stable fit
-    // need only be refined until every interval prints at both ends as the
-    // specified coefficient does: the exact coefficient lies between them,
+  if (f.normal_solved) {
+    // Most passes show the normal equations' solution, and for that the stable
+    // fit need only be refined until every interval prints at both ends as
+    // that coefficient does: the exact coefficient lies between them,
     // so it prints so too, and the complete fit's interval, which also holds
     // it, passes print_within() below as well (the print is monotone).
     std::array<std::string, kMaxTerms> shown;
     for (int32_t k = 0; k < n; ++k) {
-      shown[static_cast<size_t>(k)] = print_of(f.specified[static_cast<size_t>(k)]);
+      shown[static_cast<size_t>(k)] = print_of(f.normal_coef[static_cast<size_t>(k)]);
     }
     f.stable = stable_fit_until(f.m, [&](const StableFit& partial) {
       for (int32_t k = 0; k < n; ++k) {
@@ -183,14 +183,14 @@ bool choose_equation() {
       return false;
   }
   f.outcome = Outcome::kEquation;
-  if (f.specified_solved) {
+  if (f.normal_solved) {
     bool within = true;
     for (int32_t k = 0; k < n; ++k) {
       const auto i = static_cast<size_t>(k);
-      within = within && print_within(f.specified[i], f.stable.lo[i], f.stable.hi[i]);
+      within = within && print_within(f.normal_coef[i], f.stable.lo[i], f.stable.hi[i]);
     }
     if (within) {
-      f.shown = Shown::kSpecified;
+      f.shown = Shown::kNormalEquations;
       return true;
     }
   }

@@ -3,8 +3,8 @@
 //
 // Each coefficient is the determinant of the normal-equation matrix with one
 // column replaced by the right-hand side, over the determinant of the matrix
-// itself; inverse() gives every determinant, working on the work matrix that
-// copymat() restores after each call.
+// itself; inverse::reduce() gives every determinant, working on the work
+// matrix that copymat() restores after each call.
 #ifndef TRENDLN_COEFFICIENTS_H_
 #define TRENDLN_COEFFICIENTS_H_
 
@@ -23,15 +23,15 @@ bool solve_coefficients();
 // The equation a fit pass shows, always the least-squares fit:
 // - fewer distinct x values than coefficients: no unique fit (kNoUniqueFit);
 // - the equation of solve_coefficients() when every coefficient's print lies
-//   within the prints of its proven interval (kSpecified);
+//   within the prints of its proven interval (kNormalEquations);
 // - otherwise the stable fit (kStable), a coefficient whose interval holds 0
 //   set to 0, unless the table's own evaluation of it leaves a larger
 //   residual sum of squares than the least-squares fit of order m - 1
 //   (kNotRepresentable: powers of x in double cannot hold it), or the stable
 //   fit cannot be had (kSingular).
 // Fills storage().fit: coef with the equation shown, outcome and shown, the
-// specified coefficients and the stable fit (its steps paused, complete
-// false, once the specified equation is certain to be kept; stable_fit()
+// normal equations' coefficients and the stable fit (its steps paused,
+// complete false, once their equation is certain to be shown; stable_fit()
 // completes it). Raises no failure of its own.
 // Requires: 0 <= m <= 15, build_normal() done for m.
 bool choose_equation();

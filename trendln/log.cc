@@ -248,9 +248,9 @@ void log_fit() {
     case Shown::kNone:
       fit["shown"] = nullptr;
       break;
-    case Shown::kSpecified:
+    case Shown::kNormalEquations:  // "specified" in the logs that scripts read
       fit["shown"] = "specified";
-      shown = f.specified;
+      shown = f.normal_coef;
       break;
     case Shown::kStable:
       fit["shown"] = "stable";
@@ -259,8 +259,8 @@ void log_fit() {
   }
   const bool any = f.shown != Shown::kNone;
   if (any) fit["coefficients"] = list(shown, m);
-  if (f.specified_solved && (!any || !same(f.specified, shown, m))) {
-    fit["specified_coefficients"] = list(f.specified, m);
+  if (f.normal_solved && (!any || !same(f.normal_coef, shown, m))) {
+    fit["specified_coefficients"] = list(f.normal_coef, m);
   }
   if (stable && (!any || !same(complete.coef, shown, m))) {
     fit["stable_coefficients"] = list(complete.coef, m);

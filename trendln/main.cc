@@ -21,7 +21,7 @@ int main(int argc, char** argv) {
   return textio::run(
       [&] {
         trendln::open_log(line.log, TRENDLN_VERSION, TRENDLN_GIT_DESCRIPTION);
-        trendln::trendln();
+        trendln::program();
       },
       trendln::log_end);
 }
