@@ -39,7 +39,7 @@ struct Video {
   // shows no raster (TRENDLN_DISPLAY=none, or no window or terminal could be
   // had): then no byte of the session and no failure depends on the pixels,
   // since drawing cannot fail (positions off the raster are ignored), and the
-  // plot's arithmetic and its statement checks are its caller's (grfxdrvr()
+  // plot's arithmetic and its statement checks are its caller's (plot()
   // computes every position whether or not it is drawn). Skipping the drawing
   // saves half of a plot's cost and every page of the raster. egamode() still
   // clears what an earlier period drew.

@@ -311,7 +311,7 @@ void plot_question() {
   con.list();
   sample_curve();
   grfxdrvr::set_plot_order(f.m);
-  grfxdrvr::grfxdrvr(f.xmin, f.xmax, f.ymin, f.ymax, p.n, p.x, p.y, f.curvex, f.curvey);
+  grfxdrvr::plot(f.xmin, f.xmax, f.ymin, f.ymax, p.n, p.x, p.y, f.curvex, f.curvey);
 }
 
 }  // namespace trendln
