@@ -20,9 +20,13 @@
 // that fails stops the timing and no figure is printed.
 //
 // Prints one line per program: its name, the median, the fastest and the
-// slowest wall time of a run in microseconds, from the spawn to the end.
+// slowest wall time of a run in microseconds, from the spawn to the end, and
+// the median CPU time of a run (user and system, from the kernel's account
+// of the child). On a busy machine the wall time grows with the waits for a
+// core; the CPU time much less.
 #include <fcntl.h>
 #include <spawn.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -44,7 +48,11 @@ constexpr char kReport[] = "TRENDLN.OUT";
 
 struct Program {
   std::string name, dir, in, out, expected, path;
-  std::vector<double> micros;
+  std::vector<double> micros, cpu_micros;
+};
+
+struct Timing {
+  double wall = -1, cpu = -1;  // microseconds; wall < 0: the run failed
 };
 
 std::optional<std::string> slurp(const std::string& path) {
@@ -79,9 +87,9 @@ std::string check(const Program& p) {
   return spoilt ? "" : "its report could not be marked as seen";
 }
 
-// One run; returns its wall time in microseconds, or a negative value when it
-// could not be started or did not end with status 0.
-double run_once(const Program& p) {
+// One run; its wall time negative when it could not be started or did not
+// end with status 0.
+Timing run_once(const Program& p) {
   // The standard input and output are opened, and the old output cut, before
   // the clock starts: cutting a file that holds data waits on the file system
   // for a good part of a millisecond here, and that is the harness's work,
@@ -92,7 +100,7 @@ double run_once(const Program& p) {
   if (in < 0 || out < 0) {
     if (in >= 0) close(in);
     if (out >= 0) close(out);
-    return -1;
+    return {};
   }
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
@@ -106,12 +114,15 @@ double run_once(const Program& p) {
   posix_spawn_file_actions_destroy(&actions);
   close(in);
   close(out);
-  if (err != 0) return -1;
+  if (err != 0) return {};
   int status = 0;
-  if (waitpid(pid, &status, 0) != pid) return -1;
+  rusage usage{};
+  if (wait4(pid, &status, 0, &usage) != pid) return {};
   const auto end = std::chrono::steady_clock::now();
-  if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) return -1;
-  return std::chrono::duration<double, std::micro>(end - start).count();
+  if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) return {};
+  const auto micros = [](const timeval& t) { return 1e6 * double(t.tv_sec) + double(t.tv_usec); };
+  return {std::chrono::duration<double, std::micro>(end - start).count(),
+          micros(usage.ru_utime) + micros(usage.ru_stime)};
 }
 
 double median(std::vector<double> v) {
@@ -135,14 +146,14 @@ int main(int argc, char** argv) {
   std::vector<Program> programs;
   for (int i = 2; i < argc; i += kFieldsPerProgram) {
     programs.push_back(
-        {argv[i], argv[i + 1], argv[i + 2], argv[i + 3], argv[i + 4], argv[i + 5], {}});
+        {argv[i], argv[i + 1], argv[i + 2], argv[i + 3], argv[i + 4], argv[i + 5], {}, {}});
   }
   const size_t count = programs.size();
   for (int r = 0; r < rounds; ++r) {
     for (size_t k = 0; k < count; ++k) {
       Program& p = programs[(r + k) % count];
-      const double t = run_once(p);
-      if (t < 0) {
+      const Timing t = run_once(p);
+      if (t.wall < 0) {
         std::fprintf(stderr, "%s: %s (%s) failed to run or did not end with status 0\n", argv[0],
                      p.name.c_str(), p.path.c_str());
         return 1;
@@ -153,12 +164,14 @@ int main(int argc, char** argv) {
                      failed.c_str());
         return 1;
       }
-      p.micros.push_back(t);
+      p.micros.push_back(t.wall);
+      p.cpu_micros.push_back(t.cpu);
     }
   }
   for (const Program& p : programs) {
     const auto [lo, hi] = std::minmax_element(p.micros.begin(), p.micros.end());
-    std::printf("%s %.1f %.1f %.1f\n", p.name.c_str(), median(p.micros), *lo, *hi);
+    std::printf("%s %.1f %.1f %.1f %.1f\n", p.name.c_str(), median(p.micros), *lo, *hi,
+                median(p.cpu_micros));
   }
   return 0;
 }
