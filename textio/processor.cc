@@ -1,9 +1,31 @@
 // SPDX-License-Identifier: MIT
 #include "textio/processor.h"
 
+#if __has_include(<sys/platform/x86.h>)
+#include <sys/platform/x86.h>
+#else
 #include <cpuid.h>
+#endif
 
 namespace textio {
+
+#if __has_include(<sys/platform/x86.h>)
+
+// The C library's loader asked the processor (and the system, for the
+// registers it saves) before the program started; reading its answers leaves
+// no virtual machine. "Active" is what the processor has and the system
+// lets a program use.
+bool has_sse3() {
+  static const bool sse3 = CPU_FEATURE_ACTIVE(SSE3);
+  return sse3;
+}
+
+bool has_fma_avx2() {
+  static const bool fma = CPU_FEATURE_ACTIVE(FMA) && CPU_FEATURE_ACTIVE(AVX2);
+  return fma;
+}
+
+#else
 
 bool has_sse3() {
   static const bool sse3 = [] {
@@ -25,5 +47,7 @@ bool has_fma_avx2() {
   }();
   return fma;
 }
+
+#endif
 
 }  // namespace textio

@@ -2,11 +2,13 @@
 // What the processor offers beyond the x86-64 baseline, for the code paths
 // chosen at run time.
 //
-// Asked with cpuid at the first call and remembered: the compiler's own check
-// (__builtin_cpu_supports) links a constructor that asks a dozen questions at
-// every start of the program, and in a virtual machine each question leaves
-// the machine. Neither call raises anything or touches the floating-point
-// status.
+// Taken at the first call from what the C library's loader found at start
+// (<sys/platform/x86.h>), or asked with cpuid where the C library does not
+// offer it, and remembered: the compiler's own check (__builtin_cpu_supports)
+// links a constructor that asks a dozen questions at every start of the
+// program, and in a virtual machine each question leaves the machine (about
+// a microsecond each here). Neither call raises anything or touches the
+// floating-point status.
 #ifndef TEXTIO_PROCESSOR_H_
 #define TEXTIO_PROCESSOR_H_
 
