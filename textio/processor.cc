@@ -1,7 +1,10 @@
 // SPDX-License-Identifier: MIT
 #include "textio/processor.h"
 
-#if __has_include(<sys/platform/x86.h>)
+// The C library's header declares its functions with C's _Bool, which g++
+// takes in C++ and clang does not; clang's builds (fuzz, lint) ask cpuid.
+#if __has_include(<sys/platform/x86.h>) && !defined(__clang__)
+#define TEXTIO_LOADER_FEATURES 1
 #include <sys/platform/x86.h>
 #else
 #include <cpuid.h>
@@ -9,7 +12,7 @@
 
 namespace textio {
 
-#if __has_include(<sys/platform/x86.h>)
+#ifdef TEXTIO_LOADER_FEATURES
 
 // The C library's loader asked the processor (and the system, for the
 // registers it saves) before the program started; reading its answers leaves

@@ -3,8 +3,8 @@
 // chosen at run time.
 //
 // Taken at the first call from what the C library's loader found at start
-// (<sys/platform/x86.h>), or asked with cpuid where the C library does not
-// offer it, and remembered: the compiler's own check (__builtin_cpu_supports)
+// (<sys/platform/x86.h>), or asked with cpuid where that cannot be had (clang
+// builds), and remembered: the compiler's own check (__builtin_cpu_supports)
 // links a constructor that asks a dozen questions at every start of the
 // program, and in a virtual machine each question leaves the machine (about
 // a microsecond each here). Neither call raises anything or touches the
