@@ -27,6 +27,16 @@ enum class Create { kNo, kWhenMissing };
 
 // Returns 0 and sets *fd, or the failure code. Nothing is written.
 int open_file(const char* name, Create create, int* fd);
+// Opens an existing file for reading only: a file that is only read is never
+// opened for writing, so that a FIFO sees its end when its writer closes.
+// The open does not wait (a FIFO without a writer opens at once; its reader
+// waits for data, see FileSource) and is not the terminal's to control.
+// Returns 0 and sets *fd, or the failure code of the one try.
+int open_for_reading(const char* name, int* fd);
+
+// True when the two descriptors are the same file (device and inode), under
+// whatever names or links they were opened.
+bool same_file(int a, int b);
 
 // The failure code for an errno of a failed write or close: 6422 for a full
 // disk (and any error that is not about permission), 6421 otherwise.

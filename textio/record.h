@@ -224,6 +224,8 @@ class ReportFile final : public Destination, public OpenFile {
   bool close_quietly() override;
   void close_checked() override { close(); }
   bool is_open() const { return fd_ >= 0; }
+  // True when the open report file is the file open on fd (same_file).
+  bool is_file(int fd) const { return fd_ >= 0 && same_file(fd_, fd); }
 
  protected:
   // Cuts the file at the first record (a read-only file fails here: F6421);

@@ -3,6 +3,7 @@
 #include "textio/source.h"
 
 #include <poll.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -29,12 +30,15 @@ ssize_t read_some(int fd, char* data, size_t size) {
 }
 
 // Waits until fd is readable (or its end or an error is there for the read
-// to find) or a signal asks the run to end; then raises Interrupted.
-void wait_for_input(int fd) {
+// to find) or a signal asks the run to end; then raises Interrupted. With no
+// handlers, a descriptor that blocks is left to its read to wait; one that
+// does not is waited for here.
+void wait_for_input(int fd, bool blocks = true) {
   const int signals = signal_fd();
-  if (signals < 0) return;  // no handlers: the read itself waits
+  if (signals < 0 && blocks) return;
   pollfd p[2] = {{fd, POLLIN, 0}, {signals, POLLIN, 0}};
-  while (poll(p, 2, -1) < 0 && errno == EINTR) check_interrupt();
+  const nfds_t count = signals < 0 ? 1 : 2;
+  while (poll(p, count, -1) < 0 && errno == EINTR) check_interrupt();
   check_interrupt();
 }
 
@@ -108,6 +112,8 @@ Keyboard& keyboard() {
 }
 
 FileSource::FileSource(int fd, std::string name) : fd_(fd), name_(std::move(name)) {
+  struct stat st;
+  regular_ = ::fstat(fd_, &st) == 0 && S_ISREG(st.st_mode);
   register_open(this);
 }
 
@@ -127,7 +133,16 @@ bool FileSource::close_quietly() {
 bool FileSource::fill(Where where) {
   buf_.resize(kBufferSize);
   pos_ = 0;
-  ssize_t n = read_some(fd_, buf_.data(), kBufferSize);
+  // A file without end (a device, a FIFO kept open) must not hold the run:
+  // a signal ends it between two fills, and a FIFO or device is waited for
+  // beside the signals, never in its read.
+  check_interrupt();
+  ssize_t n;
+  for (;;) {
+    if (!regular_) wait_for_input(fd_, false);
+    n = read_some(fd_, buf_.data(), kBufferSize);
+    if (n >= 0 || errno != EAGAIN) break;
+  }
   if (n < 0) {
     buf_.clear();
     fail(kNotReadable, Stmt::kRead, name_, where);

@@ -94,6 +94,7 @@ class FileSource final : public LineSource, public OpenFile {
  private:
   bool fill(Where where);
   int fd_;
+  bool regular_ = true;  // a regular file, which is read without a wait
   std::string name_;
   std::string buf_;
   size_t pos_ = 0;

@@ -139,8 +139,15 @@ std::string utc_now() {
 // cannot be read.
 Json point_file() {
   Json file = {{"name", kPointFile}, {"size", nullptr}, {"sha256", nullptr}};
-  const int fd = ::open(kPointFile, O_RDONLY | O_CLOEXEC);
+  // Only a regular file is hashed: a FIFO or a device has been read by the
+  // loader and holds nothing more (or never ends), and must not be waited for.
+  const int fd = ::open(kPointFile, O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
   if (fd < 0) return file;
+  struct stat st;
+  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    ::close(fd);
+    return file;
+  }
   SHA2_CTX ctx;
   SHA256Init(&ctx);
   std::array<uint8_t, 65536> buf{};

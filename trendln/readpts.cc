@@ -5,6 +5,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <string>
 #include <string_view>
 
 #include "textio/failure.h"
@@ -15,6 +16,7 @@
 #include "textio/record.h"
 #include "textio/source.h"
 #include "trendln/powsums.h"
+#include "trendln/run.h"
 #include "trendln/storage.h"
 
 namespace trendln {
@@ -49,6 +51,19 @@ std::string_view point_row(double x, double y) {
   if (status == textio::kFileNotFound) con.list("TRENDLN.INP DOESN'T EXIST!");
   con.list();
   textio::stop();
+}
+
+// The report file is the point file under another name (a link): its first
+// record would cut the points. Refused before anything is written, so the
+// file keeps every byte.
+[[noreturn]] void refuse_point_file_as_report(textio::Where where = textio::Where::current()) {
+  textio::Failure f =
+      textio::file_failure(textio::kAccessDenied, textio::Stmt::kOpen, kReportName, where);
+  f.set_notice(std::string("trendln: ") + kReportName + " is the point file " + kPointFile +
+               " under another name (a link); the report would destroy the points, so nothing is "
+               "written. Remove or rename " +
+               kReportName + ".\n");
+  throw f;
 }
 
 void heading(textio::Destination& d) {
@@ -88,9 +103,10 @@ void readpts() {
   p.ysum = 0;
   con.list("OPENING FILE: TRENDLN.INP");
   int fd = -1;
-  const int status = textio::open_file(kPointFile, textio::Create::kNo, &fd);
+  const int status = textio::open_for_reading(kPointFile, &fd);
   if (status != 0) cannot_open(status);
   textio::FileSource file(fd, kPointFile);
+  if (report.is_file(fd)) refuse_point_file_as_report();
 
   heading(report);
   heading(con);

@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include <cctype>
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -76,6 +77,8 @@ int open_stream(Stream s, bool output, const std::string& stdin_path, Drain& dra
       return output ? drain.start() : ::open(stdin_path.c_str(), O_RDONLY | O_CLOEXEC);
     case Stream::kDevFull:
       return ::open("/dev/full", O_WRONLY | O_CLOEXEC);
+    case Stream::kDevZero:
+      return ::open("/dev/zero", O_RDONLY | O_CLOEXEC);
     case Stream::kBrokenPipe: {
       int p[2];
       if (::pipe2(p, O_CLOEXEC) != 0) return -1;
@@ -166,6 +169,11 @@ Result run(const Launch& launch) {
       ::setrlimit(RLIMIT_FSIZE, &lim);
       ::signal(SIGXFSZ, SIG_IGN);  // a write beyond the limit then fails with EFBIG
     }
+    if (launch.memory_limit >= 0) {
+      const rlimit lim{static_cast<rlim_t>(launch.memory_limit),
+                       static_cast<rlim_t>(launch.memory_limit)};
+      ::setrlimit(RLIMIT_AS, &lim);
+    }
     // The program must ignore a broken pipe itself.
     ::signal(SIGPIPE, SIG_DFL);
     ::execve(argv[0], argv.data(), envp);
@@ -175,8 +183,16 @@ Result run(const Launch& launch) {
     if (fd >= 0) ::close(fd);
   }
 
+  std::thread signaller;
+  if (launch.signal != 0) {
+    signaller = std::thread([&] {
+      std::this_thread::sleep_for(std::chrono::milliseconds(launch.signal_after_ms));
+      ::kill(pid, launch.signal);
+    });
+  }
   Result r;
-  r.status = e2e::wait_for_exit(pid, launch.timeout_seconds, &r.timed_out);
+  r.status = e2e::wait_for_exit(pid, launch.timeout_seconds, &r.timed_out, &r.max_rss_kb);
+  if (signaller.joinable()) signaller.join();
   r.out = out.finish();
   r.err = err.finish();
   return r;

@@ -22,6 +22,7 @@ enum class Stream {
   kClosed,      // no descriptor at all
   kBrokenPipe,  // a pipe whose reading end is closed (output only)
   kDevFull,     // /dev/full: every write fails with ENOSPC (output only)
+  kDevZero,     // /dev/zero: a line without end (input only)
 };
 
 struct Launch {
@@ -32,6 +33,9 @@ struct Launch {
   Stream stderr_stream = Stream::kCaught;
   bool as_nobody = false;      // through setpriv (see unprivileged_unavailable)
   off_t file_size_limit = -1;  // RLIMIT_FSIZE in bytes, SIGXFSZ ignored; -1: none
+  off_t memory_limit = -1;     // RLIMIT_AS in bytes; -1: none
+  int signal = 0;              // sent to the program signal_after_ms after its start
+  int signal_after_ms = 0;
   int timeout_seconds = 30;
 };
 
@@ -39,6 +43,7 @@ struct Result {
   std::string out, err;  // the standard output and error, when caught
   int status = -1;       // the exit status; 128 + the signal when killed
   bool timed_out = false;
+  long max_rss_kb = 0;  // the most memory the program held at once
 };
 
 Result run(const Launch& launch);
