@@ -81,13 +81,17 @@ void tell(const std::vector<std::string>& notes) {
 int write_points(const std::vector<dataprep::Point>& points, const std::string& output, bool force,
                  const std::string& columns, bool offset_given) {
   std::string error;
+  // What went to the standard output before (a prompt) comes before the points.
+  std::cout.flush();
   if (!dataprep::write_file(output, dataprep::points_text(points),
                             force ? dataprep::Replace::kYes : dataprep::Replace::kNo, &error)) {
     say(error + "; nothing written");
     return kBadData;
   }
   tell(dataprep::advice(points, offset_given));
-  put(std::cout, "wrote " + std::to_string(points.size()) + " points to " + output + columns);
+  // The points alone go to a standard output that is the point file.
+  put(dataprep::names_standard_output(output) ? std::cerr : std::cout,
+      "wrote " + std::to_string(points.size()) + " points to " + output + columns);
   return kOk;
 }
 
@@ -174,8 +178,10 @@ int main(int argc, char** argv) {
     o.x_offset = v;
   }
   // Before anything is read or typed: the output must be free.
-  if (!force && dataprep::exists(output)) {
-    say(output + " exists; --force replaces it");
+  const std::string problem =
+      dataprep::output_problem(output, force ? dataprep::Replace::kYes : dataprep::Replace::kNo);
+  if (!problem.empty()) {
+    say(problem);
     return kBadData;
   }
 
