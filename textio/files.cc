@@ -127,6 +127,10 @@ void unregister_open(OpenFile* f) {
   v.erase(std::remove(v.begin(), v.end(), f), v.end());
 }
 
+void flush_at_question(Where where) {
+  for (OpenFile* f : open_files()) f->flush_at_question(where);
+}
+
 bool close_all_quietly() {
   bool ok = true;
   // close_quietly() unregisters, so take a copy first.

@@ -11,6 +11,8 @@
 
 #include <string_view>
 
+#include "textio/failure.h"
+
 namespace textio {
 
 // Writes all of `bytes` to fd, going on after interruptions and short writes;
@@ -51,9 +53,15 @@ class OpenFile {
   // Closes and raises the failure its own close statement would (a file that
   // is only read loses nothing and closes quietly).
   virtual void close_checked() { close_quietly(); }
+  // At every keyboard read: what a file that is written holds goes to the
+  // system, so that a kill during the wait for the answer loses none of it;
+  // raises the failure of its write.
+  virtual void flush_at_question(Where /*where*/) {}
 };
 void register_open(OpenFile* f);
 void unregister_open(OpenFile* f);
+// flush_at_question() of every registered file.
+void flush_at_question(Where where);
 // Closes every registered file; false when one of them failed.
 bool close_all_quietly();
 // Closes every registered file, checked: the first failure is raised once all
