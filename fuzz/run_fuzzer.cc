@@ -120,7 +120,11 @@ bool has(std::string_view s, std::string_view part) {
 }
 
 // The report for an exit status: a whole report of the program's kind.
-void check_report(int status, const std::string& report) {
+void check_report(int status, std::string report) {
+  // A notice after the report (a line of its own, "trendln: ...") is no
+  // part of it.
+  const size_t notice = report.find("\r\ntrendln: ");
+  if (notice != std::string::npos) report.resize(notice + 2);
   const std::string what =
       "status " + std::to_string(status) + ", report [" + fuzz::visible(report) + "]";
   if (status == 0) {

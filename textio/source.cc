@@ -303,8 +303,16 @@ std::string_view FileSource::data(Where where) {
       return {};
     }
     if (held_count_ > 0) {
-      // More bytes after the run: the run was data.
-      held_is_data_ = true;
+      // The run goes on, or other bytes come after it: then it was data.
+      const char* const to = buf_ + end_;
+      const char* const from = buf_ + pos_;
+      const char* const more = std::find_if_not(from, to, is_end_padding);
+      const auto n = static_cast<size_t>(more - from);
+      const size_t room = kHeld - std::min(kHeld, held_.size());
+      held_.append(from, std::min(n, room));
+      held_count_ += n;
+      pos_ += n;
+      if (more != to) held_is_data_ = true;
       continue;
     }
     const char* const from = buf_ + pos_;

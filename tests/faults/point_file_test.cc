@@ -9,6 +9,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <string>
 #include <thread>
 
@@ -47,7 +48,7 @@ TEST(PointFileTest, ReportFileThatIsThePointFileIsRefused) {
               "- access not allowed\r\n"
               "trendln: TRENDLN.OUT is the point file TRENDLN.INP under another name (a link); "
               "the report would destroy the points, so nothing is written. Remove or rename "
-              "TRENDLN.OUT.\n")
+              "TRENDLN.OUT.\r\n")
         << symbolic;
     EXPECT_EQ(read_file(dir / "TRENDLN.INP"), kPoints) << symbolic;
   }
@@ -82,6 +83,94 @@ TEST(PointFileTest, FifoIsReadToItsEndAndItsWaitEndsAtOneSignal) {
     EXPECT_FALSE(r.timed_out) << sig;
     EXPECT_EQ(r.status, 128 + sig) << sig;
   }
+}
+
+// A run that reads without end holds little memory and ends at one signal,
+// keeping what its report had; a value without end is rejected as soon as
+// it is too long to be one, with the notice of where it stood.
+constexpr long kFewMegabytes = 64 * 1024;  // in kilobytes; the sanitizers' runtime included
+
+TEST(PointFileTest, LinesWithoutEndTakeLittleMemory) {
+  // The FIFO's writer below must see its reader gone as a failed write.
+  ::signal(SIGPIPE, SIG_IGN);
+  // A value of 4 MB: rejected once it is longer than any value can be.
+  Folder ones;
+  write_file(ones / "TRENDLN.INP", std::string(std::size_t{4} << 20, '1'));
+  const Result rejected = run(in(ones));
+  ASSERT_FALSE(rejected.timed_out);
+  EXPECT_EQ(rejected.status, 1);
+  EXPECT_EQ(loosen_positions(rejected.err),
+            "\r\ntrendln(*) : run-time error F6103: READ(TRENDLN.INP)\r\n- invalid REAL\r\n"
+            "trendln: TRENDLN.INP:1:1: the value \"" +
+                std::string(40, '1') +
+                "...\" cannot be read; dataprep --check shows how trendln reads the file\r\n");
+  EXPECT_LT(rejected.max_rss_kb, kFewMegabytes);
+
+  // Blanks without end from a FIFO, NUL bytes without end in the point file
+  // (they may yet be the file's end padding) and at the keyboard: each run
+  // goes on reading until a signal ends it.
+  enum class Source { kBlanksFifo, kZeroFile, kZeroKeyboard };
+  struct Case {
+    const char* what;
+    Source source;
+    int sig;
+  } cases[] = {{"blanks in the point file", Source::kBlanksFifo, SIGTERM},
+               {"NULs in the point file", Source::kZeroFile, SIGHUP},
+               {"NULs at the keyboard", Source::kZeroKeyboard, SIGINT}};
+  for (const Case& c : cases) {
+    Folder dir;
+    std::thread writer;
+    std::atomic<bool> stop{false};
+    if (c.source == Source::kBlanksFifo) {
+      ASSERT_EQ(::mkfifo((dir / "TRENDLN.INP").c_str(), 0644), 0);
+      writer = std::thread([&] {
+        const int fd = ::open((dir / "TRENDLN.INP").c_str(), O_WRONLY);
+        if (fd < 0) return;
+        const std::string blanks(65536, ' ');
+        while (!stop && ::write(fd, blanks.data(), blanks.size()) > 0) {
+        }
+        ::close(fd);
+      });
+    } else if (c.source == Source::kZeroFile) {
+      ASSERT_EQ(::symlink("/dev/zero", (dir / "TRENDLN.INP").c_str()), 0);
+    } else {
+      write_file(dir / "TRENDLN.INP", kPoints);
+    }
+    Launch launch = in(dir);
+    if (c.source == Source::kZeroKeyboard) launch.stdin_stream = Stream::kDevZero;
+    launch.signal = c.sig;
+    launch.signal_after_ms = 1500;
+    launch.timeout_seconds = 20;
+    const Result r = run(launch);
+    stop = true;
+    if (writer.joinable()) {
+      // The reader is gone: the writer's next write fails.
+      const int unblock = ::open((dir / "TRENDLN.INP").c_str(), O_RDONLY | O_NONBLOCK);
+      writer.join();
+      if (unblock >= 0) ::close(unblock);
+    }
+    EXPECT_FALSE(r.timed_out) << c.what;
+    EXPECT_EQ(r.status, 128 + c.sig) << c.what;
+    EXPECT_LT(r.max_rss_kb, kFewMegabytes) << c.what;
+    if (c.source != Source::kZeroKeyboard) {
+      // The records written before the signal are kept.
+      EXPECT_EQ(read_file(dir / "TRENDLN.OUT").value_or("").rfind(" THE INPUT DATA IS: \r\n", 0),
+                0u)
+          << c.what;
+    }
+  }
+}
+
+// NUL and Ctrl-Z bytes at the very end of a file are no data, however many.
+TEST(PointFileTest, PaddingAtTheEndIsNoDataHoweverLong) {
+  Folder dir;
+  write_file(dir / "TRENDLN.INP", std::string(kPoints) + std::string(std::size_t{8} << 20, '\0'));
+  const Result r = run(in(dir));
+  ASSERT_FALSE(r.timed_out);
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.err, "");
+  EXPECT_NE(read_file(dir / "TRENDLN.OUT").value_or("").find(".5000000E+01"), std::string::npos);
+  EXPECT_LT(r.max_rss_kb, kFewMegabytes);
 }
 
 }  // namespace
