@@ -129,7 +129,12 @@ class Checker {
     const std::string code =
         "F" + std::to_string(f.code()) + " (" + std::string(textio::message(f.code())) + ")";
     if (f.code() == textio::kEndOfFile) return name_ + ": trendln stops with " + code;
-    return at(w.last, quoted(w.last.text) + ": trendln stops here with " + code);
+    // Of a value too long for trendln's token buffer, the read took no more
+    // than the buffer and one byte.
+    const bool too_long = w.last.text.size() > static_cast<size_t>(textio::kTokenBuffer);
+    const std::string shown =
+        too_long ? quoted(w.last.text, textio::kTokenBuffer, Whole::kMore) : quoted(w.last.text);
+    return at(w.last, shown + ": trendln stops here with " + code);
   }
 
   // The first way in which the point read is not what its line shows; "" when
@@ -195,7 +200,16 @@ class Checker {
 
 Checked check_points(int fd, const std::string& name) {
   textio::FileSource file(fd, name);
-  Checked c = Checker(file, name).run();
+  file.set_line_limit(kMaxLineBytes);
+  Checked c;
+  try {
+    c = Checker(file, name).run();
+  } catch (const textio::FileSource::LineTooLong& l) {
+    c = Checked{};
+    c.message = name + ":" + std::to_string(l.line) + ": a line longer than " +
+                std::to_string(kMaxLineBytes) + " bytes; a point file's lines are short, and " +
+                "trendln would read on through this one (is this the point file meant?)";
+  }
   file.close();
   return c;
 }

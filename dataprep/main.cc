@@ -8,6 +8,7 @@
 #include <cerrno>
 #include <cstring>
 #include <iostream>
+#include <new>
 
 #include "dataprep/check.h"
 #include "dataprep/convert.h"
@@ -53,7 +54,11 @@ bool delimiter_of(const std::string& s, char* d) {
   return true;
 }
 
-bool read_all(const std::string& path, std::string* text, std::string* error) {
+// Whole tables are read into memory, but no line may be longer than
+// kMaxLineBytes: a file without line ends (a device, a file of NUL bytes) is
+// refused before it fills the memory.
+bool read_all(const std::string& path, const std::string& name, std::string* text,
+              std::string* error) {
   const int fd = path == "-" ? 0 : ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
   if (fd < 0) {
     *error = path + ": cannot open: " + std::strerror(errno);
@@ -61,17 +66,34 @@ bool read_all(const std::string& path, std::string* text, std::string* error) {
   }
   char buf[1 << 16];
   ssize_t n;
+  size_t line_bytes = 0;  // of the line read last, so far
+  long line = 1;
+  bool ok = true;
   while ((n = ::read(fd, buf, sizeof buf)) != 0) {
     if (n < 0 && errno == EINTR) continue;
     if (n < 0) {
       *error = path + ": cannot be read: " + std::strerror(errno);
-      if (fd != 0) ::close(fd);
-      return false;
+      ok = false;
+      break;
     }
+    for (ssize_t i = 0; i < n; ++i) {
+      if (buf[i] == '\n' || buf[i] == '\r') {
+        line += buf[i] == '\n' ? 1 : 0;
+        line_bytes = 0;
+      } else if (++line_bytes > dataprep::kMaxLineBytes) {
+        *error = name + ":" + std::to_string(line) + ": a line longer than " +
+                 std::to_string(dataprep::kMaxLineBytes) +
+                 " bytes; dataprep reads tables whose lines " +
+                 "are shorter (is this the table meant?)";
+        ok = false;
+        break;
+      }
+    }
+    if (!ok) break;
     text->append(buf, static_cast<size_t>(n));
   }
   if (fd != 0) ::close(fd);
-  return true;
+  return ok;
 }
 
 void tell(const std::vector<std::string>& notes) {
@@ -113,7 +135,7 @@ int check(const std::string& path) {
 
 }  // namespace
 
-int main(int argc, char** argv) {
+static int run(int argc, char** argv) {
   CLI::App app{
       "Makes trendln's point file from a table (CSV, TSV, semicolon- or blank-separated), or "
       "from points typed at the keyboard when no FILE is given; or checks a point file.",
@@ -198,7 +220,7 @@ int main(int argc, char** argv) {
 
   const std::string name = file.empty() || file == "-" ? kStdinName : file;
   std::string text, error;
-  if (!read_all(file.empty() ? "-" : file, &text, &error)) {
+  if (!read_all(file.empty() ? "-" : file, name, &text, &error)) {
     say(error);
     return kBadData;
   }
@@ -217,4 +239,13 @@ int main(int argc, char** argv) {
   }
   return write_points(c.points, output, force, " (x: " + c.x_column + ", y: " + c.y_column + ")",
                       o.x_offset.has_value());
+}
+
+int main(int argc, char** argv) {
+  try {
+    return run(argc, argv);
+  } catch (const std::bad_alloc&) {
+    say("out of memory; nothing written");
+    return kBadData;
+  }
 }

@@ -16,9 +16,9 @@ bool is_continuation(char c) { return (static_cast<unsigned char>(c) & 0xC0) == 
 
 std::string quoted(std::string_view text) { return quoted(text, text.size()); }
 
-std::string quoted(std::string_view text, size_t size) {
-  size = std::max(size, text.size());
-  const bool cut = size > kQuotedMax;
+std::string quoted(std::string_view text, size_t size, Whole whole) {
+  if (whole == Whole::kSize) size = std::max(size, text.size());
+  const bool cut = size > kQuotedMax || whole == Whole::kMore;
   if (cut) {
     // Cut before a character, not inside one.
     size_t end = std::min(text.size(), kQuotedMax);
@@ -35,7 +35,10 @@ std::string quoted(std::string_view text, size_t size) {
     at = bom + kByteOrderMark.size();
   }
   std::string q = "\"" + shown;
-  q += cut ? "...\" (" + std::to_string(size) + " bytes)" : "\"";
+  if (!cut) return q + "\"";
+  q += "...\" (";
+  q += whole == Whole::kMore ? "more than " : "";
+  return q + std::to_string(size) + " bytes)";
   return q;
 }
 

@@ -19,8 +19,9 @@ constexpr size_t kQuotedMax = 40;
 
 std::string quoted(std::string_view text);
 // The same for a text of which only the first part is at hand: `size` is the
-// size of the whole.
-std::string quoted(std::string_view text, size_t size);
+// size of the whole, or with kMore, the whole is more than `size` bytes.
+enum class Whole { kSize, kMore };
+std::string quoted(std::string_view text, size_t size, Whole whole = Whole::kSize);
 
 }  // namespace dataprep
 

@@ -274,7 +274,10 @@ bool FileSource::start_line(Where where) {
   state_ = State::kIn;
   line_hit_end_ = false;
   // A line that is only the file's end padding is no line.
-  if (data(where).empty() && line_hit_end_) {
+  priming_ = true;
+  const bool no_line = data(where).empty() && line_hit_end_;
+  priming_ = false;
+  if (no_line) {
     state_ = State::kNone;
     return false;
   }
@@ -284,6 +287,11 @@ bool FileSource::start_line(Where where) {
 std::string_view FileSource::data(Where where) {
   if (state_ != State::kIn) return {};
   for (;;) {
+    if (line_limit_ != 0 && column() + held_count_ - held_given_ > line_limit_) {
+      // (While start_line looks at the new line's first bytes, its number is
+      // not counted yet.)
+      throw LineTooLong{line_number() + (priming_ ? 1 : 0)};
+    }
     if (held_is_data_) {
       if (held_given_ < held_.size()) return std::string_view(held_).substr(held_given_);
       if (held_given_ < held_count_) {

@@ -177,6 +177,13 @@ class FileSource final : public LineSource, public OpenFile {
   // first line so): where they began, line 0 while there were none.
   const ValuePlace& ignored_after_cr() const { return ignored_; }
 
+  // A tool's bound on a line: reading a line's data beyond `bytes` raises
+  // LineTooLong (0: no bound, as for the program, which reads any line).
+  struct LineTooLong {
+    int64_t line;
+  };
+  void set_line_limit(uint64_t bytes) { line_limit_ = bytes; }
+
  protected:
   bool start_line(Where where) override;
   std::string_view data(Where where) override;
@@ -204,6 +211,8 @@ class FileSource final : public LineSource, public OpenFile {
   uint64_t held_given_ = 0;  // of them taken, once the run is data
   bool held_is_data_ = false;
   ValuePlace ignored_;
+  uint64_t line_limit_ = 0;
+  bool priming_ = false;  // start_line() is looking at the new line
 };
 
 }  // namespace textio
