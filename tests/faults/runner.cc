@@ -141,6 +141,7 @@ Result run(const Launch& launch) {
     args = {kSetpriv, "--reuid=nobody", "--regid=nogroup", "--clear-groups"};
   }
   args.push_back(program);
+  args.insert(args.end(), launch.args.begin(), launch.args.end());
   std::vector<char*> argv;
   argv.reserve(args.size() + 1);
   for (std::string& a : args) argv.push_back(a.data());

@@ -11,6 +11,7 @@
 
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "tests/e2e/e2e.h"
 
@@ -31,10 +32,11 @@ struct Launch {
   Stream stdin_stream = Stream::kCaught;
   Stream stdout_stream = Stream::kCaught;
   Stream stderr_stream = Stream::kCaught;
-  bool as_nobody = false;      // through setpriv (see unprivileged_unavailable)
-  off_t file_size_limit = -1;  // RLIMIT_FSIZE in bytes, SIGXFSZ ignored; -1: none
-  off_t memory_limit = -1;     // RLIMIT_AS in bytes; -1: none
-  int signal = 0;              // sent to the program signal_after_ms after its start
+  bool as_nobody = false;         // through setpriv (see unprivileged_unavailable)
+  off_t file_size_limit = -1;     // RLIMIT_FSIZE in bytes, SIGXFSZ ignored; -1: none
+  off_t memory_limit = -1;        // RLIMIT_AS in bytes; -1: none
+  std::vector<std::string> args;  // after the program's name
+  int signal = 0;                 // sent to the program signal_after_ms after its start
   int signal_after_ms = 0;
   int timeout_seconds = 30;
 };

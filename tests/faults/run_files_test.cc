@@ -1,8 +1,9 @@
 // SPDX-License-Identifier: MIT
-// The point file as something other than a plain file beside a plain report:
-// the report file a link to it, a FIFO, a device, a file without a line end.
-// The points are never touched, and a run that reads without end can always
-// be ended by one signal, in little memory.
+// The run's files as something other than plain files apart: the report file
+// or the log a link to another, the point file a FIFO, a device, a file
+// without a line end. The points are never touched, the report never mixed
+// with the log, and a run that reads without end can always be ended by one
+// signal, in little memory.
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
@@ -32,7 +33,7 @@ Launch in(const Folder& dir, std::string keys = kKeys) {
 
 // A report file that is the point file under another name is refused before
 // its first record: the points keep every byte.
-TEST(PointFileTest, ReportFileThatIsThePointFileIsRefused) {
+TEST(RunFilesTest, ReportFileThatIsThePointFileIsRefused) {
   for (const bool symbolic : {true, false}) {
     Folder dir;
     write_file(dir / "TRENDLN.INP", kPoints);
@@ -54,9 +55,41 @@ TEST(PointFileTest, ReportFileThatIsThePointFileIsRefused) {
   }
 }
 
+// A log that would be the report file is refused however it is named, also
+// when the report file is not there yet: by an absolute path, through a
+// dangling link, through a hard link to an old report.
+TEST(RunFilesTest, LogThatIsTheReportFileIsRefusedWhateverItsName) {
+  const std::string refused_line =
+      "' would be the point file or the report file; the session goes "
+      "on without a log\n";
+  enum class Name { kAbsolute, kDanglingLink, kHardLink };
+  for (const Name how : {Name::kAbsolute, Name::kDanglingLink, Name::kHardLink}) {
+    Folder dir;
+    write_file(dir / "TRENDLN.INP", kPoints);
+    std::string log = dir / "TRENDLN.OUT";
+    if (how == Name::kDanglingLink) {
+      log = dir / "run.jsonl";
+      ASSERT_EQ(::symlink("TRENDLN.OUT", log.c_str()), 0);
+    } else if (how == Name::kHardLink) {
+      write_file(dir / "TRENDLN.OUT", "old\r\n");
+      log = dir / "run.jsonl";
+      ASSERT_EQ(::link((dir / "TRENDLN.OUT").c_str(), log.c_str()), 0);
+    }
+    Launch launch = in(dir);
+    launch.args = {"--log", log};
+    const Result r = run(launch);
+    ASSERT_FALSE(r.timed_out);
+    EXPECT_EQ(r.status, 0) << log;
+    EXPECT_EQ(r.err, "trendln: the log '" + log + refused_line) << log;
+    const std::string report = read_file(dir / "TRENDLN.OUT").value_or("");
+    EXPECT_EQ(report.rfind(" THE INPUT DATA IS: \r\n", 0), 0u) << log;
+    EXPECT_EQ(report.find("{\""), std::string::npos) << "a log record in the report";
+  }
+}
+
 // A FIFO is read to its writer's end; one without a writer is waited for,
 // and one signal ends the wait (the run ends by that signal).
-TEST(PointFileTest, FifoIsReadToItsEndAndItsWaitEndsAtOneSignal) {
+TEST(RunFilesTest, FifoIsReadToItsEndAndItsWaitEndsAtOneSignal) {
   Folder dir;
   ASSERT_EQ(::mkfifo((dir / "TRENDLN.INP").c_str(), 0644), 0);
   std::thread writer([&] {
@@ -90,7 +123,7 @@ TEST(PointFileTest, FifoIsReadToItsEndAndItsWaitEndsAtOneSignal) {
 // it is too long to be one, with the notice of where it stood.
 constexpr long kFewMegabytes = 64 * 1024;  // in kilobytes; the sanitizers' runtime included
 
-TEST(PointFileTest, LinesWithoutEndTakeLittleMemory) {
+TEST(RunFilesTest, LinesWithoutEndTakeLittleMemory) {
   // The FIFO's writer below must see its reader gone as a failed write.
   ::signal(SIGPIPE, SIG_IGN);
   // A value of 4 MB: rejected once it is longer than any value can be.
@@ -162,7 +195,7 @@ TEST(PointFileTest, LinesWithoutEndTakeLittleMemory) {
 }
 
 // NUL and Ctrl-Z bytes at the very end of a file are no data, however many.
-TEST(PointFileTest, PaddingAtTheEndIsNoDataHoweverLong) {
+TEST(RunFilesTest, PaddingAtTheEndIsNoDataHoweverLong) {
   Folder dir;
   write_file(dir / "TRENDLN.INP", std::string(kPoints) + std::string(std::size_t{8} << 20, '\0'));
   const Result r = run(in(dir));
