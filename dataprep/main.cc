@@ -152,8 +152,9 @@ static int run(int argc, char** argv) {
   app.add_option("FILE", file, "The table; - for the standard input");
   app.add_option("-o,--output", output, "The point file to write (default TRENDLN.INP)");
   app.add_flag("-f,--force", force, "Replace an existing output file");
-  app.add_option("-d,--delimiter", delimiter,
-                 "The cell delimiter: one character, tab or space (default: detected)");
+  auto* delimiter_option =
+      app.add_option("-d,--delimiter", delimiter,
+                     "The cell delimiter: one character, tab or space (default: detected)");
   auto* comma = app.add_flag("--decimal-comma", decimal_comma,
                              "Numbers have a decimal comma (default with semicolons)");
   auto* point = app.add_flag("--decimal-point", decimal_point,
@@ -182,8 +183,11 @@ static int run(int argc, char** argv) {
   if (check_only) return check(file.empty() ? trendln::kPointFile : file);
 
   dataprep::Options o;
-  if (!delimiter.empty() && !delimiter_of(delimiter, &o.delimiter)) {
-    return usage_error("--delimiter " + delimiter + ": one character, tab or space");
+  if (delimiter_option->count() > 0 && !delimiter_of(delimiter, &o.delimiter)) {
+    // An empty one is no delimiter either: leaving the option out detects it.
+    return usage_error("--delimiter " + (delimiter.empty() ? std::string("''") : delimiter) +
+                       ": one character, tab or space (leave the option out to have the " +
+                       "delimiter detected)");
   }
   if (decimal_comma) o.mark = dataprep::Mark::kComma;
   if (decimal_point) o.mark = dataprep::Mark::kPoint;
