@@ -70,9 +70,19 @@ class Drain {
   std::string bytes_;
 };
 
-// The descriptor a stream is made of in the child, or -1 for none.
-int open_stream(Stream s, bool output, const std::string& stdin_path, Drain& drain) {
+// The descriptor a stream is made of in the child, or -1 for none. An open
+// pipe's writing end is left in *held, to be closed once the program ends.
+int open_stream(Stream s, bool output, const std::string& stdin_path, Drain& drain,
+                const std::string& stdin_bytes, int* held) {
   switch (s) {
+    case Stream::kOpenPipe: {
+      int p[2];
+      if (::pipe2(p, O_CLOEXEC) != 0) return -1;
+      // The bytes fit the pipe's buffer (a session is a few lines).
+      if (::write(p[1], stdin_bytes.data(), stdin_bytes.size()) < 0) return -1;
+      *held = p[1];
+      return p[0];
+    }
     case Stream::kCaught:
       return output ? drain.start() : ::open(stdin_path.c_str(), O_RDONLY | O_CLOEXEC);
     case Stream::kDevFull:
@@ -131,9 +141,11 @@ Result run(const Launch& launch) {
   const std::string in_path = private_dir / "stdin";
   write_file(in_path, launch.stdin_bytes, 0600);
   Drain out, err;
-  const int fds[3] = {open_stream(launch.stdin_stream, false, in_path, out),
-                      open_stream(launch.stdout_stream, true, in_path, out),
-                      open_stream(launch.stderr_stream, true, in_path, err)};
+  int held = -1;
+  const int fds[3] = {
+      open_stream(launch.stdin_stream, false, in_path, out, launch.stdin_bytes, &held),
+      open_stream(launch.stdout_stream, true, in_path, out, launch.stdin_bytes, &held),
+      open_stream(launch.stderr_stream, true, in_path, err, launch.stdin_bytes, &held)};
 
   const std::string program = launch.as_nobody ? public_binary() : std::string(TRENDLN_BINARY);
   std::vector<std::string> args;
@@ -194,6 +206,7 @@ Result run(const Launch& launch) {
   Result r;
   r.status = e2e::wait_for_exit(pid, launch.timeout_seconds, &r.timed_out, &r.max_rss_kb);
   if (signaller.joinable()) signaller.join();
+  if (held >= 0) ::close(held);
   r.out = out.finish();
   r.err = err.finish();
   return r;

@@ -24,6 +24,8 @@ enum class Stream {
   kBrokenPipe,  // a pipe whose reading end is closed (output only)
   kDevFull,     // /dev/full: every write fails with ENOSPC (output only)
   kDevZero,     // /dev/zero: a line without end (input only)
+  kOpenPipe,    // a pipe that gives stdin_bytes and then stays open, as a
+                // keyboard that is not typed on (input only)
 };
 
 struct Launch {
