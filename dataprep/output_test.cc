@@ -5,6 +5,7 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -110,6 +111,37 @@ TEST(OutputTest, FifoAndDeviceAreWrittenOnAndAFolderIsRefused) {
     EXPECT_FALSE(write_file(dir / "adir", kText, r, &error));
   }
   EXPECT_TRUE(fs::is_directory(dir / "adir"));
+  EXPECT_EQ(dir.temporaries(), 0);
+}
+
+// The system's refusals: no folder to make the temporary file in, a write
+// beyond the file-size limit, a device that is full. Each is a message, and
+// nothing is left behind.
+TEST(OutputTest, RefusalsAreMessagesAndLeaveNothing) {
+  Folder dir;
+  std::string error;
+  EXPECT_FALSE(write_file(dir / "no/TRENDLN.INP", kText, Replace::kNo, &error));
+  EXPECT_EQ(error, dir / "no/TRENDLN.INP" + ": cannot create a file beside it: No such file or " +
+                       "directory");
+
+  ASSERT_EQ(::symlink("/dev/full", (dir / "full").c_str()), 0);
+  EXPECT_FALSE(write_file(dir / "full", kText, Replace::kYes, &error));
+  EXPECT_EQ(error, dir / "full" + ": cannot write: No space left on device");
+
+  // In a child, which alone takes the limit.
+  const pid_t pid = ::fork();
+  if (pid == 0) {
+    const rlimit limit{4, 4};
+    ::setrlimit(RLIMIT_FSIZE, &limit);
+    ::signal(SIGXFSZ, SIG_IGN);
+    std::string why;
+    const bool ok = write_file(dir / "big", kText, Replace::kNo, &why);
+    _exit(!ok && why == dir / "big" + ": cannot write: File too large" ? 0 : 1);
+  }
+  int ws = 0;
+  ::waitpid(pid, &ws, 0);
+  EXPECT_TRUE(WIFEXITED(ws) && WEXITSTATUS(ws) == 0);
+  EXPECT_FALSE(fs::exists(dir / "big"));
   EXPECT_EQ(dir.temporaries(), 0);
 }
 
