@@ -11,6 +11,7 @@
 #include <array>
 #include <cerrno>
 #include <cstring>
+#include <utility>
 #include <vector>
 
 #include "textio/files.h"
@@ -42,7 +43,8 @@ std::string through_links(std::string path) {
     const ssize_t n = ::readlink(path.c_str(), target.data(), target.size() - 1);
     if (n <= 0) return path;
     std::string to(target.data(), static_cast<size_t>(n));
-    path = to[0] == '/' ? to : folder_of(path) + to;
+    if (to[0] != '/') to.insert(0, folder_of(path));
+    path = std::move(to);
   }
   return path;
 }

@@ -118,8 +118,9 @@ void reset_position();
 //   "\r\ntrendln(137) : run-time error F6103: READ(TRENDLN.INP)\r\n- invalid REAL\r\n"
 //   status 1.
 [[noreturn]] void fail(int code, Stmt stmt, std::string_view file, Where where = Where::current());
-// The failure that fail() raises, for a caller that adds its notice first.
-Failure file_failure(int code, Stmt stmt, std::string_view file, Where where = Where::current());
+// fail() with a notice after the report (Failure::notice()).
+[[noreturn]] void fail_with_notice(int code, Stmt stmt, std::string_view file, std::string notice,
+                                   Where where = Where::current());
 [[noreturn]] void fail_check(int code, Where where = Where::current());
 //   fail_math(kInvalid) ->
 //   "\r\ntrendln(12) : run-time error M6101: MATH\r\n- floating-point error: invalid\r\n"

@@ -58,13 +58,13 @@ std::string_view point_row(double x, double y) {
 // record would cut the points. Refused before anything is written, so the
 // file keeps every byte.
 [[noreturn]] void refuse_point_file_as_report(textio::Where where = textio::Where::current()) {
-  textio::Failure f =
-      textio::file_failure(textio::kAccessDenied, textio::Stmt::kOpen, kReportName, where);
-  f.set_notice(std::string("trendln: ") + kReportName + " is the point file " + kPointFile +
-               " under another name (a link); the report would destroy the points, so nothing is "
-               "written. Remove or rename " +
-               kReportName + ".\r\n");
-  throw f;
+  textio::fail_with_notice(
+      textio::kAccessDenied, textio::Stmt::kOpen, kReportName,
+      std::string("trendln: ") + kReportName + " is the point file " + kPointFile +
+          " under another name (a link); the report would destroy the points, so nothing is "
+          "written. Remove or rename " +
+          kReportName + ".\r\n",
+      where);
 }
 
 // A point read that fails ends the run with its report as it stands; after

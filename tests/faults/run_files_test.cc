@@ -80,7 +80,10 @@ TEST(RunFilesTest, LogThatIsTheReportFileIsRefusedWhateverItsName) {
     const Result r = run(launch);
     ASSERT_FALSE(r.timed_out);
     EXPECT_EQ(r.status, 0) << log;
-    EXPECT_EQ(r.err, "trendln: the log '" + log + refused_line) << log;
+    std::string line = "trendln: the log '";
+    line += log;
+    line += refused_line;
+    EXPECT_EQ(r.err, line) << log;
     const std::string report = read_file(dir / "TRENDLN.OUT").value_or("");
     EXPECT_EQ(report.rfind(" THE INPUT DATA IS: \r\n", 0), 0u) << log;
     EXPECT_EQ(report.find("{\""), std::string::npos) << "a log record in the report";
