@@ -170,8 +170,13 @@ void check_report_file(const std::string& bytes) {
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
   World& w = world();
-  char dir[] = "/tmp/trendln-run-fuzz-XXXXXX";
-  if (::mkdtemp(dir) == nullptr) fuzz::fault("no folder to run in");
+  // A folder in memory where there is one: on a disk's file system a report
+  // file cut and closed is flushed at every close (ext4 does so for a file
+  // cut to nothing), which took a quarter of each input's time.
+  char shm_dir[] = "/dev/shm/trendln-run-fuzz-XXXXXX";
+  char tmp_dir[] = "/tmp/trendln-run-fuzz-XXXXXX";
+  char* dir = ::mkdtemp(shm_dir) != nullptr ? shm_dir : tmp_dir;
+  if (dir == tmp_dir && ::mkdtemp(tmp_dir) == nullptr) fuzz::fault("no folder to run in");
   w.run_path = dir;
   // The folder goes at the end, also after a replay in the tests.
   std::atexit([] {
