@@ -11,6 +11,12 @@
 //   "1e999", "1e-400" -> kOutOfRange (beyond a double, or not 0 and so small
 //   that it would become 0);  "1e-310" -> the subnormal;  "0e-999" -> 0
 //
+// is_missing tells the cells that stand for a value that was not measured:
+// empty (or blanks), and NA, N/A, #N/A, NaN and NULL in any case, as R,
+// pandas, spreadsheets and databases write them.
+//   "", " ", "NA", "n/a", "#N/A", "NaN", "nan", "null", "NULL" -> true
+//   "0", "-", "none", "nana" -> false
+//
 // format_number writes the shortest text that reads back as the same double
 // (at most 17 significant digits), in a form the point file's reader takes.
 //   315.97 -> "315.97";  1960 -> "1960";  0.1 -> "0.1";  1e21 -> "1e+21"
@@ -34,6 +40,8 @@ inline bool is_number(std::string_view text, Mark mark) {
   double v;
   return parse_number(text, mark, &v) == Parsed::kOk;
 }
+
+bool is_missing(std::string_view text);
 
 std::string format_number(double v);
 
