@@ -163,3 +163,27 @@ TEST(FullDiskTest, FileSizeLimitAtChosenBytes) {
 
 }  // namespace
 }  // namespace faults
+
+namespace faults {
+namespace {
+
+// The report file's close itself fails (an interposed close() reports EIO,
+// as a network file system may): the run ends with the failure of the
+// close, after every record reached the file.
+TEST(CloseFailureTest, AFailedCloseOfTheReportIsReported) {
+  const std::string points = curve_points(5);
+  const FullRun full = full_run(points);
+  Folder dir;
+  write_file(dir / "TRENDLN.INP", points);
+  Launch launch = session_in(dir);
+  launch.env = {std::string("LD_PRELOAD=") + CLOSE_FAULT, "TRENDLN_FAIL_CLOSE=/TRENDLN.OUT",
+                "ASAN_OPTIONS=verify_asan_link_order=0"};
+  const Result r = run(launch);
+  ASSERT_FALSE(r.timed_out);
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(loosen_positions(r.err), no_space("CLOSE"));
+  EXPECT_EQ(read_file(dir / "TRENDLN.OUT"), full.report);
+}
+
+}  // namespace
+}  // namespace faults

@@ -158,8 +158,11 @@ Result run(const Launch& launch) {
   argv.reserve(args.size() + 1);
   for (std::string& a : args) argv.push_back(a.data());
   argv.push_back(nullptr);
-  std::string path_env = "PATH=/usr/bin:/bin", display_env = "TRENDLN_DISPLAY=none";
-  char* envp[] = {path_env.data(), display_env.data(), nullptr};
+  std::vector<std::string> env_strings = {"PATH=/usr/bin:/bin", "TRENDLN_DISPLAY=none"};
+  env_strings.insert(env_strings.end(), launch.env.begin(), launch.env.end());
+  std::vector<char*> envp;
+  for (std::string& e : env_strings) envp.push_back(e.data());
+  envp.push_back(nullptr);
 
   const pid_t pid = ::fork();
   if (pid == 0) {
@@ -189,7 +192,7 @@ Result run(const Launch& launch) {
     }
     // The program must ignore a broken pipe itself.
     ::signal(SIGPIPE, SIG_DFL);
-    ::execve(argv[0], argv.data(), envp);
+    ::execve(argv[0], argv.data(), envp.data());
     ::_exit(kExecFailed);
   }
   for (int fd : fds) {

@@ -38,6 +38,7 @@ struct Launch {
   off_t file_size_limit = -1;     // RLIMIT_FSIZE in bytes, SIGXFSZ ignored; -1: none
   off_t memory_limit = -1;        // RLIMIT_AS in bytes; -1: none
   std::vector<std::string> args;  // after the program's name
+  std::vector<std::string> env;   // NAME=VALUE, added to the small environment
   int signal = 0;                 // sent to the program signal_after_ms after its start
   int signal_after_ms = 0;
   int timeout_seconds = 30;
