@@ -161,6 +161,7 @@ Result run(const Launch& launch) {
   std::vector<std::string> env_strings = {"PATH=/usr/bin:/bin", "TRENDLN_DISPLAY=none"};
   env_strings.insert(env_strings.end(), launch.env.begin(), launch.env.end());
   std::vector<char*> envp;
+  envp.reserve(env_strings.size() + 1);
   for (std::string& e : env_strings) envp.push_back(e.data());
   envp.push_back(nullptr);
 
