@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <array>
 #include <bit>
+#include <cfenv>
 #include <cstddef>
 #include <cstdint>
 #include <string_view>
@@ -16,6 +17,7 @@
 #include "textio/reader.h"
 #include "textio/record.h"
 #include "textio/source.h"
+#include "trendln/goodness.h"
 #include "trendln/powers.h"
 #include "trendln/storage.h"
 
@@ -310,8 +312,31 @@ void plot_question() {
   con.list("COMPUTING 500 POINTS FROM YOUR NEW EQUATION.");
   con.list();
   sample_curve();
-  grfxdrvr::set_plot_order(f.m);
+  hand_fit_to_plot();
   grfxdrvr::grfxdrvr(f.xmin, f.xmax, f.ymin, f.ymax, p.n, p.x, p.y, f.curvex, f.curvey);
+}
+
+namespace {
+// Kept here, not in the fitting storage: only the plot reads them.
+grfxdrvr::PlotTable g_plot_calculated;
+}  // namespace
+
+void hand_fit_to_plot() {
+  const Fit& f = storage().fit;
+  const Points& p = storage().points;
+  // The figures are the plot's extras, never a failure of the run: they
+  // are computed with the floating-point status put back afterwards.
+  std::fenv_t env;
+  std::fegetenv(&env);
+  std::array<double, kMaxPoints> calculated{};
+  evaluate_unchecked(p.x.data(), calculated.data(), p.n, Bases::kPoints);
+  for (int32_t i = 1; i <= p.n; ++i) g_plot_calculated(i) = calculated[static_cast<size_t>(i - 1)];
+  std::array<double, kMaxTerms> shown{};
+  for (int32_t k = 0; k <= f.m; ++k) shown[static_cast<size_t>(k)] = f.coef(f.m + 1 - k);
+  const Goodness g = goodness(shown, f.m);
+  std::fesetenv(&env);
+  grfxdrvr::set_plot_order(f.m);
+  grfxdrvr::set_plot_fit(&g_plot_calculated, g.r2, g.rms);
 }
 
 }  // namespace trendln
