@@ -44,6 +44,7 @@ class FallbackPresenter : public Presenter {
     }
     active_ = &none_;
   }
+  void placed(const PlotInfo& plot) override { active_->placed(plot); }
   bool pass_console_text() const override { return active_->pass_console_text(); }
   bool shows_raster() const override { return active_ != &none_; }
   bool wait(const Screen& screen, int fd) override { return active_->wait(screen, fd); }

@@ -42,6 +42,9 @@ class Presenter {
   virtual ~Presenter() = default;
   // The display entered graphics mode; `screen` stays valid until end().
   virtual void begin(const Screen& screen, const PlotInfo& plot) = 0;
+  // The plot's markers are placed: `plot` is what begin() was given, now
+  // with the number of points outside the raster.
+  virtual void placed(const PlotInfo& plot) { (void)plot; }
   // Console text written in graphics mode: whether it also goes to the
   // standard output (the terminal presenter draws it into its picture).
   virtual bool pass_console_text() const { return true; }

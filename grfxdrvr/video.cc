@@ -170,7 +170,11 @@ void set_plot_fit(const PlotTable* calculated, double r2, double rms) {
   p.r2 = r2, p.rms = rms;
 }
 
-void set_plot_outside(int32_t points) { video().plot.outside = points; }
+void set_plot_outside(int32_t points) {
+  Video& v = video();
+  v.plot.outside = points;
+  if (v.active != nullptr) v.active->placed(v.plot);
+}
 
 const PlotInfo& plot_info() { return video().plot; }
 
