@@ -235,6 +235,34 @@ Extent extent_of(const Image& img, const Rgb& c, bool near) {
   return e;
 }
 
+// The rows and columns where most pixels are near colour `c`: the extent of
+// a picture without the text beside or below it (the line of the keys, in
+// the terminal's foreground, which may be the picture's black).
+Extent bulk_of(const Image& img, const Rgb& c) {
+  std::vector<int> rows(img.h), cols(img.w);
+  for (int y = 1; y + 1 < img.h; ++y) {
+    for (int x = 1; x + 1 < img.w; ++x) {
+      if (!near_colour(img.at(x, y), c)) continue;
+      ++rows[y], ++cols[x];
+    }
+  }
+  const int most_in_row = *std::max_element(rows.begin(), rows.end());
+  const int most_in_col = *std::max_element(cols.begin(), cols.end());
+  Extent e;
+  e.x0 = img.w, e.y0 = img.h;
+  for (int y = 0; y < img.h; ++y) {
+    if (rows[y] * 2 < most_in_row || most_in_row == 0) continue;
+    e.y0 = std::min(e.y0, y), e.y1 = std::max(e.y1, y);
+  }
+  for (int x = 0; x < img.w; ++x) {
+    if (cols[x] * 2 < most_in_col || most_in_col == 0) continue;
+    e.x0 = std::min(e.x0, x), e.x1 = std::max(e.x1, x);
+  }
+  for (int y = e.y0; y <= e.y1; ++y)
+    for (int x = e.x0; x <= e.x1; ++x) e.count += near_colour(img.at(x, y), c);
+  return e;
+}
+
 // The commonest colour of the window's top-left quarter, in steps of 16.
 Rgb commonest_top_left(const Image& img) {
   std::map<int, int> counts;
@@ -277,7 +305,7 @@ bool check_terminal_picture(const char* path, bool content) {
     fail(std::string(path) + " is no true-colour XWD image");
     return false;
   }
-  const Extent f = extent_of(img, commonest_top_left(img), true);
+  const Extent f = bulk_of(img, commonest_top_left(img));
   if (f.x1 < 0) {
     fail("no picture");
     return false;
@@ -421,7 +449,8 @@ int sgr(uint8_t index) {
 bool check_terminal(const char* path, int cols, int rows) {
   const std::string kUpper = "\xe2\x96\x80";
   const auto pane = read_pane(read_file(path));
-  const grfxdrvr::Rect box = grfxdrvr::terminal_picture(cols, rows, 1, 2);
+  // The last row is the line of the keys.
+  const grfxdrvr::Rect box = grfxdrvr::terminal_picture(cols, rows - 1, 1, 2);
   // The half of cell (col, row) that shows raster (x, y): its SGR colour.
   auto half = [&](double x, double y) {
     const int col = static_cast<int>(x * box.w / kWidth);
