@@ -190,11 +190,10 @@ TEST_F(TerminalTest, KeysSwitchTheViewAndTheLineGoesOn) {
   term.type("drx\n");
   EXPECT_TRUE(t.wait(s, term.slave()));
   ASSERT_TRUE(term.wait_for("\x1b[0mresiduals - P plot  D data  S PNG  V SVG"));
+  ASSERT_TRUE(term.wait_for(half_blocks(view_screen(View::kResiduals, plot, s), 61, 23)));
   const std::string out = term.output();
   EXPECT_NE(out.find("\x1b[0mplot - D data  R residuals  S PNG  V SVG"), std::string::npos);
   EXPECT_NE(out.find("\x1b[0mdata view - P plot  R residuals  S PNG  V SVG"), std::string::npos);
-  EXPECT_NE(out.find(half_blocks(view_screen(View::kResiduals, plot, s), 61, 23)),
-            std::string::npos);
   char line[16] = {};
   EXPECT_EQ(read(term.slave(), line, sizeof line), 2);
   EXPECT_STREQ(line, "x\n");
