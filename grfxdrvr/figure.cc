@@ -154,16 +154,15 @@ std::string svg_document(const Figure& f, const std::string& title) {
   // The markers and the curve are clipped to the area they are drawn in.
   const Area& a = f.inside;
   out += "<clipPath id=\"inside\"><rect x=\"" + svg_x(a.col0) + "\" y=\"" + svg_y(a.row0) +
-         "\" width=\"" + svg_x(a.col1 - a.col0 + 1) + "\" height=\"" +
-         svg_y(a.row1 - a.row0 + 1) + "\"/></clipPath>\n";
+         "\" width=\"" + svg_x(a.col1 - a.col0 + 1) + "\" height=\"" + svg_y(a.row1 - a.row0 + 1) +
+         "\"/></clipPath>\n";
   out += "<g stroke-width=\"1\" stroke-linecap=\"square\">\n";
   for (const Line& l : f.lines) {
     if (!near_enough(l.from) || !near_enough(l.to)) continue;
     // Through the middle of the pixels, as the raster's line covers them.
     out += "<line x1=\"" + svg_x(pixel(l.from.col) + 0.5) + "\" y1=\"" +
-           svg_y(pixel(l.from.row) + 0.5) + "\" x2=\"" + svg_x(pixel(l.to.col) + 0.5) +
-           "\" y2=\"" + svg_y(pixel(l.to.row) + 0.5) + "\" stroke=\"" + colour_text(l.colour) +
-           "\"/>\n";
+           svg_y(pixel(l.from.row) + 0.5) + "\" x2=\"" + svg_x(pixel(l.to.col) + 0.5) + "\" y2=\"" +
+           svg_y(pixel(l.to.row) + 0.5) + "\" stroke=\"" + colour_text(l.colour) + "\"/>\n";
   }
   out += "</g>\n<g clip-path=\"url(#inside)\">\n<g class=\"markers\" fill=\"" +
          colour_text(kLightRed) + "\">\n";

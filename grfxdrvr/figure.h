@@ -37,13 +37,13 @@ struct Label {
 };
 
 struct Figure {
-  std::vector<Line> lines;          // drawn first
-  std::vector<Position> markers;    // 5 x 5 pixel blocks, light red, around each
-  std::vector<Position> curve;      // light magenta, over the markers
-  bool curve_as_dots = false;       // one pixel per sample, not a line through them
+  std::vector<Line> lines;                        // drawn first
+  std::vector<Position> markers;                  // 5 x 5 pixel blocks, light red, around each
+  std::vector<Position> curve;                    // light magenta, over the markers
+  bool curve_as_dots = false;                     // one pixel per sample, not a line through them
   Area inside = {0, kWidth - 1, 0, kHeight - 1};  // where markers and the curve show
-  std::vector<Label> labels;        // drawn last
-  PlotMapping mapping;              // user units <-> raster, for reading values off it
+  std::vector<Label> labels;                      // drawn last
+  PlotMapping mapping;  // user units <-> raster, for reading values off it
 };
 
 // The figure on a black raster (the text layer blank): lines and the curve's

@@ -47,7 +47,7 @@ struct Probed {
   Terminal::Picture picture = Terminal::Picture::kHalfBlocks;
   int cell_w = 0, cell_h = 0;  // a cell's pixels, as the terminal told them; 0: not told
   int sixel_max_w = Terminal::kDefaultSixelMax, sixel_max_h = Terminal::kDefaultSixelMax;
-  std::string typeahead;       // the user's keys read with the replies, not yet handed back
+  std::string typeahead;  // the user's keys read with the replies, not yet handed back
 };
 
 Probed& probed() {
@@ -100,7 +100,8 @@ void on_stop(int) {
   const bool have_now = g_restore.armed && tcgetattr(g_restore.in_fd, &now) == 0;
   const bool was_armed = g_restore.armed;
   restore_now();
-  struct sigaction dfl {}, mine{};
+  struct sigaction dfl {
+  }, mine{};
   dfl.sa_handler = SIG_DFL;
   sigemptyset(&dfl.sa_mask);
   sigaction(SIGTSTP, &dfl, &mine);
@@ -305,7 +306,8 @@ void Terminal::draw(const Screen& live) {
   std::string out(kClear);
   // The line of the keys, below the picture's cells (known where the cells'
   // size is), before the picture so that the cursor's move follows it.
-  std::string keys = status_.empty() ? keys_text(view_, plot_) : status_ + " - " + keys_text(view_, plot_);
+  std::string keys =
+      status_.empty() ? keys_text(view_, plot_) : status_ + " - " + keys_text(view_, plot_);
   keys = keys.substr(0, static_cast<size_t>(std::max(0, size.cols - 1)));
   const std::string line = "\x1b[0m" + keys;
   int line_row = box.h;

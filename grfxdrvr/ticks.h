@@ -24,7 +24,7 @@ struct Span {
 Span padded(long double lo, long double hi);
 
 struct Ticks {
-  long double step = 1;  // 1, 2 or 5 times a power of ten
+  long double step = 1;             // 1, 2 or 5 times a power of ten
   std::vector<long double> values;  // within the span, increasing
   std::vector<std::string> labels;  // one per value
   size_t widest() const;            // characters of the longest label

@@ -16,10 +16,10 @@ namespace {
 constexpr uint8_t kFrameColour = 8;  // dark grey
 constexpr uint8_t kZeroColour = kYellow;
 constexpr int kTickLength = 4;
-constexpr int kLabelGap = 2;         // between a tick and its label
+constexpr int kLabelGap = 2;  // between a tick and its label
 constexpr int kMostXTicks = 10;
-constexpr int kXLabelSpace = 2;      // blank cells at least between x labels
-constexpr int kYLabelRows = 3;       // a y label and the space to the next, in text rows
+constexpr int kXLabelSpace = 2;  // blank cells at least between x labels
+constexpr int kYLabelRows = 3;   // a y label and the space to the next, in text rows
 
 // The values a view's axis must hold, the non-finite ones left out.
 struct Extent {
@@ -40,8 +40,7 @@ class Frame {
     for (int most = kMostXTicks; most >= 1; --most) {
       xticks_ = round_ticks(xs_, most);
       const int cell = static_cast<int>(xticks_.widest()) + kXLabelSpace;
-      if (static_cast<int>(xticks_.values.size()) * cell * kCellWidth <= kViewRight - left_)
-        break;
+      if (static_cast<int>(xticks_.values.size()) * cell * kCellWidth <= kViewRight - left_) break;
     }
   }
 
@@ -74,14 +73,18 @@ class Frame {
     for (size_t i = 0; i < xticks_.values.size(); ++i) {
       const double c = col(xticks_.values[i]);
       f.lines.push_back({{c, b + 1}, {c, b + kTickLength}, kLightGrey});
-      f.labels.push_back({{c, b + kTickLength + kLabelGap}, xticks_.labels[i], kLightGrey,
+      f.labels.push_back({{c, b + kTickLength + kLabelGap},
+                          xticks_.labels[i],
+                          kLightGrey,
                           Label::Anchor::kCentre});
     }
     for (size_t i = 0; i < yticks_.values.size(); ++i) {
       const double w = row(yticks_.values[i]);
       f.lines.push_back({{l - kTickLength, w}, {l - 1, w}, kLightGrey});
       f.labels.push_back({{l - kTickLength - kLabelGap, w - kCellHeight / 2},
-                          yticks_.labels[i], kLightGrey, Label::Anchor::kRight});
+                          yticks_.labels[i],
+                          kLightGrey,
+                          Label::Anchor::kRight});
     }
     f.labels.push_back({{kCellWidth, 0}, legend, kLightGrey, Label::Anchor::kLeft});
     f.inside = {left_ + 1, kViewRight - 1, kViewTop + 1, kViewBottom - 1};
@@ -177,14 +180,16 @@ Figure plot_figure(const PlotInfo& p) {
   Figure f;
   const PlotMapping& m = p.mapping;
   // The axes where grfxdrvr() draws them: at the origin, within the raster.
-  const double axis_row = std::min<double>(kHeight - 1, static_cast<float>(m.yoff / m.yscale + kHeight));
+  const double axis_row =
+      std::min<double>(kHeight - 1, static_cast<float>(m.yoff / m.yscale + kHeight));
   const double axis_col = std::min<double>(kWidth - 1, static_cast<float>(m.xoff / m.xscale));
   const double row = std::trunc(axis_row), col = std::trunc(axis_col);
   f.lines.push_back({{1, row}, {kWidth - 1, row}, kYellow});
   f.lines.push_back({{col, 1}, {col, kHeight - 1}, kYellow});
   if (has_points(p))
     for (int32_t i = 0; i < p.n; ++i)
-      f.markers.push_back({static_cast<double>(m.column(p.x[i])), static_cast<double>(m.row(p.y[i]))});
+      f.markers.push_back(
+          {static_cast<double>(m.column(p.x[i])), static_cast<double>(m.row(p.y[i]))});
   if (has_curve(p))
     for (int i = 0; i < kCurveSamples; ++i)
       f.curve.push_back(
@@ -219,8 +224,7 @@ Figure residual_figure(const PlotInfo& p) {
     for (int32_t i = 0; i < p.n; ++i) {
       const long double r = residual(p, i);
       xs.add(p.x[i]), ys.add(r);
-      if (std::isfinite(r) &&
-          (largest < 0 || std::fabs(r) > std::fabs(residual(p, largest))))
+      if (std::isfinite(r) && (largest < 0 || std::fabs(r) > std::fabs(residual(p, largest))))
         largest = i;
     }
   }

@@ -34,7 +34,10 @@ TEST(Ticks, RoundValuesWithinTheMarginedRange) {
       {"tiny", 1e-9, 3e-9, 6, {"1.0e-09", "1.5e-09", "2.0e-09", "2.5e-09", "3.0e-09"}},
       {"years", 1871, 1970, 6, {"1880", "1900", "1920", "1940", "1960"}},
       {"lake levels", 575.96L, 581.86L, 8, {"576", "577", "578", "579", "580", "581", "582"}},
-      {"small around a large value", 1e15 + 2, 1e15 + 6, 3,
+      {"small around a large value",
+       1e15 + 2,
+       1e15 + 6,
+       3,
        {"1.000000000000002e+15", "1.000000000000004e+15", "1.000000000000006e+15"}},
   };
   for (const Case& c : cases) {
@@ -74,11 +77,11 @@ struct Example {
 };
 
 Example pressure() {
-  Example e({0, 20, 40, 60, 80, 100, 120, 140, 160, 180, 200, 220, 240, 260, 280, 300, 320, 340,
-             360},
-            {0.0002, 0.0012, 0.006, 0.03, 0.09, 0.27, 0.75, 1.85, 4.2, 8.8, 17.3, 32.1, 57, 96,
-             157, 247, 376, 558, 806},
-            -147.89887263157894, 1.5124198771929824);
+  Example e(
+      {0, 20, 40, 60, 80, 100, 120, 140, 160, 180, 200, 220, 240, 260, 280, 300, 320, 340, 360},
+      {0.0002, 0.0012, 0.006, 0.03, 0.09, 0.27, 0.75, 1.85, 4.2, 8.8, 17.3, 32.1, 57, 96, 157, 247,
+       376, 558, 806},
+      -147.89887263157894, 1.5124198771929824);
   e.plot.r2 = 0.5742492379830388, e.plot.rms = 142.65615118280704;
   return e;
 }
@@ -124,7 +127,8 @@ TEST(DataView, HoldsEveryPointAndTheCurve) {
     Screen s;
     draw_figure(f, s);
     for (size_t i = 0; i < f.markers.size(); ++i) {
-      const uint8_t c = s.at(static_cast<int>(f.markers[i].col), static_cast<int>(f.markers[i].row));
+      const uint8_t c =
+          s.at(static_cast<int>(f.markers[i].col), static_cast<int>(f.markers[i].row));
       EXPECT_TRUE(c == kLightRed || c == kLightMagenta) << "point " << i;
     }
   }
@@ -139,10 +143,9 @@ std::vector<std::string> labels_of(const Figure& f) {
 
 TEST(DataView, TicksLabelsAndLegend) {
   const Figure f = data_figure(pressure().plot);
-  EXPECT_EQ(labels_of(f),
-            (std::vector<std::string>{"0", "50", "100", "150", "200", "250", "300", "350", "0",
-                                      "200", "400", "600", "800",
-                                      "order 1   R^2 0.574249   rms error 142.656"}));
+  EXPECT_EQ(labels_of(f), (std::vector<std::string>{"0", "50", "100", "150", "200", "250", "300",
+                                                    "350", "0", "200", "400", "600", "800",
+                                                    "order 1   R^2 0.574249   rms error 142.656"}));
   // The x labels stand centred under their ticks, the y labels right of
   // nothing but left of the frame.
   const Figure years = data_figure(nile().plot);
@@ -192,8 +195,8 @@ std::string testdata(const std::string& name) {
 // be looked at). TRENDLN_UPDATE_PICTURES=1 writes them anew.
 TEST(Views, AsStored) {
   const Example e = pressure();
-  for (auto [view, name] :
-       {std::pair{View::kData, "pressure-data.png"}, {View::kResiduals, "pressure-residuals.png"}}) {
+  for (auto [view, name] : {std::pair{View::kData, "pressure-data.png"},
+                            {View::kResiduals, "pressure-residuals.png"}}) {
     Screen s;
     draw_figure(figure_of(view, e.plot), s);
     const std::string path = testdata(name);

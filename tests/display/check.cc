@@ -40,9 +40,9 @@
 #include "grfxdrvr/plot.h"
 #include "grfxdrvr/png.h"
 #include "grfxdrvr/presenter.h"
-#include "grfxdrvr/views.h"
 #include "grfxdrvr/screen.h"
 #include "grfxdrvr/termimage.h"
+#include "grfxdrvr/views.h"
 
 namespace {
 
