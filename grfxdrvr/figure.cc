@@ -15,7 +15,7 @@ constexpr int kMarkerReach = 2;
 // Positions further off than this are not drawn: no line of the raster
 // needs them, and stepping along one would take long.
 constexpr double kFarthest = 1e5;
-constexpr double kSvgWidth = 640, kSvgHeight = 480;
+constexpr double kSvgHeight = 480;
 constexpr double kSvgRow = kSvgHeight / kHeight;  // units per raster row
 constexpr double kFontSize = 13;                  // a cell's 8 columns of monospace
 constexpr double kBaseline = 11;                  // from the top of a cell, in rows
@@ -181,7 +181,9 @@ std::string svg_document(const Figure& f, const std::string& title) {
     out += "<path class=\"curve\" fill=\"none\" stroke=\"" + colour_text(kLightMagenta) +
            "\" stroke-width=\"1.5\" d=\"" + d + "\"/>\n";
   }
-  out += "</g>\n<g font-family=\"monospace\" font-size=\"" + number(kFontSize) + "\">\n";
+  // The labels' runs of blanks are kept, as the raster shows them.
+  out += "</g>\n<g font-family=\"monospace\" font-size=\"" + number(kFontSize) +
+         "\" xml:space=\"preserve\" style=\"white-space: pre\">\n";
   for (const Label& l : f.labels) {
     const char* anchor = l.anchor == Label::Anchor::kLeft     ? "start"
                          : l.anchor == Label::Anchor::kCentre ? "middle"
