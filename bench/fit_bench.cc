@@ -65,14 +65,14 @@ void BM_FitPass(benchmark::State& state) {
 BENCHMARK(BM_FitPass)->DenseRange(0, trendln::kMaxOrder);
 
 // One stable solve per fit pass; the QR of the point set is done at the
-// first and kept. stable_fit() keeps its fits, so the benchmark starts each
+// first and kept. The solver keeps its fits, so the benchmark starts each
 // solve afresh from the kept QR.
 void BM_StableFit(benchmark::State& state) {
   bench::load_points();
   (void)trendln::stable_fit(0);
   const int m = static_cast<int>(state.range(0));
   for ([[maybe_unused]] auto _ : state) {
-    trendln::forget_stable_fits();
+    trendln::stable_solver().forget_fits();
     const trendln::StableFit f = trendln::stable_fit(m);
     if (f.status != trendln::StableFit::Status::kFit) {
       state.SkipWithError("no stable fit");
@@ -87,7 +87,7 @@ BENCHMARK(BM_StableFit)->Arg(0)->Arg(4)->Arg(7)->Arg(11)->Arg(trendln::kMaxOrder
 void BM_StableFitFirst(benchmark::State& state) {
   bench::load_points();
   for ([[maybe_unused]] auto _ : state) {
-    trendln::reset_stable();
+    trendln::storage().solver.reset();
     benchmark::DoNotOptimize(trendln::stable_fit(trendln::kMaxOrder).coef[0]);
   }
 }
@@ -100,12 +100,15 @@ BENCHMARK(BM_StableFitFirst);
 void BM_StablePrepare(benchmark::State& state) {
   bench::load_points();
   trendln::storage().points.n = static_cast<int32_t>(state.range(0));
-  const bool split = trendln::use_split_cells(state.range(1) != 0);
+  const lsq::Options before = trendln::storage().solver.options();
+  lsq::Options options = before;
+  options.split_cells = state.range(1) != 0;
+  trendln::storage().solver.set_options(options);
   for ([[maybe_unused]] auto _ : state) {
-    trendln::reset_stable();
-    benchmark::DoNotOptimize(trendln::distinct_x());
+    trendln::storage().solver.reset();
+    benchmark::DoNotOptimize(trendln::stable_solver().distinct_x());
   }
-  trendln::use_split_cells(split);
+  trendln::storage().solver.set_options(before);
 }
 BENCHMARK(BM_StablePrepare)
     ->Args({bench::kPoints, 1})
@@ -120,7 +123,7 @@ void BM_ChooseEquation(benchmark::State& state) {
   trendln::powsums();
   const int m = static_cast<int>(state.range(0));
   for ([[maybe_unused]] auto _ : state) {
-    trendln::forget_stable_fits();
+    trendln::stable_solver().forget_fits();
     trendln::storage().fit.m = m;
     trendln::build_normal();
     if (!trendln::choose_equation()) {
@@ -139,7 +142,7 @@ void BM_ChooseEveryOrder(benchmark::State& state) {
   bench::load_points();
   trendln::powsums();
   for ([[maybe_unused]] auto _ : state) {
-    trendln::reset_stable();
+    trendln::storage().solver.reset();
     for (int m = 0; m <= trendln::kMaxOrder; ++m) {
       trendln::storage().fit.m = m;
       trendln::build_normal();

@@ -20,10 +20,8 @@
 #include <vector>
 
 #include "fuzz/check.h"
-#include "trendln/exact_testing.h"
-#include "trendln/stable.h"
-#include "trendln/state.h"
-#include "trendln/storage.h"
+#include "lsq/exact_testing.h"
+#include "lsq/solver.h"
 
 namespace {
 
@@ -39,14 +37,14 @@ double value(fuzz::Bytes& in) {
 }
 
 // Every field of two fits, bit for bit.
-bool same_bits(const trendln::StableFit& a, const trendln::StableFit& b) {
+bool same_bits(const lsq::Fit& a, const lsq::Fit& b) {
   auto same = [](double u, double v) {
     return std::bit_cast<uint64_t>(u) == std::bit_cast<uint64_t>(v);
   };
   bool equal = a.status == b.status && a.m == b.m && a.passes == b.passes &&
                a.complete == b.complete && same(a.cond, b.cond) && same(a.rss.hi, b.rss.hi) &&
                same(a.rss.lo, b.rss.lo);
-  for (int k = 0; k < trendln::kMaxTerms; ++k) {
+  for (int k = 0; k < lsq::kMaxTerms; ++k) {
     equal = equal && same(a.coef[k], b.coef[k]) && same(a.lo[k], b.lo[k]) && same(a.hi[k], b.hi[k]);
   }
   return equal;
@@ -67,23 +65,24 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if ((flag & 1) && !points.empty()) x = points[flag / 2 % points.size()].first;
     points.emplace_back(x, y);
   }
-  trendln::reset_trendln();
-  trendln::Points& p = trendln::storage().points;
+  // In static storage, as the program's solver is: its work starts as zeros.
+  static lsq::Workspace<kMaxPoints> arrays;
+  static lsq::Solver solver(arrays);
+  std::vector<double> xs, ys;
   for (const auto& [x, y] : points) {
-    p.n = p.n + 1;
-    p.x(p.n) = x;
-    p.y(p.n) = y;
+    xs.push_back(x);
+    ys.push_back(y);
   }
+  solver.load(xs, ys);
   // The steps paused at the first chance, then resumed; and once more
   // without a pause, which must give the same fit bit for bit.
-  const trendln::StableFit paused =
-      trendln::stable_fit_until(m, [](const trendln::StableFit&) { return true; });
-  const trendln::StableFit fit = trendln::stable_fit(m);
-  trendln::forget_stable_fits();
-  const trendln::StableFit straight = trendln::stable_fit(m);
-  const std::vector<mpq_class> exact = trendln::exact_fit(points, m);
+  const lsq::Fit paused = solver.fit_until(m, [](const lsq::Fit&) { return true; });
+  const lsq::Fit fit = solver.fit(m);
+  solver.forget_fits();
+  const lsq::Fit straight = solver.fit(m);
+  const std::vector<mpq_class> exact = lsq::exact_fit(points, m);
   const std::string where = std::to_string(points.size()) + " points, order " + std::to_string(m);
-  using Status = trendln::StableFit::Status;
+  using Status = lsq::Fit::Status;
   if (!same_bits(fit, straight)) fuzz::fault(where + ": the resumed fit differs");
   if (!paused.complete) {
     if (paused.status != Status::kFit) fuzz::fault(where + ": a paused fit that is no fit");

@@ -40,6 +40,9 @@ namespace textio {
 static_assert(std::numeric_limits<long double>::digits == 64,
               "long double must be the x87 80-bit extended format");
 
+// The extended type of that arithmetic.
+using Ext = long double;
+
 constexpr int kFpFailFlags = FE_INVALID | FE_DIVBYZERO | FE_OVERFLOW;
 
 // The floating-point status flags raised so far, of both the x87 and the SSE
@@ -73,6 +76,24 @@ inline void fpcheck(Where where = Where::current()) {
 
 // Clears the floating-point status flags (of both the x87 and SSE units).
 inline void fpclear() { std::feclearexcept(FE_ALL_EXCEPT); }
+
+// Saves the floating-point status flags (both units) and puts them back when
+// it goes: for work whose flags are its own, such as a conversion or a solve
+// that may overflow on the way to finding that it has no answer, and must
+// not show as a failure of the program's statements.
+class KeepFlags {
+ public:
+  KeepFlags() { std::fegetexceptflag(&saved_, FE_ALL_EXCEPT); }
+  ~KeepFlags() {
+    std::feclearexcept(FE_ALL_EXCEPT);
+    std::fesetexceptflag(&saved_, FE_ALL_EXCEPT);
+  }
+  KeepFlags(const KeepFlags&) = delete;
+  KeepFlags& operator=(const KeepFlags&) = delete;
+
+ private:
+  std::fexcept_t saved_{};
+};
 
 // Stores a result computed in extended precision: to = value rounded to
 // double. A failure of the expression (invalid, divide by 0, overflow, also

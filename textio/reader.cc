@@ -4,7 +4,6 @@
 
 #include <fast_float/fast_float.h>
 
-#include <cfenv>
 #include <cmath>
 #include <string>
 #include <string_view>
@@ -138,27 +137,22 @@ bool c_syntax(std::string_view t, char* c, size_t* size) {
 // its status register can change: reading it is cheap, and it is written
 // back only when it changed (saving and restoring the whole floating-point
 // state took more time than the conversion itself).
+#if defined(__SSE2_MATH__)
 class ConversionFlags {
  public:
-#if defined(__SSE2_MATH__)
   ConversionFlags() : csr_(_mm_getcsr()) {}
   ~ConversionFlags() {
     if (_mm_getcsr() != csr_) _mm_setcsr(csr_);
   }
+  ConversionFlags(const ConversionFlags&) = delete;
+  ConversionFlags& operator=(const ConversionFlags&) = delete;
 
  private:
   unsigned int csr_;
-#else
-  ConversionFlags() { std::fegetexceptflag(&flags_, FE_ALL_EXCEPT); }
-  ~ConversionFlags() { std::fesetexceptflag(&flags_, FE_ALL_EXCEPT); }
-
- private:
-  std::fexcept_t flags_;
-#endif
- public:
-  ConversionFlags(const ConversionFlags&) = delete;
-  ConversionFlags& operator=(const ConversionFlags&) = delete;
 };
+#else
+using ConversionFlags = KeepFlags;
+#endif
 
 // A real token: 0 and *out, or the failure code. from_chars gives the
 // nearest double to the decimal, as the C library's strtod does, in a

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "inverse/inverse.h"
+#include "lsq/wide.h"
 #include "textio/fields.h"
 #include "textio/guard.h"
 #include "textio/record.h"
@@ -16,7 +17,6 @@
 #include "trendln/readpts.h"
 #include "trendln/storage.h"
 #include "trendln/table.h"
-#include "trendln/wide.h"
 
 namespace trendln {
 namespace {
@@ -96,25 +96,25 @@ long double print_value(double v) {
 // with each value within e = 4n units in the last place of the largest |y|
 // of the exact one, a residual r grows to at most |r| + e, so the sum by at
 // most the sum of 2|r|e + e^2. False when the evaluation fails.
-bool table_rss(Wide* rss, Wide* allowance) {
+bool table_rss(lsq::Wide* rss, lsq::Wide* allowance) {
   const Points& p = storage().points;
   const Fit& f = storage().fit;
   double ymax = 0;
   for (int32_t i = 1; i <= p.n; ++i) ymax = std::max(ymax, std::fabs(p.y(i)));
   const long double e = 4.0L * (f.m + 1) * 0x1p-53L * ymax;
-  *rss = Wide{};
+  *rss = lsq::Wide{};
   long double more = 0;
   static std::array<double, kMaxPoints> calc;
   const bool evaluated = textio::math_ok([&] {
     // The region reads the flags at its end.
     evaluate_unchecked(p.x.data(), calc.data(), p.n);
     for (int32_t i = 1; i <= p.n; ++i) {
-      const Wide r = two_sum(p.y(i), -calc[static_cast<size_t>(i - 1)]);
+      const lsq::Wide r = lsq::two_sum(p.y(i), -calc[static_cast<size_t>(i - 1)]);
       *rss = add(*rss, mul(r, r));
       more += (2 * std::fabs(narrow(r)) + e) * e;
     }
   });
-  *allowance = widen(more);
+  *allowance = lsq::widen(more);
   return evaluated;
 }
 // Whether both ends of [lo, hi] print as `shown`: then so does every value
@@ -199,7 +199,7 @@ bool choose_equation() {
   // order m - 1; when the shown curve does, beyond the rounding that any
   // evaluation in double leaves, the doubles cannot hold the fit.
   if (f.m > 0) {
-    Wide rss, allowance;
+    lsq::Wide rss, allowance;
     const StableFit lower = stable_fit(f.m - 1);
     if (!table_rss(&rss, &allowance) || lower.status != StableFit::Status::kFit ||
         less(add(lower.rss, allowance), rss)) {

@@ -20,6 +20,7 @@
 #include <utility>
 #include <vector>
 
+#include "lsq/points_testing.h"
 #include "textio/record.h"
 #include "textio/source.h"
 #include "trendln/coefficients.h"
@@ -97,33 +98,8 @@ class FitTest : public ::testing::Test {
   int keys_fd_ = -1;
 };
 
-using PointList = std::vector<std::pair<double, double>>;
-
-// Random point sets of the kinds that make fits hard: x far from 0 against
-// its spread (years), tiny and huge ranges, repeated x, noise large and small.
-inline PointList random_points(std::mt19937_64& rng) {
-  std::uniform_real_distribution<double> unit(0, 1);
-  const double centres[] = {0, 1, -3, 1990, 1e6, 1e-3};
-  const double spreads[] = {1e-3, 1, 60, 1e3, 2};
-  const double centre = centres[rng() % 6];
-  const double spread = spreads[rng() % 5];
-  const int n = 1 + static_cast<int>(rng() % 40);
-  const bool integers = rng() % 4 == 0;
-  const double noise = std::pow(10.0, -static_cast<double>(rng() % 12));
-  std::vector<double> shape(4);
-  for (double& s : shape) s = unit(rng) * 2 - 1;
-  PointList points;
-  for (int i = 0; i < n; ++i) {
-    double x = centre + spread * (unit(rng) - 0.5);
-    if (integers) x = std::round(centre) + i;
-    if (i > 0 && rng() % 8 == 0) x = points[rng() % points.size()].first;
-    const double u = (x - centre) / spread;
-    const double y = 100 * (shape[0] + shape[1] * u + shape[2] * u * u + shape[3] * u * u * u) +
-                     noise * (unit(rng) - 0.5);
-    points.emplace_back(x, y);
-  }
-  return points;
-}
+using lsq::PointList;
+using lsq::random_points;
 
 // Builds and solves order m over the loaded points as a fit pass would;
 // whether an equation came out.

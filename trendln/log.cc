@@ -17,9 +17,9 @@
 #include <nlohmann/json.hpp>
 #include <optional>
 
+#include "lsq/goodness.h"
 #include "textio/files.h"
 #include "trendln/command_line.h"
-#include "trendln/goodness.h"
 #include "trendln/pointfile.h"
 #include "trendln/run.h"
 #include "trendln/storage.h"
@@ -275,7 +275,7 @@ void log_fit() {
   }
   fit["condition_number"] = complete.cond > 0 ? Json(complete.cond) : Json(nullptr);
   if (any) {
-    const Goodness g = goodness(shown, m);
+    const lsq::Goodness g = lsq::goodness(stable_solver(), shown, m);
     fit["dof"] = g.dof;
     fit["rss"] = g.rss;
     fit["r2"] = g.r2;

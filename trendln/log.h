@@ -23,7 +23,7 @@
 // "specified_coefficients" and "stable_coefficients" are the other solutions,
 // each given when it was had and is not the one shown; "intervals" hold the
 // exact least-squares coefficients ([lo, hi] per power, when the stable solve
-// ran). The goodness of fit (goodness.h) comes with an equation shown.
+// ran). The goodness of fit (lsq/goodness.h) comes with an equation shown.
 // The end: "how" is "normal", "stop" (the point file could not be opened),
 // "failure" with the report's "code" ("F6501", "M6104"), or "signal" with
 // its number; "status" is the exit status. A run that ends before its points

@@ -5,7 +5,6 @@
 #include "textio/state.h"
 #include "trendln/log.h"
 #include "trendln/powers.h"
-#include "trendln/stable.h"
 #include "trendln/storage.h"
 
 namespace trendln {
@@ -13,7 +12,6 @@ namespace trendln {
 void reset_trendln() {
   reset_storage();
   forget_powers();
-  reset_stable();
   reset_log();
 }
 

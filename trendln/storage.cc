@@ -15,6 +15,8 @@ void reset_storage() {
   g_storage.points = Points{};
   g_storage.sums = PowerSums{};
   g_storage.fit = Fit{};
+  g_storage.solver.reset();
+  g_storage.solver.set_options({});
 }
 
 }  // namespace trendln

@@ -18,7 +18,7 @@ namespace trendln {
 
 // Storing a result: the arithmetic of an expression is carried in extended
 // precision (Ext) and the result rounded once, to the double it is stored in.
-using Ext = long double;
+using textio::Ext;
 using textio::store;
 
 constexpr int kMaxPoints = 1000;
@@ -77,10 +77,16 @@ struct Storage {
   PowerSums sums;
   Fit fit;
   textio::ReportFile report;
+  // The stable solve of the points, and what it keeps between fit passes
+  // (trendln/stable.h loads it). Its work arrays are zeros until a solve
+  // uses them: static storage that costs no space in the program's file.
+  lsq::Workspace<kMaxPoints> solver_arrays;
+  lsq::Solver solver{solver_arrays};
 };
 
 // The run's storage. reset_storage() returns it to the start state (all zero,
-// report file closed); runs in a process reset it through state.h.
+// report file closed, the solver with no points); runs in a process reset it
+// through state.h.
 Storage& storage();
 void reset_storage();
 

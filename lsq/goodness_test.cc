@@ -1,19 +1,18 @@
 // SPDX-License-Identifier: MIT
-#include "trendln/goodness.h"
+#include "lsq/goodness.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <vector>
 
-#include "trendln/fit_testing.h"
+#include "lsq/points_testing.h"
 
-namespace trendln {
+namespace lsq {
 namespace {
 
-using GoodnessTest = FitTest;
-
-TEST_F(GoodnessTest, Figures) {
+TEST(Goodness, Figures) {
+  PointSolver solver;
   const double nan = std::nan("");
   struct Case {
     const char* what;
@@ -32,13 +31,12 @@ TEST_F(GoodnessTest, Figures) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    restart();
-    load(c.points);
+    Solver& s = solver.load(c.points);
     const int32_t m = static_cast<int32_t>(c.coef.size()) - 1;
-    ASSERT_EQ(stable_fit(m).status, StableFit::Status::kFit);
+    ASSERT_EQ(s.fit(m).status, Fit::Status::kFit);
     std::array<double, kMaxTerms> coef{};
     std::copy(c.coef.begin(), c.coef.end(), coef.begin());
-    const Goodness g = goodness(coef, m);
+    const Goodness g = goodness(s, coef, m);
     const auto same = [](double got, double want) {
       return std::isnan(want) ? std::isnan(got)
                               : std::fabs(got - want) <= 1e-15 * (1 + std::fabs(want));
@@ -55,10 +53,11 @@ TEST_F(GoodnessTest, Figures) {
 
 // The least-squares line through (0, 2), (1, 2), (2, 6), (3, 6) is 1.6 + 1.6x
 // with rss 3.2 and 2 degrees of freedom; (V'V)^-1 has the diagonal 0.7, 0.2.
-TEST_F(GoodnessTest, StandardErrors) {
-  load({{0, 2}, {1, 2}, {2, 6}, {3, 6}});
-  ASSERT_EQ(stable_fit(1).status, StableFit::Status::kFit);
-  const Goodness g = goodness({1.6, 1.6}, 1);
+TEST(Goodness, StandardErrors) {
+  PointSolver solver;
+  Solver& s = solver.load({{0, 2}, {1, 2}, {2, 6}, {3, 6}});
+  ASSERT_EQ(s.fit(1).status, Fit::Status::kFit);
+  const Goodness g = goodness(s, {1.6, 1.6}, 1);
   EXPECT_NEAR(g.rss, 3.2, 1e-15);
   EXPECT_NEAR(g.standard_error[0], std::sqrt(1.6 * 0.7), 1e-15);
   EXPECT_NEAR(g.standard_error[1], std::sqrt(1.6 * 0.2), 1e-15);
@@ -66,4 +65,4 @@ TEST_F(GoodnessTest, StandardErrors) {
 }
 
 }  // namespace
-}  // namespace trendln
+}  // namespace lsq

@@ -2,8 +2,8 @@
 // Test support (header only, tests and fuzzing only): the exact least-squares
 // coefficients of points given as doubles, in rational arithmetic (GMP), to
 // hold the stable solve's proven intervals against.
-#ifndef TRENDLN_EXACT_TESTING_H_
-#define TRENDLN_EXACT_TESTING_H_
+#ifndef LSQ_EXACT_TESTING_H_
+#define LSQ_EXACT_TESTING_H_
 
 #include <gmpxx.h>
 
@@ -13,7 +13,7 @@
 #include <utility>
 #include <vector>
 
-namespace trendln {
+namespace lsq {
 
 // The coefficients of x^0..x^m that minimise the sum of squared residuals
 // exactly; empty when the normal equations are singular (fewer than m + 1
@@ -100,6 +100,6 @@ inline std::vector<mpq_class> exact_fit(const std::vector<std::pair<double, doub
   return coef;
 }
 
-}  // namespace trendln
+}  // namespace lsq
 
-#endif  // TRENDLN_EXACT_TESTING_H_
+#endif  // LSQ_EXACT_TESTING_H_

@@ -1,13 +1,12 @@
 // SPDX-License-Identifier: MIT
-#include "trendln/goodness.h"
+#include "lsq/goodness.h"
 
 #include <cmath>
 #include <limits>
 
-#include "trendln/storage.h"
-#include "trendln/wide.h"
+#include "lsq/wide.h"
 
-namespace trendln {
+namespace lsq {
 namespace {
 
 constexpr double kUndefined = std::numeric_limits<double>::quiet_NaN();
@@ -21,14 +20,14 @@ Wide residual(const std::array<double, kMaxTerms>& coef, int32_t m, double x, do
 
 }  // namespace
 
-Goodness goodness(const std::array<double, kMaxTerms>& coef, int32_t m) {
-  const Points& p = storage().points;
-  const double* x = p.x.data();
-  const double* y = p.y.data();
+Goodness goodness(Solver& solver, const std::array<double, kMaxTerms>& coef, int32_t m) {
+  const double* x = solver.x().data();
+  const double* y = solver.y().data();
+  const auto n = static_cast<int32_t>(solver.x().size());
   Goodness g;
-  g.dof = p.n - (m + 1);
+  g.dof = n - (m + 1);
   Wide rss{}, ysum{};
-  for (int32_t i = 0; i < p.n; ++i) {
+  for (int32_t i = 0; i < n; ++i) {
     const Wide r = residual(coef, m, x[i], y[i]);
     rss = add(rss, mul(r, r));
     ysum = add(ysum, Wide{y[i], 0});
@@ -40,22 +39,22 @@ Goodness goodness(const std::array<double, kMaxTerms>& coef, int32_t m) {
   }
   // About the mean, which is held in extended precision: an error d in it
   // adds only n d^2 to the sum.
-  const long double mean = p.n > 0 ? narrow(ysum) / p.n : 0;
+  const Ext mean = n > 0 ? narrow(ysum) / n : 0;
   Wide tss{};
-  for (int32_t i = 0; i < p.n; ++i) {
+  for (int32_t i = 0; i < n; ++i) {
     const Wide d = sub(Wide{y[i], 0}, widen(mean));
     tss = add(tss, mul(d, d));
   }
-  const long double r = narrow(rss), t = narrow(tss);
+  const Ext r = narrow(rss), t = narrow(tss);
   g.rss = finite(rss) ? static_cast<double>(r) : kUndefined;
   g.r2 = finite(tss) && t > 0 ? static_cast<double>(1 - r / t) : kUndefined;
   g.adjusted_r2 = finite(tss) && t > 0 && g.dof > 0
-                      ? static_cast<double>(1 - (r / g.dof) / (t / (p.n - 1)))
+                      ? static_cast<double>(1 - (r / g.dof) / (t / (n - 1)))
                       : kUndefined;
-  g.rms = p.n > 0 ? static_cast<double>(std::sqrt(r / p.n)) : kUndefined;
+  g.rms = n > 0 ? static_cast<double>(std::sqrt(r / n)) : kUndefined;
   g.standard_error.fill(kUndefined);
   if (g.dof > 0) {
-    const Covariance c = covariance_factor(m);
+    const Covariance c = solver.covariance_factor(m);
     for (int32_t k = 0; k <= m; ++k) {
       const auto i = static_cast<size_t>(k);
       g.standard_error[i] = static_cast<double>(std::sqrt(r / g.dof * c[i][i]));
@@ -68,4 +67,4 @@ Goodness goodness(const std::array<double, kMaxTerms>& coef, int32_t m) {
   return g;
 }
 
-}  // namespace trendln
+}  // namespace lsq

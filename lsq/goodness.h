@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-// How well an equation fits the loaded points, for the session log.
+// How well an equation fits a solver's points.
 //
 // Every figure comes from the equation's own coefficients (the doubles it
 // holds, not their 8-digit prints), evaluated at double-double precision, so
@@ -11,15 +11,15 @@
 // A figure that is not defined (r2 of points whose y are all equal, the
 // adjusted r2 and the standard errors with no degrees of freedom left) or
 // that leaves the double range is NaN.
-#ifndef TRENDLN_GOODNESS_H_
-#define TRENDLN_GOODNESS_H_
+#ifndef LSQ_GOODNESS_H_
+#define LSQ_GOODNESS_H_
 
 #include <array>
 #include <cstdint>
 
-#include "trendln/stable.h"
+#include "lsq/solver.h"
 
-namespace trendln {
+namespace lsq {
 
 struct Goodness {
   int32_t dof = 0;  // degrees of freedom: points - (order + 1)
@@ -31,16 +31,16 @@ struct Goodness {
   double max_residual = 0;    // the largest |y - p(x)|
   double max_residual_x = 0;  // the x of the first point where it is taken
   // Of the least-squares coefficient of x^k: sqrt(rss / dof * C[k][k]), C
-  // from covariance_factor(); NaN for k beyond the order.
+  // from Solver::covariance_factor(); NaN for k beyond the order.
   std::array<double, kMaxTerms> standard_error{};
 };
 
 // The goodness of fit of the equation sum of coef[k] x^k, k = 0..m, to the
-// loaded points.
-// Requires: points loaded; 0 <= m <= 15; the stable fit of order m is kFit
-// (for the standard errors).
-Goodness goodness(const std::array<double, kMaxTerms>& coef, int32_t m);
+// solver's points.
+// Requires: points loaded; 0 <= m <= 15; solver.fit(m) is kFit (for the
+// standard errors).
+Goodness goodness(Solver& solver, const std::array<double, kMaxTerms>& coef, int32_t m);
 
-}  // namespace trendln
+}  // namespace lsq
 
-#endif  // TRENDLN_GOODNESS_H_
+#endif  // LSQ_GOODNESS_H_

@@ -13,15 +13,15 @@
 // anything the fit holds), or, in the operations with kFused set, by a fused
 // multiply-add. The two give the same bits wherever the error term is a
 // normal double, so the results do not depend on the processor; kFused is
-// only for code compiled for a processor that has the instruction (stable.cc
-// chooses at run time), since elsewhere the compiler calls a slow library fma.
+// only for code compiled for a processor that has the instruction (the residual
+// pass chooses at run time), since elsewhere the compiler calls a slow library fma.
 // Overflow gives infinities or NaN in hi, which the caller tests with finite().
-#ifndef TRENDLN_WIDE_H_
-#define TRENDLN_WIDE_H_
+#ifndef LSQ_WIDE_H_
+#define LSQ_WIDE_H_
 
 #include <cmath>
 
-namespace trendln {
+namespace lsq {
 
 // The relative error bound of one operation on wide values.
 constexpr double kWideUnit = 0x1p-102;
@@ -96,6 +96,6 @@ inline bool finite(Wide a) { return std::isfinite(a.hi) && std::isfinite(a.lo); 
 // a < b, for normalised values.
 inline bool less(Wide a, Wide b) { return a.hi < b.hi || (a.hi == b.hi && a.lo < b.lo); }
 
-}  // namespace trendln
+}  // namespace lsq
 
-#endif  // TRENDLN_WIDE_H_
+#endif  // LSQ_WIDE_H_

@@ -1,0 +1,34 @@
+// SPDX-License-Identifier: MIT
+// The solver's pass over the points: for coefficients b of the powers of t,
+// the residuals r = y - Vb and g = V'r in wide precision, the residual sum of
+// squares, and the bounds of their rounding (Pass). Two ways give the same
+// bits: fused multiply-adds in vector lanes (kernels.h), where the processor
+// has them, and split products point by point.
+//   t {-1, 0, 1}, y {1, 0, 1}, b = 0 (zero) -> r = y, g {2, 0}, rss 2
+#ifndef LSQ_RESIDUAL_H_
+#define LSQ_RESIDUAL_H_
+
+#include <array>
+#include <cstdint>
+
+#include "lsq/work.h"
+
+namespace lsq {
+
+// w.pw_hi, w.pw_lo (t^j in wide precision) and w.apw (|t|^j rounded up) of
+// the w.n points, for the usable columns.
+void powers(Work& w);
+
+// The pass for the first n of b; zero: b is all 0 (r = y, no rounding of
+// r). fused: by fma (the processor must have FMA and AVX2), else by split
+// products. The terms of g beyond n are 0.
+Pass residual_pass(const Work& w, bool fused, const std::array<Wide, kMaxTerms>& b, int32_t n,
+                   bool zero);
+
+// The sizes of the pass: size[j] = the sum over the points, in order, of
+// the double apw[j] |r| (ar_of[i] = |r_i| rounded up) in extended precision.
+void sum_sizes(const Work& w, const double* ar_of, int32_t n, std::array<Ext, kMaxTerms>& size);
+
+}  // namespace lsq
+
+#endif  // LSQ_RESIDUAL_H_

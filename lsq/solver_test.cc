@@ -1,0 +1,329 @@
+// SPDX-License-Identifier: MIT
+// Tests of the stable solve: its intervals against the exact least-squares
+// coefficients (rational arithmetic) over random fits, the ways of doing the
+// same work against each other bit for bit, and the cases that must come out
+// exactly.
+#include "lsq/solver.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <bit>
+#include <cfenv>
+#include <cinttypes>
+#include <cmath>
+#include <cstdint>
+#include <cstdio>
+#include <fstream>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "lsq/exact_testing.h"
+#include "lsq/points_testing.h"
+#include "textio/guard.h"
+
+namespace lsq {
+namespace {
+
+int distinct(PointList points) {
+  std::sort(points.begin(), points.end());
+  int d = 0;
+  for (size_t i = 0; i < points.size(); ++i) d += i == 0 || points[i].first != points[i - 1].first;
+  return d;
+}
+
+TEST(Solver, IntervalsHoldTheExactCoefficients) {
+  std::mt19937_64 rng(20261223);
+  PointSolver solver;
+  int fits = 0, ill = 0;
+  double worst = 0;  // the largest |exact - midpoint| over the half width
+  for (int round = 0; round < 120; ++round) {
+    const PointList points = random_points(rng);
+    solver.load(points);
+    for (int m = 0; m <= 15; m += 1 + static_cast<int>(rng() % 3)) {
+      const Fit fit = solver->fit(m);
+      const std::vector<mpq_class> exact = exact_fit(points, m);
+      SCOPED_TRACE(::testing::Message()
+                   << "round " << round << ", " << points.size() << " points, order " << m);
+      if (distinct(points) <= m) {
+        EXPECT_TRUE(exact.empty());
+        EXPECT_EQ(fit.status, Fit::Status::kNoUniqueFit);
+        continue;
+      }
+      ASSERT_FALSE(exact.empty());
+      ASSERT_NE(fit.status, Fit::Status::kNoUniqueFit);
+      if (fit.status != Fit::Status::kFit) {
+        ++ill;
+        continue;
+      }
+      ++fits;
+      for (int k = 0; k <= m; ++k) {
+        EXPECT_LE(mpq_class(fit.lo[k]), exact[k]) << "x^" << k;
+        EXPECT_GE(mpq_class(fit.hi[k]), exact[k]) << "x^" << k;
+        const mpq_class half = (mpq_class(fit.hi[k]) - mpq_class(fit.lo[k])) / 2;
+        const mpq_class mid = mpq_class(fit.lo[k]) + half;
+        // An interval of a few doubles says nothing of how tight the bound is.
+        const bool wide = fit.hi[k] - fit.lo[k] > 8 * std::fabs(fit.coef[k]) * 0x1p-52;
+        if (wide) worst = std::max(worst, mpq_class(abs(exact[k] - mid) / half).get_d());
+      }
+    }
+  }
+  std::printf("%d fits checked, %d too ill-conditioned, worst error / half width %.3g\n", fits, ill,
+              worst);
+  EXPECT_GT(fits, 500);
+}
+
+// Every field of two fits, bit for bit.
+void expect_same_fit(const Fit& a, const Fit& b) {
+  auto bits = [](double d) { return std::bit_cast<uint64_t>(d); };
+  ASSERT_EQ(a.status, b.status);
+  EXPECT_EQ(a.m, b.m);
+  EXPECT_EQ(a.complete, b.complete);
+  EXPECT_EQ(a.passes, b.passes);
+  EXPECT_EQ(bits(a.cond), bits(b.cond));
+  EXPECT_EQ(bits(a.rss.hi), bits(b.rss.hi));
+  EXPECT_EQ(bits(a.rss.lo), bits(b.rss.lo));
+  for (int k = 0; k < kMaxTerms; ++k) {
+    EXPECT_EQ(bits(a.coef[k]), bits(b.coef[k])) << "x^" << k;
+    EXPECT_EQ(bits(a.lo[k]), bits(b.lo[k])) << "x^" << k;
+    EXPECT_EQ(bits(a.hi[k]), bits(b.hi[k])) << "x^" << k;
+  }
+}
+
+// The fused products and the split ones are both exact, so the fits agree
+// bit for bit, bounds, residual and pass count included.
+TEST(Solver, FusedAndSplitProductsGiveTheSameFit) {
+  std::mt19937_64 rng(20261224);
+  PointSolver solver;
+  for (int round = 0; round < 40; ++round) {
+    solver.load(random_points(rng));
+    for (int m = 0; m <= 15; m += 3) {
+      solver->set_options({.fused_products = false});
+      const Fit split = solver->fit(m);
+      solver->set_options({.fused_products = true});
+      const Fit fused = solver->fit(m);
+      SCOPED_TRACE(::testing::Message() << "round " << round << ", order " << m);
+      expect_same_fit(split, fused);
+    }
+  }
+}
+
+// The QR's values held as pairs of doubles and as extended values give the
+// same fits, bit for bit; the last point sets have powers below the double
+// range, which the pairs cannot hold.
+TEST(Solver, SplitAndExtendedCellsGiveTheSameFit) {
+  std::mt19937_64 rng(20261228);
+  std::vector<PointList> sets(40);
+  for (PointList& points : sets) points = random_points(rng);
+  PointList tiny;  // t^j below 2^-958 from j = 10 on
+  for (int k = 0; k <= 20; ++k) tiny.emplace_back(k == 10 ? 1e-30 : (k - 10) / 10.0, k % 3);
+  sets.push_back(tiny);
+  sets.push_back({{-1, 2}, {0x1p-960, 1}, {1, 3}, {0.5, 2}});  // t^2 there already
+  PointSolver solver;
+  for (size_t round = 0; round < sets.size(); ++round) {
+    solver.load(sets[round]);
+    for (int m = 0; m <= 15; ++m) {
+      solver->set_options({.split_cells = false});
+      const Fit extended = solver->fit(m);
+      solver->set_options({.split_cells = true});
+      const Fit split = solver->fit(m);
+      SCOPED_TRACE(::testing::Message() << "set " << round << ", order " << m);
+      expect_same_fit(split, extended);
+    }
+  }
+}
+
+// Steps paused after any of them hold the exact coefficients, and resumed
+// (in any order of the orders) they end in the fit of an uninterrupted run.
+TEST(Solver, PausedStepsResumeIntoTheUninterruptedFit) {
+  std::mt19937_64 rng(20261225);
+  PointSolver solver;
+  int paused = 0;
+  for (int round = 0; round < 60; ++round) {
+    const PointList points = random_points(rng);
+    solver.load(points);
+    solver->set_options({.pause_when_settled = false});
+    std::vector<Fit> eager;
+    for (int m = 0; m <= 15; ++m) eager.push_back(solver->fit(m));
+    solver->set_options({.pause_when_settled = true});
+    std::vector<int> orders;
+    for (int m = 0; m <= 15; ++m) {
+      SCOPED_TRACE(::testing::Message() << "round " << round << ", order " << m);
+      int asked = 0;
+      const int pause_at = 1 + static_cast<int>(rng() % 3);
+      const Fit fit = solver->fit_until(m, [&](const Fit& partial) {
+        EXPECT_EQ(partial.status, Fit::Status::kFit);
+        EXPECT_FALSE(partial.complete);
+        return ++asked == pause_at;
+      });
+      if (asked < pause_at) {
+        expect_same_fit(fit, eager[static_cast<size_t>(m)]);
+        continue;
+      }
+      ++paused;
+      orders.push_back(m);
+      EXPECT_FALSE(fit.complete);
+      EXPECT_EQ(fit.passes, pause_at);
+      const std::vector<mpq_class> exact = exact_fit(points, m);
+      ASSERT_FALSE(exact.empty());
+      for (int k = 0; k <= m; ++k) {
+        EXPECT_LE(mpq_class(fit.lo[k]), exact[k]) << "x^" << k;
+        EXPECT_GE(mpq_class(fit.hi[k]), exact[k]) << "x^" << k;
+      }
+    }
+    std::shuffle(orders.begin(), orders.end(), rng);
+    for (const int m : orders) {
+      SCOPED_TRACE(::testing::Message() << "round " << round << ", resumed order " << m);
+      expect_same_fit(solver->fit(m), eager[static_cast<size_t>(m)]);
+    }
+  }
+  EXPECT_GT(paused, 100);
+}
+
+// The fits' bits, every field of every order over a fixed run of point sets
+// (and the 1000 points of the session benchmark), with the products of both
+// kinds: a change that makes the fit faster must leave them as they are, and
+// one that changes the method changes them on purpose. Each fit's digest is
+// held against its line in testdata/fit_bits.txt, so that a failure names
+// the fits that changed; the digest of them all is pinned as well. (The
+// points and the digests are the same wherever the long double is the x87
+// one.) With LSQ_WRITE_FIT_BITS set the test writes the file instead.
+TEST(Solver, FitsKeepTheirBits) {
+  constexpr uint64_t kBasis = 14695981039346656037u;  // FNV-1a
+  auto mix = [](uint64_t& digest, uint64_t v) {
+    for (int byte = 0; byte < 8; ++byte)
+      digest = (digest ^ ((v >> (8 * byte)) & 0xff)) * 1099511628211u;
+  };
+  auto mix_fit = [&](uint64_t& digest, const Fit& f) {
+    mix(digest, static_cast<uint64_t>(f.status));
+    mix(digest, static_cast<uint64_t>(f.passes));
+    mix(digest, std::bit_cast<uint64_t>(f.cond));
+    mix(digest, std::bit_cast<uint64_t>(f.rss.hi));
+    mix(digest, std::bit_cast<uint64_t>(f.rss.lo));
+    for (int k = 0; k < kMaxTerms; ++k) {
+      mix(digest, std::bit_cast<uint64_t>(f.coef[k]));
+      mix(digest, std::bit_cast<uint64_t>(f.lo[k]));
+      mix(digest, std::bit_cast<uint64_t>(f.hi[k]));
+    }
+  };
+  std::mt19937_64 rng(20261229);
+  std::vector<PointList> sets(100);
+  for (PointList& points : sets) points = random_points(rng);
+  PointList session;
+  for (int i = 1; i <= kMaxPoints; ++i) {
+    const double x = i / 500.0;
+    session.emplace_back(x, std::round((std::sin(3 * x) + 0.1 * x * x) * 1e6) / 1e6);
+  }
+  sets.push_back(session);
+  uint64_t all = kBasis;
+  std::vector<std::string> lines;
+  PointSolver solver;
+  for (const bool fused : {true, false}) {
+    for (size_t set = 0; set < sets.size(); ++set) {
+      solver.load(sets[set]);
+      solver->set_options({.fused_products = fused});
+      for (int m = 0; m <= 15; ++m) {
+        const Fit fit = solver->fit(m);
+        mix_fit(all, fit);
+        uint64_t one = kBasis;
+        mix_fit(one, fit);
+        char line[80];
+        std::snprintf(line, sizeof line, "%s set %zu order %d: %016" PRIx64,
+                      fused ? "fused" : "split", set, m, one);
+        lines.emplace_back(line);
+      }
+    }
+  }
+  const std::string path = std::string(LSQ_TESTDATA) + "/fit_bits.txt";
+  if (std::getenv("LSQ_WRITE_FIT_BITS") != nullptr) {
+    std::ofstream out(path);
+    for (const std::string& line : lines) out << line << '\n';
+  }
+  std::ifstream in(path);
+  ASSERT_TRUE(in) << path;
+  std::vector<std::string> want;
+  for (std::string line; std::getline(in, line);) want.push_back(line);
+  ASSERT_EQ(want.size(), lines.size()) << path;
+  int changed = 0;
+  for (size_t i = 0; i < lines.size(); ++i) {
+    if (lines[i] != want[i] && ++changed <= 10)
+      ADD_FAILURE() << "was " << want[i] << ", now " << lines[i];
+  }
+  EXPECT_EQ(changed, 0) << "fits changed";
+  EXPECT_EQ(all, 9535513592567785517u);
+}
+
+TEST(Solver, ExactCases) {
+  PointList line;  // y = 0.5 x + 3 at x = 1..1000
+  for (int i = 1; i <= kMaxPoints; ++i) line.emplace_back(i, 0.5 * i + 3);
+  struct Case {
+    const char* name;
+    PointList points;
+    int m;
+    std::vector<double> coef;  // x^0 first
+  } cases[] = {
+      {"a line at order 12: the higher terms are 0",
+       line,
+       12,
+       {3, 0.5, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}},
+      {"the mean", {{1, 2}, {2, 4}}, 0, {3}},
+      {"through two points", {{1, 1}, {2, 4}}, 1, {-2, 3}},
+      {"all y zero", {{1, 0}, {2, 0}, {5, 0}}, 2, {0, 0, 0}},
+  };
+  PointSolver solver;
+  for (const Case& c : cases) {
+    const Fit fit = solver.load(c.points).fit(c.m);
+    ASSERT_EQ(fit.status, Fit::Status::kFit) << c.name;
+    for (size_t k = 0; k < c.coef.size(); ++k) EXPECT_EQ(fit.coef[k], c.coef[k]) << c.name << k;
+  }
+}
+
+// Through (0, 1), (1, 3), (2, 5), (3, 6): (V'V)^-1 of the line has the
+// diagonal 7/10 (constant) and 1/5 (slope).
+TEST(Solver, CovarianceFactorOfALine) {
+  PointSolver solver;
+  const Covariance c = solver.load({{0, 1}, {1, 3}, {2, 5}, {3, 6}}).covariance_factor(1);
+  EXPECT_NEAR(c[0][0], 0.7, 1e-15);
+  EXPECT_NEAR(c[1][1], 0.2, 1e-15);
+  EXPECT_NEAR(c[0][1], -0.3, 1e-15);
+  EXPECT_EQ(c[0][1], c[1][0]);
+}
+
+TEST(Solver, TooFewDistinctX) {
+  PointSolver solver;
+  Solver& s = solver.load({{1, 1}, {2, 4}, {2, 5}});
+  EXPECT_EQ(s.distinct_x(), 2);
+  EXPECT_EQ(s.fit(1).status, Fit::Status::kFit);
+  EXPECT_EQ(s.fit(2).status, Fit::Status::kNoUniqueFit);
+  EXPECT_EQ(s.fit(15).status, Fit::Status::kNoUniqueFit);
+}
+
+// The views cover the points that both give, at most the solver's capacity;
+// a reset solver has none.
+TEST(Solver, TakesThePointsOfBothViews) {
+  PointSolver solver;
+  const std::vector<double> x = {1, 2, 3, 4}, y = {1, 4, 9};
+  solver->load(x, y);
+  EXPECT_EQ(solver->x().size(), 3U);
+  EXPECT_EQ(solver->distinct_x(), 3);
+  EXPECT_EQ(solver->fit(2).coef[2], 1);
+  EXPECT_EQ(solver->capacity(), static_cast<size_t>(kMaxPoints));
+  const std::vector<double> many(kMaxPoints + 5, 1.0);
+  solver->load(many, many);
+  EXPECT_EQ(solver->y().size(), static_cast<size_t>(kMaxPoints));
+  solver->reset();
+  EXPECT_FALSE(solver->loaded());
+  EXPECT_TRUE(solver->x().empty());
+}
+
+TEST(Solver, LeavesTheFlagsAsItFoundThem) {
+  PointSolver solver;
+  Solver& s = solver.load({{1, 1}, {2, 4}, {3, 9}});
+  textio::fpclear();
+  (void)s.fit(2);
+  EXPECT_EQ(std::fetestexcept(FE_ALL_EXCEPT), 0);
+}
+
+}  // namespace
+}  // namespace lsq
