@@ -11,14 +11,15 @@
 
 #include "grfxdrvr/plot.h"
 #include "grfxdrvr/video.h"
+#include "lsq/goodness.h"
 #include "textio/fields.h"
 #include "textio/guard.h"
 #include "textio/pages.h"
 #include "textio/reader.h"
 #include "textio/record.h"
 #include "textio/source.h"
-#include "trendln/goodness.h"
 #include "trendln/powers.h"
+#include "trendln/stable.h"
 #include "trendln/storage.h"
 
 namespace trendln {
@@ -333,7 +334,7 @@ void hand_fit_to_plot() {
   for (int32_t i = 1; i <= p.n; ++i) g_plot_calculated(i) = calculated[static_cast<size_t>(i - 1)];
   std::array<double, kMaxTerms> shown{};
   for (int32_t k = 0; k <= f.m; ++k) shown[static_cast<size_t>(k)] = f.coef(f.m + 1 - k);
-  const Goodness g = goodness(shown, f.m);
+  const lsq::Goodness g = lsq::goodness(stable_solver(), shown, f.m);
   std::fesetenv(&env);
   grfxdrvr::set_plot_order(f.m);
   grfxdrvr::set_plot_fit(&g_plot_calculated, g.r2, g.rms);
