@@ -310,7 +310,7 @@ void Terminal::draw(const Screen& live) {
       status_.empty() ? keys_text(view_, plot_) : status_ + " - " + keys_text(view_, plot_);
   keys = keys.substr(0, static_cast<size_t>(std::max(0, size.cols - 1)));
   const std::string line = "\x1b[0m" + keys;
-  int line_row = box.h;
+  const int line_row = box.h;
   switch (probed().picture) {
     case Picture::kKitty:
       out += cup({0, line_row}) + line + "\x1b[H";
@@ -336,7 +336,6 @@ void Terminal::draw(const Screen& live) {
         // the typed echo below that.
         out += "\r\n" + line + "\r\n";
       }
-      line_row = -1;
       break;
     case Picture::kHalfBlocks:
       out += cup({0, line_row}) + line;

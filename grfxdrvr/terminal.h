@@ -88,7 +88,7 @@ class Terminal final : public Presenter {
   static void reset();
 
  private:
-  void draw(const Screen& screen);
+  void draw(const Screen& live);
   // A key read in the key mode: true when it was one of the view's keys.
   bool take_key(char key, const Screen& screen);
   int in_fd_, out_fd_;

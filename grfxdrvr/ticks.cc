@@ -36,10 +36,13 @@ size_t Ticks::widest() const {
 Ticks round_ticks(const Span& span, int most) {
   static constexpr long double kMantissas[] = {1, 2, 5};
   const long double rough = (span.hi - span.lo) / most;
-  long double power = std::pow(10.0L, std::floor(std::log10(rough)));
+  const int lowest = static_cast<int>(std::floor(std::log10(rough)));
   Ticks t;
-  // Steps from just below the rough one up, until few enough multiples fit.
-  for (bool found = false; !found; power *= 10) {
+  // Steps from just below the rough one up, until few enough multiples fit
+  // (the step ten times the rough one always does).
+  bool found = false;
+  for (int digit = lowest; !found && digit <= lowest + 2; ++digit) {
+    const long double power = std::pow(10.0L, digit);
     for (long double m : kMantissas) {
       t.step = m * power;
       if (multiples(span, t.step) <= most) {
@@ -49,8 +52,8 @@ Ticks round_ticks(const Span& span, int most) {
     }
   }
   const long double first = std::ceil(span.lo / t.step);
-  const long double count = multiples(span, t.step);
-  for (long double i = 0; i < count; ++i) {
+  const auto count = static_cast<int>(multiples(span, t.step));
+  for (int i = 0; i < count; ++i) {
     t.values.push_back((first + i) * t.step + 0.0L);  // + 0: no -0
     t.labels.push_back(tick_label(t.values.back(), t.step));
   }

@@ -81,7 +81,7 @@ class Frame {
     for (size_t i = 0; i < yticks_.values.size(); ++i) {
       const double w = row(yticks_.values[i]);
       f.lines.push_back({{l - kTickLength, w}, {l - 1, w}, kLightGrey});
-      f.labels.push_back({{l - kTickLength - kLabelGap, w - kCellHeight / 2},
+      f.labels.push_back({{l - kTickLength - kLabelGap, w - kCellHeight / 2.0},
                           yticks_.labels[i],
                           kLightGrey,
                           Label::Anchor::kRight});

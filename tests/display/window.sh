@@ -146,8 +146,14 @@ run_pid=$!
 exec 8>"$work/in2"
 printf '\n\n1\nY\n' >&8
 wait_until 20 "the second run's plot" 'prompt_shown out2'
-timeout 20 xdotool search --sync --name '^trendln - order 1 fit - data view' >/dev/null ||
-  fail "no second window on the data view"
+win=$(timeout 20 xdotool search --sync --name '^trendln - order 1 fit' | head -n1)
+[ -n "$win" ] || fail "no second window"
+# The pointer moved off it (a window may open with the pointer taken to be
+# over it), then the title names the view.
+xdotool mousemove 5 5 mousemove 0 0
+wait_until 10 "the second window on the data view" \
+  'title_is "trendln - order 1 fit - data view - P plot  R residuals  S PNG  V SVG"' ||
+  fail "the title reads '$(xdotool getwindowname "$win")'"
 kill -INT "$(cat "$work/pid")"
 wait_until 10 "the interrupted run to end" '[ -s "$work/status2" ]'
 exec 8>&-
@@ -167,7 +173,7 @@ exec 7>"$work/third/in"
 printf '\n\n0\nY\n' >&7
 win=$(timeout 20 xdotool search --sync --name '^trendln - order 0 fit' | head -n1)
 [ -n "$win" ] || fail "no window of the third run"
-xdotool mousemove 0 0
+xdotool mousemove 5 5 mousemove 0 0
 wait_until 10 "the title to tell of the point outside" \
   'title_is "trendln - order 0 fit - plot, 1 point outside: D shows all - R residuals  S PNG  V SVG"' ||
   fail "the title reads '$(xdotool getwindowname "$win")'"
