@@ -308,7 +308,7 @@ void Terminal::draw(const Screen& live) {
   // size is), before the picture so that the cursor's move follows it.
   std::string keys =
       status_.empty() ? keys_text(view_, plot_) : status_ + " - " + keys_text(view_, plot_);
-  keys = keys.substr(0, static_cast<size_t>(std::max(0, size.cols - 1)));
+  keys.resize(std::min(keys.size(), static_cast<size_t>(std::max(0, size.cols - 1))));
   const std::string line = "\x1b[0m" + keys;
   const int line_row = box.h;
   switch (probed().picture) {
