@@ -22,6 +22,17 @@ bool any_number(const Row& row, Mark mark) {
                      [&](const std::string& c) { return is_number(c, mark); });
 }
 
+bool all_missing(const Row& row) {
+  return std::all_of(row.cells.begin(), row.cells.end(),
+                     [](const std::string& c) { return is_missing(c); });
+}
+
+// Told after the message of a missing value when the row stops the conversion.
+constexpr const char* kMissingHint = " (--skip-bad leaves out the rows that have one)";
+
+// What a cell holds.
+enum class Cell { kNumber, kBad, kMissing };
+
 bool same_name(std::string_view a, std::string_view b, bool any_case) {
   if (a.size() != b.size()) return false;
   for (size_t i = 0; i < a.size(); ++i) {
@@ -45,7 +56,9 @@ class Converter {
   Converter(const std::string& name, const Options& o) : name_(name), o_(o) {}
 
   bool run(std::string_view text, Conversion* out, Error* err) {
-    text = strip_bom(text);
+    std::vector<Comment> comments;
+    const std::string uncommented = strip_comments(strip_bom(text), o_.comment, &comments);
+    text = uncommented;
     const char delimiter =
         o_.delimiter != 0 ? o_.delimiter : detect_delimiter(text, o_.mark == Mark::kComma);
     mark_ = o_.mark.value_or(delimiter == ';' ? Mark::kComma : Mark::kPoint);
@@ -56,9 +69,12 @@ class Converter {
       return fail(err, at_line(name_, line, why));
     rows.erase(std::remove_if(rows.begin(), rows.end(), all_empty), rows.end());
 
-    if (!rows.empty() && o_.header.value_or(!any_number(rows.front(), mark_))) {
+    if (!rows.empty() &&
+        o_.header.value_or(!any_number(rows.front(), mark_) && !all_missing(rows.front()))) {
       header_ = rows.front().cells;
       rows.erase(rows.begin());
+    } else if (!rows.empty() && o_.header.value_or(true)) {
+      header_ = comment_header(comments, rows.front(), delimiter);
     }
     if (!choose_columns(rows, err)) return false;
     out->x_column = column_name(x_);
@@ -67,8 +83,10 @@ class Converter {
     for (const Row& row : rows) {
       Point p;
       std::string bad;
-      if (!cell(row, x_, &p.x, &bad) || !cell(row, y_, &p.y, &bad)) {
-        if (!o_.skip_bad) return fail(err, bad);
+      Cell got = cell(row, x_, &p.x, &bad);
+      if (got == Cell::kNumber) got = cell(row, y_, &p.y, &bad);
+      if (got != Cell::kNumber) {
+        if (!o_.skip_bad) return fail(err, got == Cell::kMissing ? bad + kMissingHint : bad);
         if (out->skipped == 0) out->first_skipped = bad;
         if (out->skipped_lines.size() < kSkippedShown) out->skipped_lines.push_back(row.line);
         ++out->skipped;
@@ -173,26 +191,52 @@ class Converter {
     return true;
   }
 
-  // The number in column c of the row; false with the message of what is wrong.
-  bool cell(const Row& row, size_t c, double* v, std::string* bad) const {
+  // The names of a header in one of the comments before the first row: the
+  // last one that splits into as many names as the row has cells, at least
+  // two, none of them a number or a missing value; none when there is none.
+  std::vector<std::string> comment_header(const std::vector<Comment>& comments, const Row& first,
+                                          char delimiter) const {
+    for (auto c = comments.rbegin(); c != comments.rend(); ++c) {
+      if (c->line >= first.line) continue;
+      std::vector<Row> split;
+      int line = 0;
+      std::string why;
+      if (!read_table(c->text, delimiter, &split, &line, &why) || split.size() != 1) continue;
+      const Row& names = split.front();
+      const bool all_names = std::none_of(
+          names.cells.begin(), names.cells.end(),
+          [&](const std::string& n) { return n.empty() || is_number(n, mark_) || is_missing(n); });
+      if (names.cells.size() >= 2 && names.cells.size() == first.cells.size() && all_names) {
+        return names.cells;
+      }
+    }
+    return {};
+  }
+
+  // The number in column c of the row, or what is wrong with the message of it.
+  Cell cell(const Row& row, size_t c, double* v, std::string* bad) const {
     const std::string col = column_name(c);
     if (c >= row.cells.size()) {
       *bad =
           at_line(name_, row.line,
                   col + " is missing (the row has " + std::to_string(row.cells.size()) + " cells)");
-      return false;
+      return Cell::kBad;
     }
     const std::string& text = row.cells[c];
     if (text.empty()) {
-      *bad = at_line(name_, row.line, col + " is empty");
-      return false;
+      *bad = at_line(name_, row.line, col + " is empty, a missing value");
+      return Cell::kMissing;
+    }
+    if (is_missing(text)) {
+      *bad = at_line(name_, row.line, col + ": " + quoted(text) + " is a missing value");
+      return Cell::kMissing;
     }
     switch (parse_number(text, mark_, v)) {
       case Parsed::kOk:
-        return true;
+        return Cell::kNumber;
       case Parsed::kOutOfRange:
         *bad = at_line(name_, row.line, col + ": " + quoted(text) + " is out of range");
-        return false;
+        return Cell::kBad;
       case Parsed::kNotNumber:
         break;
     }
@@ -203,7 +247,7 @@ class Converter {
       why += " (with --decimal-comma it is one)";
     }
     *bad = at_line(name_, row.line, why);
-    return false;
+    return Cell::kBad;
   }
 
   const std::string& name_;
@@ -244,8 +288,9 @@ std::string points_text(const std::vector<Point>& points) {
 std::vector<std::string> advice(const std::vector<Point>& points, bool offset_given) {
   std::vector<std::string> a;
   if (points.size() > static_cast<size_t>(trendln::kMaxPoints)) {
-    a.push_back(std::to_string(points.size()) + " points: trendln uses the first " +
-                std::to_string(trendln::kMaxPoints));
+    const std::string most = std::to_string(trendln::kMaxPoints);
+    a.push_back(std::to_string(points.size()) + " points: trendln uses the first " + most +
+                "; --thin " + most + " or --bins " + most + " brings them down to " + most);
   }
   if (offset_given || points.empty()) return a;
   auto [lo, hi] = std::minmax_element(points.begin(), points.end(),

@@ -4,13 +4,21 @@
 // convert reads the table (table.h), takes the x and y columns, and gives the
 // points, or the first bad row as an error naming file, line and column:
 //   data.csv:14: column "co2": "33l.2" is not a number
-//   data.csv:15: column "co2" is empty
+//   data.csv:15: column "co2" is empty, a missing value (--skip-bad leaves
+//                out the rows that have one)
 // The first row is a header when none of its cells is a number (or as
 // Options::header says); its names can choose the columns. By default x and y
 // are the first two columns that hold numbers in at least half of the first
 // rows (or the two columns of a table that has only two). The
 // decimal mark is a comma when the delimiter is a semicolon, else a point,
 // unless Options::mark says. Rows whose cells are all empty are no data.
+// Comments (comments.h) are no data either; when the table has no header row
+// of its own, the last comment line before the first row that holds as many
+// names as that row has cells (none of them a number) is its header:
+//   "# time speed\n0 1480\n" -> column "time", column "speed"
+// A missing value (empty, NA, NaN, null: number.h) gets the hint of skip_bad:
+//   data.csv:15: column "co2": "NA" is a missing value (--skip-bad leaves
+//                out the rows that have one)
 // With skip_bad a bad row is counted and left out instead.
 #ifndef DATAPREP_CONVERT_H_
 #define DATAPREP_CONVERT_H_
@@ -20,6 +28,7 @@
 #include <string_view>
 #include <vector>
 
+#include "dataprep/comments.h"
 #include "dataprep/number.h"
 
 namespace dataprep {
@@ -43,6 +52,7 @@ struct Options {
   std::string x, y;            // a header name or a column number from 1; "": chosen
   bool skip_bad = false;
   std::optional<double> x_offset;
+  char comment = kDefaultComment;  // 0: no comments
 };
 
 struct Conversion {
@@ -67,7 +77,10 @@ bool convert(std::string_view text, const std::string& name, const Options& opti
 std::string points_text(const std::vector<Point>& points);
 
 // What a user should hear about points that convert well: more than trendln
-// takes, and x far from 0 for its spread (with a rounded midpoint to subtract):
+// takes (and how to bring them down to that), and x far from 0 for its spread
+// (with a rounded midpoint to subtract):
+//   1001 points -> "1001 points: trendln uses the first 1000; --thin 1000 or
+//                   --bins 1000 brings them down to 1000"
 //   x 1960..2020 -> "x runs from 1960 to 2020: fits of order 3 and above are
 //                    better with --x-offset 1990"
 // `offset_given` leaves out the hint.

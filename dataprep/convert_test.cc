@@ -6,6 +6,8 @@
 namespace dataprep {
 namespace {
 
+const std::string kHint = " (--skip-bad leaves out the rows that have one)";
+
 struct ConvertCase {
   const char* what;
   std::string text;
@@ -35,6 +37,10 @@ TEST(ConvertTest, Cases) {
   comma.mark = Mark::kComma;
   Options blanks;
   blanks.delimiter = ' ';
+  Options percent;
+  percent.comment = '%';
+  Options no_comments;
+  no_comments.comment = 0;
   const ConvertCase cases[] = {
       {"spreadsheet export",
        "\xEF\xBB\xBFYear,CO2\r\n1960,316.91\r\n1961,317.64\r\n",
@@ -72,8 +78,48 @@ TEST(ConvertTest, Cases) {
        "year,co2\n1960,316.9\n1961,\n1962,318\n",
        {},
        "",
-       "data.csv:3: column \"co2\" is empty"},
-      {"a trailing comma is no shift", "1975,\n1976,3\n", {}, "", "data.csv:1: column 2 is empty"},
+       "data.csv:3: column \"co2\" is empty, a missing value" + kHint},
+      {"a trailing comma is no shift",
+       "1975,\n1976,3\n",
+       {},
+       "",
+       "data.csv:1: column 2 is empty, a missing value" + kHint},
+      {"R's NA",
+       "year,co2\n1960,316.9\n1961,NA\n",
+       {},
+       "",
+       "data.csv:3: column \"co2\": \"NA\" is a missing value" + kHint},
+      {"pandas' NaN in x",
+       "x y\n1 2\nNaN 3\n",
+       {},
+       "",
+       "data.csv:3: column \"x\": \"NaN\" is a missing value" + kHint},
+      {"missing values skipped", "x,y\n1,2\nnull,3\n4,n/a\n5,nan\n6,7\n", skip, "1 2\n6 7\n", ""},
+      {"a first row of missing values is no header",
+       "NA,NA\n1,2\n",
+       {},
+       "",
+       "data.csv:1: column 1: \"NA\" is a missing value" + kHint},
+      // gnuplot's .dat files: comment lines, a header in one, notes after rows.
+      {"comment lines and a header in one",
+       "# sound in water\n# T  speed\n0 1402.4  # at the surface\n\t# calibrated\n10 1447.3\n",
+       with("speed", "T"), "1402.4 0\n1447.3 10\n", ""},
+      {"a comment of another width is no header", "# speed of sound in water\n0 1\n",
+       with("", "speed"), "",
+       "data.csv: --y \"speed\": the table has no header row; give a column number", kBadUsage},
+      {"the comment nearest the rows that names every column", "# x y\n# units: s m\n1 2\n",
+       with("y", "x"), "2 1\n", ""},
+      {"a header row of its own wins", "# a b\nx,y\n1,2\n", with("y", ""), "2 1\n", ""},
+      {"a comment line between the rows", "x,y\n1,2\n# 1 2 3 4 5\n3,4\n", skip, "1 2\n3 4\n", ""},
+      {"#N/A is a cell, and a missing value",
+       "x,y\n1,2\n3,#N/A\n",
+       {},
+       "",
+       "data.csv:3: column \"y\": \"#N/A\" is a missing value" + kHint},
+      {"another comment character", "% x y\n1 2 % note\n# 3\n", percent, "",
+       "data.csv:3: column \"x\": \"#\" is not a number"},
+      {"no comments", "# 1 2\n3 4\n", no_comments, "",
+       "data.csv:1: column 1: \"#\" is not a number"},
       {"missing cell", "a,b,c\n1,2,3\n4,5\n", with("a", "c"), "",
        "data.csv:3: column \"c\" is missing (the row has 2 cells)"},
       {"a point where the mark is a comma",
@@ -169,7 +215,8 @@ TEST(AdviceTest, Cases) {
   EXPECT_EQ(advice(xs({1960, 2020}), true), std::vector<std::string>{});
   std::vector<Point> many(1001);
   EXPECT_EQ(advice(many, false),
-            std::vector<std::string>{"1001 points: trendln uses the first 1000"});
+            std::vector<std::string>{"1001 points: trendln uses the first 1000; --thin 1000 or "
+                                     "--bins 1000 brings them down to 1000"});
   EXPECT_EQ(advice(std::vector<Point>(1000), false), std::vector<std::string>{});
 }
 

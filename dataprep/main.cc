@@ -13,6 +13,7 @@
 #include "dataprep/convert.h"
 #include "dataprep/entry.h"
 #include "dataprep/output.h"
+#include "dataprep/reduce.h"
 #include "dataprep/table.h"
 #include "trendln/command_line.h"
 #include "trendln/pointfile.h"
@@ -37,6 +38,28 @@ int usage_error(const std::string& text) {
   say(text);
   std::cerr << "Run with --help for more information.\n";
   return kBadUsage;
+}
+
+// The most points that --thin and --bins may ask for.
+constexpr size_t kMostPoints = 1000000000;
+
+// The count that --thin or --bins gives: 1 to kMostPoints, else 0.
+size_t count_of(const std::string& s) {
+  if (s.empty() || s.size() > 10 || s.find_first_not_of("0123456789") != std::string::npos)
+    return 0;
+  const size_t n = std::stoul(s);
+  return n <= kMostPoints ? n : 0;
+}
+
+// The comment character that --comment names: one character, or none for ''.
+bool comment_of(const std::string& s, char* c) {
+  if (s.empty()) {
+    *c = 0;
+    return true;
+  }
+  if (s.size() != 1 || s == "\"" || s == "\n" || s == "\r" || s == " " || s == "\t") return false;
+  *c = s[0];
+  return true;
 }
 
 // The delimiter that --delimiter names: one character, or tab, space, blank.
@@ -78,8 +101,19 @@ void tell(const std::vector<std::string>& notes) {
   for (const std::string& n : notes) say(n);
 }
 
-int write_points(const std::vector<dataprep::Point>& points, const std::string& output, bool force,
-                 const std::string& columns, bool offset_given) {
+// What --thin or --bins asks for; n 0 when neither is given.
+struct Reduce {
+  dataprep::Reduction how = dataprep::Reduction::kThin;
+  size_t n = 0;
+};
+
+int write_points(std::vector<dataprep::Point> points, const std::string& output, bool force,
+                 const std::string& columns, bool offset_given, const Reduce& reduce) {
+  if (reduce.n > 0) {
+    dataprep::Reduced r = dataprep::reduce(points, reduce.how, reduce.n);
+    points = std::move(r.points);
+    put(std::cout, r.said);
+  }
   std::string error;
   if (!dataprep::write_file(output, dataprep::points_text(points),
                             force ? dataprep::Replace::kYes : dataprep::Replace::kNo, &error)) {
@@ -140,6 +174,19 @@ int main(int argc, char** argv) {
   app.add_option("--y", y, "The y column: a header name or a number from 1");
   app.add_flag("--skip-bad", skip_bad, "Leave out rows that are not two numbers, and count them");
   app.add_option("--x-offset", offset, "Subtract V from every x")->type_name("V");
+  std::string comment(1, dataprep::kDefaultComment);
+  app.add_option("--comment", comment,
+                 "Lines that begin with C, and the rest of a row after a blank and C, are "
+                 "comments (default #; '' for none)")
+      ->type_name("C");
+  std::string thin, bins;
+  auto* thin_opt = app.add_option("--thin", thin,
+                                  "Keep at most N rows, evenly spaced from the first to the last")
+                       ->type_name("N");
+  auto* bins_opt = app.add_option("--bins", bins,
+                                  "Make at most N points, the means of groups of consecutive rows")
+                       ->type_name("N");
+  thin_opt->excludes(bins_opt);
   app.add_flag("--check", check_only,
                "Check FILE (default TRENDLN.INP) as trendln reads it, and write nothing");
   std::string version =
@@ -158,6 +205,19 @@ int main(int argc, char** argv) {
   dataprep::Options o;
   if (!delimiter.empty() && !delimiter_of(delimiter, &o.delimiter)) {
     return usage_error("--delimiter " + delimiter + ": one character, tab or space");
+  }
+  if (!comment_of(comment, &o.comment)) {
+    return usage_error("--comment " + comment + ": one character that is no quote or blank, or ''");
+  }
+  if (o.comment != 0 && o.comment == o.delimiter) {
+    return usage_error("--comment " + comment + ": the same character as --delimiter");
+  }
+  Reduce reduction;
+  if (!thin.empty()) reduction = {dataprep::Reduction::kThin, count_of(thin)};
+  if (!bins.empty()) reduction = {dataprep::Reduction::kBins, count_of(bins)};
+  if ((!thin.empty() || !bins.empty()) && reduction.n == 0) {
+    const std::string given = thin.empty() ? "--bins " + bins : "--thin " + thin;
+    return usage_error(given + ": a number of points from 1 to " + std::to_string(kMostPoints));
   }
   if (decimal_comma) o.mark = dataprep::Mark::kComma;
   if (decimal_point) o.mark = dataprep::Mark::kPoint;
@@ -187,7 +247,7 @@ int main(int argc, char** argv) {
       say("no points; nothing written");
       return kBadData;
     }
-    return write_points(points, output, force, "", false);
+    return write_points(points, output, force, "", false, reduction);
   }
 
   const std::string name = file.empty() || file == "-" ? kStdinName : file;
@@ -209,6 +269,7 @@ int main(int argc, char** argv) {
     say("skipped " + std::to_string(c.skipped) + (c.skipped == 1 ? " row" : " rows") + " (line" +
         (c.skipped == 1 ? " " : "s ") + lines + "); the first: " + c.first_skipped);
   }
-  return write_points(c.points, output, force, " (x: " + c.x_column + ", y: " + c.y_column + ")",
-                      o.x_offset.has_value());
+  return write_points(std::move(c.points), output, force,
+                      " (x: " + c.x_column + ", y: " + c.y_column + ")", o.x_offset.has_value(),
+                      reduction);
 }

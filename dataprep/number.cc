@@ -60,6 +60,15 @@ Parsed parse_number(std::string_view text, Mark mark, double* value) {
   return Parsed::kOk;
 }
 
+bool is_missing(std::string_view text) {
+  const std::string_view t = trim(text);
+  if (t.size() > 4) return false;
+  std::string lower;
+  for (char c : t) lower += c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+  return lower.empty() || lower == "na" || lower == "n/a" || lower == "#n/a" || lower == "nan" ||
+         lower == "null";
+}
+
 std::string format_number(double v) {
   std::array<char, 32> buf;
   const auto r = std::to_chars(buf.data(), buf.data() + buf.size(), v);

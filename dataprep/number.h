@@ -10,6 +10,12 @@
 //   "", "1,234.5", "33l.2", "inf", "nan", "0x1p3", "1e" -> kNotNumber
 //   "1e999" -> kOutOfRange;  "1e-999" -> 0
 //
+// is_missing tells the cells that stand for a value that was not measured:
+// empty (or blanks), and NA, N/A, #N/A, NaN and NULL in any case, as R,
+// pandas, spreadsheets and databases write them.
+//   "", " ", "NA", "n/a", "#N/A", "NaN", "nan", "null", "NULL" -> true
+//   "0", "-", "none", "nana" -> false
+//
 // format_number writes the shortest text that reads back as the same double
 // (at most 17 significant digits), in a form the point file's reader takes.
 //   315.97 -> "315.97";  1960 -> "1960";  0.1 -> "0.1";  1e21 -> "1e+21"
@@ -33,6 +39,8 @@ inline bool is_number(std::string_view text, Mark mark) {
   double v;
   return parse_number(text, mark, &v) == Parsed::kOk;
 }
+
+bool is_missing(std::string_view text);
 
 std::string format_number(double v);
 

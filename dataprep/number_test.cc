@@ -66,6 +66,16 @@ TEST(ParseNumberTest, Forms) {
   }
 }
 
+TEST(IsMissingTest, TheWordsOfMissingValues) {
+  for (const char* t :
+       {"", "  ", "NA", "na", "N/A", "#N/A", "NaN", "nan", "NAN", "null", "NULL", " NA\t"}) {
+    EXPECT_TRUE(is_missing(t)) << t;
+  }
+  for (const char* t : {"0", "-", "none", "nana", "N A", "nil", "NA1", "inf"}) {
+    EXPECT_FALSE(is_missing(t)) << t;
+  }
+}
+
 TEST(FormatNumberTest, ShortestForm) {
   const std::pair<double, const char*> cases[] = {
       {315.97, "315.97"},

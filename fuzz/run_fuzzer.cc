@@ -12,7 +12,8 @@
 // Checked after every run:
 // - the exit status is one the program can give, and agrees with the report:
 //   none for 0; an F code for 1 (or M620n); M61nn for 128 + nn;
-// - the report is a whole failure report of the program;
+// - the report is a whole failure report of the program, after any notices,
+//   each one whole line;
 // - the report file's records end with CR LF, are at most 68 characters
 //   long and hold no field of asterisks;
 // - no file descriptor is left open and the x87 register stack is empty (a
@@ -35,6 +36,7 @@
 #include "grfxdrvr/presenter.h"
 #include "grfxdrvr/video.h"
 #include "tests/e2e/files.h"
+#include "textio/notice.h"
 #include "textio/record.h"
 #include "textio/run.h"
 #include "trendln/run.h"
@@ -119,8 +121,23 @@ bool has(std::string_view s, std::string_view part) {
   return s.find(part) != std::string_view::npos;
 }
 
+// The notices that come before the failure report on the standard error
+// (textio/notice.h), each one whole line; what follows them.
+std::string without_notices(const std::string& stderr_bytes) {
+  size_t at = 0;
+  while (stderr_bytes.compare(at, textio::kNoticePrefix.size(), textio::kNoticePrefix) == 0) {
+    const size_t end = stderr_bytes.find('\n', at);
+    if (end == std::string::npos || stderr_bytes.find('\r', at) < end) {
+      fuzz::fault("a notice that is not one whole line: [" + fuzz::visible(stderr_bytes) + "]");
+    }
+    at = end + 1;
+  }
+  return stderr_bytes.substr(at);
+}
+
 // The report for an exit status: a whole report of the program's kind.
-void check_report(int status, const std::string& report) {
+void check_report(int status, const std::string& stderr_bytes) {
+  const std::string report = without_notices(stderr_bytes);
   const std::string what =
       "status " + std::to_string(status) + ", report [" + fuzz::visible(report) + "]";
   if (status == 0) {

@@ -7,6 +7,7 @@
 #ifndef GRFXDRVR_CHOICE_H_
 #define GRFXDRVR_CHOICE_H_
 
+#include <string>
 #include <vector>
 
 namespace grfxdrvr {
@@ -22,6 +23,26 @@ enum class Kind { kWindow, kTerminal, kNone };
 //   "terminal", desktop, "xterm" -> terminal, none
 //   "none", desktop, "xterm"     -> none
 std::vector<Kind> presenter_kinds(const char* setting, bool desktop, const char* term);
+
+// Which of the kinds were tried at the switch to graphics, and could not be had.
+struct Failed {
+  bool window = false;
+  bool terminal = false;
+};
+
+// Why a plot asked for is not shown, once every kind but none that the list
+// held has failed: the text of the notice, "" when the setting asked for
+// none. A TRENDLN_DISPLAY that is not one of the accepted values is named
+// with them; a window tried without a desktop, a terminal tried on streams
+// that are not one terminal, and a TERM of "dumb" give their reasons.
+//   "window", no desktop, "xterm", both failed ->
+//     "the plot cannot be shown: no display for TRENDLN_DISPLAY=window (DISPLAY and
+//      WAYLAND_DISPLAY are unset); the standard input and output are not a terminal"
+//   "bogus", no desktop, "xterm", terminal failed ->
+//     "the plot cannot be shown: TRENDLN_DISPLAY=bogus is none of window, terminal,
+//      none; the standard input and output are not a terminal"
+//   "none", ... -> ""
+std::string not_shown_text(const char* setting, bool desktop, const char* term, Failed failed);
 
 // Whether a graphical desktop is there: DISPLAY or WAYLAND_DISPLAY set and
 // not empty (each nullptr when unset).

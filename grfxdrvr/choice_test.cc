@@ -45,6 +45,56 @@ TEST(PresenterKinds, TheSettingOverridesTheFacts) {
   }
 }
 
+TEST(NotShownText, NamesEveryReason) {
+  const std::string head = "the plot cannot be shown: ";
+  const std::string no_terminal = "the standard input and output are not a terminal";
+  struct Case {
+    const char* setting;
+    bool desktop;
+    const char* term;
+    Failed failed;
+    std::string want;
+  };
+  const Case cases[] = {
+      {"none", false, "xterm", {}, ""},
+      {"window",
+       false,
+       "xterm",
+       {true, true},
+       head + "no display for TRENDLN_DISPLAY=window (DISPLAY and WAYLAND_DISPLAY are unset); " +
+           no_terminal},
+      {"window",
+       true,
+       "dumb",
+       {true, true},
+       head + "no window could be opened for TRENDLN_DISPLAY=window (is SDL2 installed?); " +
+           no_terminal},
+      {"bogus",
+       false,
+       "xterm",
+       {false, true},
+       head + "TRENDLN_DISPLAY=bogus is none of window, terminal, none; " + no_terminal},
+      {"a\x1b[2J",
+       false,
+       "dumb",
+       {},
+       head +
+           "TRENDLN_DISPLAY=a?[2J is none of window, terminal, none; TERM=dumb shows no pictures"},
+      {nullptr,
+       true,
+       "xterm",
+       {true, true},
+       head + "no window could be opened (is SDL2 installed?); " + no_terminal},
+      {nullptr, false, nullptr, {false, true}, head + no_terminal},
+      {"terminal", false, "dumb", {false, true}, head + no_terminal},
+      {"", false, "dumb", {}, head + "TERM=dumb shows no pictures"},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(not_shown_text(c.setting, c.desktop, c.term, c.failed), c.want)
+        << (c.setting ? c.setting : "(unset)");
+  }
+}
+
 TEST(HasDesktop, EitherDisplayNotEmpty) {
   struct Case {
     const char* display;

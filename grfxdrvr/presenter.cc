@@ -6,12 +6,14 @@
 #include <cerrno>
 #include <cstdlib>
 #include <optional>
+#include <string>
 #include <vector>
 
 #include "grfxdrvr/choice.h"
 #include "grfxdrvr/terminal.h"
 #include "grfxdrvr/window.h"
 #include "textio/interrupt.h"
+#include "textio/notice.h"
 
 namespace grfxdrvr {
 namespace {
@@ -23,26 +25,47 @@ class NullPresenter : public Presenter {
   void end() override {}
 };
 
+// The facts of the run that choose the presenter.
+struct Facts {
+  std::optional<std::string> setting;  // TRENDLN_DISPLAY
+  bool desktop = false;
+  std::optional<std::string> term;  // TERM
+};
+
+const char* c_str(const std::optional<std::string>& s) { return s ? s->c_str() : nullptr; }
+
 // Tries the kinds in order at begin() and shows the screen through the first
-// that can be had.
+// that can be had; when none can, a notice on the standard error tells why.
 class FallbackPresenter : public Presenter {
  public:
-  explicit FallbackPresenter(std::vector<Kind> kinds) : kinds_(std::move(kinds)) {}
+  explicit FallbackPresenter(Facts facts)
+      : facts_(std::move(facts)),
+        kinds_(presenter_kinds(c_str(facts_.setting), facts_.desktop, c_str(facts_.term))) {}
 
   void begin(const Screen& screen, const PlotInfo& plot) override {
+    Failed failed;
     for (Kind kind : kinds_) {
-      if (kind == Kind::kWindow && window_.open(screen, plot)) {
-        active_ = &window_;
-        return;
+      if (kind == Kind::kWindow) {
+        if (window_.open(screen, plot)) {
+          active_ = &window_;
+          return;
+        }
+        failed.window = true;
       }
       // Built only when tried: it keeps a whole screen of its own.
-      if (kind == Kind::kTerminal && (terminal_ ? *terminal_ : terminal_.emplace()).open()) {
-        active_ = &*terminal_;
-        return;
+      if (kind == Kind::kTerminal) {
+        if ((terminal_ ? *terminal_ : terminal_.emplace()).open()) {
+          active_ = &*terminal_;
+          return;
+        }
+        failed.terminal = true;
       }
       if (kind == Kind::kNone) break;
     }
     active_ = &none_;
+    const std::string why =
+        not_shown_text(c_str(facts_.setting), facts_.desktop, c_str(facts_.term), failed);
+    if (!why.empty()) textio::notice(why);
   }
   void placed(const PlotInfo& plot) override { active_->placed(plot); }
   bool pass_console_text() const override { return active_->pass_console_text(); }
@@ -54,6 +77,7 @@ class FallbackPresenter : public Presenter {
   }
 
  private:
+  Facts facts_;
   std::vector<Kind> kinds_;
   Window window_;
   std::optional<Terminal> terminal_;
@@ -72,9 +96,14 @@ bool readable_within(int fd, int timeout_ms) {
 std::unique_ptr<Presenter> make_null_presenter() { return std::make_unique<NullPresenter>(); }
 
 std::unique_ptr<Presenter> choose_presenter() {
-  const bool desktop = has_desktop(std::getenv("DISPLAY"), std::getenv("WAYLAND_DISPLAY"));
+  auto env = [](const char* name) -> std::optional<std::string> {
+    const char* value = std::getenv(name);
+    if (value == nullptr) return std::nullopt;
+    return value;
+  };
   return std::make_unique<FallbackPresenter>(
-      presenter_kinds(std::getenv("TRENDLN_DISPLAY"), desktop, std::getenv("TERM")));
+      Facts{env("TRENDLN_DISPLAY"),
+            has_desktop(std::getenv("DISPLAY"), std::getenv("WAYLAND_DISPLAY")), env("TERM")});
 }
 
 }  // namespace grfxdrvr

@@ -70,7 +70,9 @@ bool readable_within(int fd, int timeout_ms);
 std::unique_ptr<Presenter> make_null_presenter();
 // The presenter for this run's standard streams, display and TRENDLN_DISPLAY;
 // falls back to the next kind when one cannot be had (no SDL2, no terminal).
-// When it ends at none, nothing reads the raster: it shows no raster.
+// When it ends at none, nothing reads the raster: it shows no raster, and
+// unless TRENDLN_DISPLAY=none asked for that, a notice on the standard error
+// tells why the plot is not shown (choice.h, not_shown_text).
 std::unique_ptr<Presenter> choose_presenter();
 
 }  // namespace grfxdrvr

@@ -9,6 +9,7 @@
 //   guard.h    guarded integers, arrays and floating-point checks
 //   files.h    opening files, closing them at the end of a run
 //   pages.h    mapping at once the pages that a pass is about to fill
+//   notice.h   one-line notices on the standard error
 //   interrupt.h  SIGINT, SIGTERM and SIGHUP end the run as at any end
 //   display.h  the display's hooks into the console, keyboard and run
 //   run.h      the top of a run
@@ -22,6 +23,7 @@
 #include "textio/files.h"
 #include "textio/guard.h"
 #include "textio/interrupt.h"
+#include "textio/notice.h"
 #include "textio/pages.h"
 #include "textio/reader.h"
 #include "textio/record.h"

@@ -1,7 +1,10 @@
 // SPDX-License-Identifier: MIT
 #include "trendln/command_line.h"
 
+#include <sys/stat.h>
+
 #include "textio/files.h"
+#include "trendln/pointfile.h"
 
 namespace trendln {
 namespace {
@@ -53,6 +56,25 @@ constexpr std::string_view kHelp =
 
 bool control(unsigned char ch) { return ch < 0x20 || ch == 0x7f; }
 
+bool regular_file(const std::string& path) {
+  struct stat st {};
+  return ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+}
+
+// What to do instead of giving trendln the file `arg`, when it is one.
+std::string file_hint(std::string_view arg) {
+  const std::string path(arg);
+  if (!regular_file(path)) return "";
+  const size_t slash = arg.rfind('/');
+  const std::string_view base = slash == std::string_view::npos ? arg : arg.substr(slash + 1);
+  if (base == kPointFile) {
+    return std::string("trendln: trendln takes no file; it reads ") + kPointFile +
+           " in the current folder";
+  }
+  return "trendln: " + shown_argument(arg) + " is a file: dataprep " +
+         shown_argument(shell_word(arg)) + " makes " + kPointFile + " from it";
+}
+
 }  // namespace
 
 CommandLine parse_command_line(int argc, const char* const* argv, const char* log_env) {
@@ -77,6 +99,7 @@ CommandLine parse_command_line(int argc, const char* const* argv, const char* lo
     } else {
       line.action = Action::kBadUsage;
       line.error = "trendln: unknown argument '" + shown_argument(arg) + "'";
+      line.hint = file_hint(arg);
       return line;
     }
   }
@@ -111,10 +134,28 @@ int answer_command_line(const CommandLine& line, std::string_view version_line) 
     case Action::kVersion:
       return textio::write_all(1, version_line) ? 0 : 1;
     case Action::kBadUsage:
-      textio::write_all(2, line.error + '\n' + std::string(kUsage));
+      textio::write_all(
+          2, line.error + '\n' + (line.hint.empty() ? "" : line.hint + '\n') + std::string(kUsage));
       return kBadUsageStatus;
   }
   return kBadUsageStatus;
+}
+
+std::string shell_word(std::string_view arg) {
+  static constexpr std::string_view kPlain =
+      "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789./_-+=:,@%";
+  if (!arg.empty() && arg.find_first_not_of(kPlain) == std::string_view::npos) {
+    return std::string(arg);
+  }
+  std::string word = "'";
+  for (char c : arg) {
+    if (c == '\'') {
+      word += "'\\''";
+    } else {
+      word += c;
+    }
+  }
+  return word + "'";
 }
 
 std::string shown_argument(std::string_view arg) {

@@ -9,7 +9,10 @@
 //                                            also --log=run.jsonl, or TRENDLN_LOG=run.jsonl
 //   trendln --log              -> kBadUsage  "trendln: --log needs a file name"
 //   trendln mydata.csv         -> kBadUsage  "trendln: unknown argument 'mydata.csv'"
-//                                            and the usage line on stderr, status 2
+//                                            and the usage line on stderr, status 2;
+//                                            when mydata.csv is a file, the hint between
+//                                            "trendln: mydata.csv is a file: dataprep
+//                                            mydata.csv makes TRENDLN.INP from it"
 // Every argument is looked at first, so a bad one wins over --help. A flag
 // joins by a branch in parse_command_line() and a line in the help text.
 #ifndef TRENDLN_COMMAND_LINE_H_
@@ -32,6 +35,7 @@ enum class Action { kRun, kHelp, kVersion, kBadUsage };
 struct CommandLine {
   Action action = Action::kRun;
   std::string error;  // kBadUsage: the one-line message, without its line end
+  std::string hint;   // kBadUsage: a line of what to do instead, or ""
   std::string log;    // the session log's file; empty for none
 };
 
@@ -50,6 +54,11 @@ std::string_view help_text();
 // the standard output, a bad usage to the standard error) and returns the exit
 // status: 0, or kBadUsageStatus, or 1 when the answer could not be written.
 int answer_command_line(const CommandLine& line, std::string_view version_line);
+
+// An argument as a shell takes it back: as it is when it holds only letters,
+// digits and ./_-+=:,@%, else in single quotes (a quote in it as '\'').
+//   "data.csv" -> "data.csv"   "my data.csv" -> "'my data.csv'"   "it's" -> "'it'\''s'"
+std::string shell_word(std::string_view arg);
 
 // An argument as it is shown in a message: control characters (C0, DEL and
 // the UTF-8 form of C1) as \xNN, so that an argument cannot act on the

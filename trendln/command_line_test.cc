@@ -89,6 +89,21 @@ TEST(CommandLine, ShownArgument) {
   for (const Case& c : cases) EXPECT_EQ(shown_argument(c.arg), c.shown) << c.arg;
 }
 
+TEST(CommandLine, ShellWord) {
+  struct Case {
+    const char* arg;
+    const char* want;
+  } cases[] = {
+      {"data.csv", "data.csv"},
+      {"../runs/2024-05_a+b=c,d@e%.tsv", "../runs/2024-05_a+b=c,d@e%.tsv"},
+      {"my data.csv", "'my data.csv'"},
+      {"it's", "'it'\\''s'"},
+      {"$HOME*;", "'$HOME*;'"},
+      {"", "''"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(shell_word(c.arg), c.want) << c.arg;
+}
+
 TEST(CommandLine, VersionText) {
   EXPECT_EQ(version_text("1.2.3", ""), "trendln 1.2.3\n");
   EXPECT_EQ(version_text("1.2.3", "f47491a-dirty"), "trendln 1.2.3 (git f47491a-dirty)\n");

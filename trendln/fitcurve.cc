@@ -17,7 +17,7 @@ void ask_order() {
   textio::Console& con = textio::console();
   for (;;) {
     con.list("WHAT ORDER EQUATION TO FIT THE CURVE: ");
-    textio::read_list(textio::keyboard(), {&f.m});
+    if (!read_order(f.m)) continue;
     con.list();
     if (f.m > kMaxOrder) {
       con.list("THE ORDER IS LARGER THAN ALLOWED.  PLEASE");
@@ -47,6 +47,41 @@ void fitcurve() {
   report_equation();
   test_table();
   plot_question();
+}
+
+namespace {
+
+// Whether a failed read of the order is an answer that is not a whole number
+// (a typo, which the prompt asks again for), rather than the end of the input
+// or a failure of the keyboard itself, which end the run.
+bool not_a_whole_number(const textio::Failure& e) {
+  switch (e.code()) {
+    case textio::kIntegerInput:
+    case textio::kInvalidInteger:
+    case textio::kRepeatCount:
+    case textio::kMultipleRepeat:
+    case textio::kListNumber:
+      return e.kind() == textio::Failure::Kind::kFile;
+    default:
+      return false;
+  }
+}
+
+}  // namespace
+
+bool read_order(int32_t& m, textio::Where where) {
+  try {
+    textio::read_list(textio::keyboard(), {&m}, textio::EofBranch::kNo, where);
+    return true;
+  } catch (const textio::Failure& e) {
+    if (!not_a_whole_number(e)) throw;
+  }
+  textio::Console& con = textio::console();
+  con.list();
+  con.list("THE ORDER MUST BE A WHOLE NUMBER.  PLEASE");
+  con.list("RE-ENTER A NUMBER FROM 0 TO 15.");
+  con.list();
+  return false;
 }
 
 }  // namespace trendln

@@ -5,6 +5,7 @@
 
 #include "textio/run.h"
 #include "trendln/command_line.h"
+#include "trendln/hints.h"
 #include "trendln/log.h"
 #include "trendln/run.h"
 #include "trendln_version.h"
@@ -23,5 +24,9 @@ int main(int argc, char** argv) {
         trendln::open_log(line.log, TRENDLN_VERSION, TRENDLN_GIT_DESCRIPTION);
         trendln::trendln();
       },
-      trendln::log_end);
+      [](const textio::RunEnd& end) {
+        trendln::log_end(end);
+        // The one plain stop is that of a point file that cannot be opened.
+        if (end.how == textio::RunEnd::How::kStop) trendln::tell_case_variant();
+      });
 }

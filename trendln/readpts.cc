@@ -111,8 +111,8 @@ void readpts() {
   if (!ended) {
     double extra_x = 0, extra_y = 0;
     if (read_point(file, extra_x, extra_y)) {
-      // A point after the last one taken: the file holds more than fits.
-      limit_notice();
+      limit_notice();  // a point after the last one taken: the file holds more than fits
+      tell_points_left_out(file, kMaxPoints + 1);
     }
   }
   file.close();

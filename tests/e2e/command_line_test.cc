@@ -1,7 +1,8 @@
 // SPDX-License-Identifier: MIT
 // The command line of the built program: --help and --version answer and end
-// the run; any other argument is named and ends it with status 2. None of them
-// shows a page, reads the keyboard or touches the report file.
+// the run; any other argument is named (with a hint when it names a file) and
+// ends it with status 2. None of them shows a page, reads the keyboard or
+// touches the report file.
 #include <gtest/gtest.h>
 
 #include <regex>
@@ -20,6 +21,7 @@ constexpr char kUsage[] =
 e2e::Outputs run_with(const std::vector<std::string>& args) {
   e2e::Inputs in;
   in.point_file = "1 2\n2 4\n";
+  in.files = {{"my data.csv", "x,y\n1,2\n"}, {"data.csv", "x,y\n1,2\n"}};
   in.old_report = kOldReport;
   in.stdin_bytes = "\n\n1\nN\nN\n";
   in.args = args;
@@ -57,17 +59,28 @@ TEST(CommandLineRun, BadArgument) {
   struct Case {
     std::vector<std::string> args;
     std::string named;
+    std::string hint;  // the line between the message and the usage
   } cases[] = {
-      {{"mydata.csv"}, "mydata.csv"},
-      {{"--help", "--verbose"}, "--verbose"},
-      {{"TRENDLN.INP", "--version"}, "TRENDLN.INP"},
+      {{"mydata.csv"}, "mydata.csv", ""},
+      {{"--help", "--verbose"}, "--verbose", ""},
+      // A file named: how to make the point file from it.
+      {{"data.csv"},
+       "data.csv",
+       "trendln: data.csv is a file: dataprep data.csv makes TRENDLN.INP from it\n"},
+      {{"my data.csv", "--help"},
+       "my data.csv",
+       "trendln: my data.csv is a file: dataprep 'my data.csv' makes TRENDLN.INP from it\n"},
+      {{"TRENDLN.INP", "--version"},
+       "TRENDLN.INP",
+       "trendln: trendln takes no file; it reads TRENDLN.INP in the current folder\n"},
+      {{"."}, ".", ""},
   };
   for (const Case& c : cases) {
     const e2e::Outputs out = run_with(c.args);
     expect_no_session(out, c.named);
     EXPECT_EQ(out.status, 2) << c.named;
     EXPECT_EQ(out.stdout_bytes, "") << c.named;
-    EXPECT_EQ(out.stderr_bytes, "trendln: unknown argument '" + c.named + "'\n" + kUsage)
+    EXPECT_EQ(out.stderr_bytes, "trendln: unknown argument '" + c.named + "'\n" + c.hint + kUsage)
         << c.named;
   }
 }

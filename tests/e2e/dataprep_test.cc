@@ -101,8 +101,60 @@ TEST(DataprepSession, MoreThanTrendlnTakes) {
   for (int i = 1; i <= 1001; ++i) table += std::to_string(i) + "," + std::to_string(2 * i) + "\n";
   const e2e::Outputs made = dataprep({"big.csv"}, {{"big.csv", table}});
   EXPECT_EQ(made.status, 0);
-  EXPECT_EQ(made.stderr_bytes, "dataprep: 1001 points: trendln uses the first 1000\n");
+  EXPECT_EQ(made.stderr_bytes,
+            "dataprep: 1001 points: trendln uses the first 1000; --thin 1000 or --bins 1000 "
+            "brings them down to 1000\n");
   EXPECT_EQ(made.files.at("TRENDLN.INP").substr(0, 9), "1 2\n2 4\n3");
+}
+
+// A table of 200,000 rows, x from 0 to 19.9999: brought down to 1000 points
+// by either option, which trendln then fits over the whole range of x.
+TEST(DataprepSession, ALongTableBroughtDownToWhatTrendlnTakes) {
+  std::string table = "# t\tlevel\n";
+  for (int i = 0; i < 200000; ++i) {
+    table += std::to_string(i / 10000) + "." + std::to_string(10000 + i % 10000).substr(1) + "\t" +
+             std::to_string(i % 7) + "\n";
+  }
+  struct Case {
+    const char* option;
+    std::string said, first, last;
+    std::string last_x;  // as the report echoes it
+  } cases[] = {
+      {"--thin",
+       "thinned 200000 points to 1000 evenly spaced rows, the first and the last among them",
+       "0 0\n", "19.9999 2\n", ".1999990E+02"},
+      // Groups of 200 rows: x their mean, y the mean of 0..6 repeated (from
+      // where the group starts in the cycle).
+      {"--bins", "binned 200000 points into 1000 means of 200 consecutive rows", "0.00995 2.97\n",
+       "19.98995 2.985\n", ".1998995E+02"},
+  };
+  for (const Case& c : cases) {
+    const e2e::Outputs made = dataprep({c.option, "1000", "long.tsv"}, {{"long.tsv", table}});
+    ASSERT_EQ(made.status, 0) << made.stderr_bytes;
+    EXPECT_EQ(made.stderr_bytes, "") << c.option;
+    EXPECT_EQ(
+        made.stdout_bytes,
+        c.said + "\nwrote 1000 points to TRENDLN.INP (x: column \"t\", y: column \"level\")\n")
+        << c.option;
+    const std::string& points = made.files.at("TRENDLN.INP");
+    EXPECT_EQ(std::count(points.begin(), points.end(), '\n'), 1000) << c.option;
+    EXPECT_EQ(points.substr(0, c.first.size()), c.first) << c.option;
+    EXPECT_EQ(points.substr(points.size() - c.last.size()), c.last) << c.option;
+
+    e2e::Inputs in;
+    in.point_file = points;
+    in.stdin_bytes = "\n\n1\nn\nn\n";
+    const e2e::Outputs run = e2e::run(in);
+    EXPECT_EQ(run.status, 0) << c.option;
+    EXPECT_EQ(run.stderr_bytes, "") << c.option << ": no point is left out";
+    ASSERT_TRUE(run.report.has_value());
+    // The last x fitted lies at the end of the range, not at 0.1.
+    EXPECT_NE(run.report->find(c.last_x), std::string::npos) << c.option;
+  }
+  const e2e::Outputs both =
+      dataprep({"--thin", "10", "--bins", "10", "long.tsv"}, {{"long.tsv", table}});
+  EXPECT_EQ(both.status, 2);
+  EXPECT_EQ(both.files.count("TRENDLN.INP"), 0u);
 }
 
 }  // namespace

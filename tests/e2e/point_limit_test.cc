@@ -40,19 +40,36 @@ const char kNotice[] =
 const char kEcho1000[] = "          .1000000E+04         .2001000E+04\r\n";
 const char kEcho1001[] = "          .1001000E+04         .2003000E+04\r\n";
 
+// The notice on the standard error of a file of `count` points.
+std::string left_out(const std::string& count) {
+  return "trendln: TRENDLN.INP holds " + count +
+         " points: only the first 1000 are fitted; dataprep --thin 1000 or --bins 1000 brings a "
+         "table down to 1000 points\n";
+}
+
 TEST(PointLimitTest, AtMost1000PointsAreLoadedAndOnlyALongerFileGetsTheNotice) {
   struct Case {
     int points;
     bool notice;
-  } cases[] = {{999, false}, {1000, false}, {1001, true}, {1500, true}};
+    const char* tail;     // after the points
+    const char* counted;  // in the notice on the standard error
+  } cases[] = {
+      {999, false, "", ""},
+      {1000, false, "", ""},
+      {1001, true, "", "1001"},
+      {1500, true, "", "1500"},
+      // What follows the points taken is only counted: a value that is not a
+      // number there ends the count, not the run.
+      {1200, true, "abc\n1 2\n", "at least 1200"},
+  };
   for (const Case& c : cases) {
     e2e::Inputs in;
-    in.point_file = line_points(c.points);
+    in.point_file = line_points(c.points) + c.tail;
     in.stdin_bytes = "\n\n0\nn\nn\n";
     const e2e::Outputs out = e2e::run(in);
     ASSERT_FALSE(out.timed_out) << c.points;
     EXPECT_EQ(out.status, 0) << c.points;
-    EXPECT_EQ(out.stderr_bytes, "") << c.points;
+    EXPECT_EQ(out.stderr_bytes, c.notice ? left_out(c.counted) : "") << c.points;
     ASSERT_TRUE(out.report.has_value()) << c.points;
     const std::string& report = *out.report;
     const int loaded = c.points < 1000 ? c.points : 1000;

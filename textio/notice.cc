@@ -1,0 +1,21 @@
+// SPDX-License-Identifier: MIT
+#include "textio/notice.h"
+
+#include "textio/record.h"
+#include "textio/run.h"
+
+namespace textio {
+
+std::string notice_line(std::string_view text) {
+  std::string line(kNoticePrefix);
+  line += text;
+  line += '\n';
+  return line;
+}
+
+void notice(std::string_view text) {
+  console().flush();
+  write_stderr(notice_line(text));
+}
+
+}  // namespace textio
