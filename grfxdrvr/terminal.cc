@@ -286,7 +286,9 @@ void Terminal::draw(const Screen& live) {
   const Screen* shown = &live;
   std::unique_ptr<Screen> view;
   if (view_ != View::kPlot) {
-    view = std::make_unique<Screen>(view_screen(view_, plot_, live));
+    view = std::make_unique<Screen>(
+        view_screen(view_, plot_, live,
+                    probed().picture == Picture::kHalfBlocks ? Labels::kAsText : Labels::kDrawn));
     shown = view.get();
   }
   const Screen& screen = *shown;

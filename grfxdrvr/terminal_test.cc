@@ -190,7 +190,9 @@ TEST_F(TerminalTest, KeysSwitchTheViewAndTheLineGoesOn) {
   term.type("drx\n");
   EXPECT_TRUE(t.wait(s, term.slave()));
   ASSERT_TRUE(term.wait_for("\x1b[0mresiduals - P plot  D data  S PNG  V SVG"));
-  ASSERT_TRUE(term.wait_for(half_blocks(view_screen(View::kResiduals, plot, s), 61, 23)));
+  // Half blocks print the labels as characters.
+  ASSERT_TRUE(
+      term.wait_for(half_blocks(view_screen(View::kResiduals, plot, s, Labels::kAsText), 61, 23)));
   const std::string out = term.output();
   EXPECT_NE(out.find("\x1b[0mplot - D data  R residuals  S PNG  V SVG"), std::string::npos);
   EXPECT_NE(out.find("\x1b[0mdata view - P plot  R residuals  S PNG  V SVG"), std::string::npos);

@@ -252,15 +252,36 @@ Figure figure_of(View view, const PlotInfo& plot) {
   return plot_figure(plot);
 }
 
-Screen view_screen(View view, const PlotInfo& plot, const Screen& live) {
+Screen view_screen(View view, const PlotInfo& plot, const Screen& live, Labels labels) {
   if (view == View::kPlot) return live;
+  Figure f = figure_of(view, plot);
+  std::vector<Label> as_text;
+  if (labels == Labels::kAsText) std::swap(as_text, f.labels);
   Screen s;
-  draw_figure(figure_of(view, plot), s);
-  s.text = live.text;
+  draw_figure(f, s);
+  // The labels in the text cells nearest to where they would be drawn.
+  for (const Label& l : as_text) {
+    const double width = static_cast<double>(l.text.size()) * kCellWidth;
+    const double left = l.anchor == Label::Anchor::kLeft     ? l.at.col
+                        : l.anchor == Label::Anchor::kCentre ? l.at.col - width / 2
+                                                             : l.at.col - width;
+    const int row = static_cast<int>(std::lround(l.at.row / kCellHeight));
+    const int col0 = static_cast<int>(std::lround(left / kCellWidth));
+    for (size_t i = 0; i < l.text.size(); ++i) {
+      const int col = col0 + static_cast<int>(i);
+      if (col >= 0 && col < kTextCols && row >= 0 && row < kTextRows)
+        s.text[static_cast<size_t>(row * kTextCols + col)] = l.text[i];
+    }
+  }
+  for (int row = 0; row < kTextRows; ++row) {
+    for (int col = 0; col < kTextCols; ++col) {
+      const char c = live.text_at(col, row);
+      if (c == ' ') continue;
+      s.text[static_cast<size_t>(row * kTextCols + col)] = c;
+      draw_char(s, col, row, c, kLightGrey);
+    }
+  }
   s.cursor_col = live.cursor_col, s.cursor_row = live.cursor_row;
-  for (int row = 0; row < kTextRows; ++row)
-    for (int col = 0; col < kTextCols; ++col)
-      if (live.text_at(col, row) != ' ') draw_char(s, col, row, live.text_at(col, row), kLightGrey);
   return s;
 }
 

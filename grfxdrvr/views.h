@@ -51,8 +51,13 @@ Figure figure_of(View view, const PlotInfo& plot);
 
 // The screen that shows `view`: the live screen itself for the plot; for the
 // other views their raster, with the live screen's console text (the
-// prompt) drawn over it and its text layer and cursor taken over.
-Screen view_screen(View view, const PlotInfo& plot, const Screen& live);
+// prompt) drawn over it and its text layer and cursor taken over. With
+// Labels::kAsText the labels are not drawn but put in the text layer, in
+// the cells nearest to them (for a display that prints the text layer as
+// characters: half blocks, whose cells are too coarse for glyphs).
+enum class Labels { kDrawn, kAsText };
+Screen view_screen(View view, const PlotInfo& plot, const Screen& live,
+                   Labels labels = Labels::kDrawn);
 
 // A view's name in a saved picture's title.
 //   kData -> "data view"

@@ -256,5 +256,22 @@ TEST(Views, ShownWithTheConsoleText) {
   EXPECT_TRUE(grey_in_prompt);
 }
 
+// For half blocks the labels are characters of the text layer, nearest to
+// where they would be drawn, and not glyphs on the raster.
+TEST(Views, LabelsAsText) {
+  Screen live;
+  live.text.fill(' ');
+  const Screen s = view_screen(View::kData, pressure().plot, live, Labels::kAsText);
+  auto text_row = [&s](int row) {
+    return std::string(s.text.begin() + row * kTextCols, s.text.begin() + (row + 1) * kTextCols);
+  };
+  EXPECT_EQ(text_row(0).substr(1, 42), "order 1   R^2 0.574249   rms error 142.656");
+  EXPECT_NE(text_row(23).find("150"), std::string::npos);  // the x labels
+  int grey = 0;
+  for (uint8_t p : s.pixels) grey += p == kLightGrey;
+  // Only the tick marks: 4 pixels each.
+  EXPECT_EQ(grey, 4 * (8 + 5));
+}
+
 }  // namespace
 }  // namespace grfxdrvr
