@@ -5,13 +5,14 @@
 #include <array>
 #include <bit>
 #include <cfenv>
+#include <cmath>
 #include <cstddef>
 #include <cstdint>
+#include <limits>
 #include <string_view>
 
 #include "grfxdrvr/plot.h"
 #include "grfxdrvr/video.h"
-#include "lsq/goodness.h"
 #include "textio/fields.h"
 #include "textio/guard.h"
 #include "textio/pages.h"
@@ -19,7 +20,6 @@
 #include "textio/record.h"
 #include "textio/source.h"
 #include "trendln/powers.h"
-#include "trendln/stable.h"
 #include "trendln/storage.h"
 
 namespace trendln {
@@ -331,13 +331,25 @@ void hand_fit_to_plot() {
   std::fegetenv(&env);
   std::array<double, kMaxPoints> calculated{};
   evaluate_unchecked(p.x.data(), calculated.data(), p.n, Bases::kPoints);
-  for (int32_t i = 1; i <= p.n; ++i) g_plot_calculated(i) = calculated[static_cast<size_t>(i - 1)];
-  std::array<double, kMaxTerms> shown{};
-  for (int32_t k = 0; k <= f.m; ++k) shown[static_cast<size_t>(k)] = f.coef(f.m + 1 - k);
-  const lsq::Goodness g = lsq::goodness(stable_solver(), shown, f.m);
+  // The figures of the equation shown, from the values the table shows, in
+  // extended precision (its range holds the squares of any doubles).
+  Ext ysum = 0;
+  for (int32_t i = 0; i < p.n; ++i) ysum += p.y.data()[i];
+  const Ext mean = p.n > 0 ? ysum / p.n : 0;
+  Ext rss = 0, tss = 0;
+  for (int32_t i = 0; i < p.n; ++i) {
+    const auto k = static_cast<size_t>(i);
+    const Ext r = Ext{p.y.data()[i]} - calculated[k], d = Ext{p.y.data()[i]} - mean;
+    rss += r * r, tss += d * d;
+    g_plot_calculated(i + 1) = calculated[k];
+  }
+  constexpr double kUndefined = std::numeric_limits<double>::quiet_NaN();
+  const double r2 = tss > 0 ? static_cast<double>(1 - rss / tss) : kUndefined;
+  const double rms = p.n > 0 ? static_cast<double>(std::sqrt(rss / p.n)) : kUndefined;
   std::fesetenv(&env);
   grfxdrvr::set_plot_order(f.m);
-  grfxdrvr::set_plot_fit(&g_plot_calculated, g.r2, g.rms);
+  grfxdrvr::set_plot_fit(&g_plot_calculated, std::isfinite(r2) ? r2 : kUndefined,
+                         std::isfinite(rms) ? rms : kUndefined);
 }
 
 }  // namespace trendln
