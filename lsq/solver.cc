@@ -106,6 +106,26 @@ Fit Solver::fit_until(int32_t m, const std::function<bool(const Fit&)>& settled)
   return refine(m, options_.pause_when_settled ? &settled : nullptr);
 }
 
+Fit Solver::refine_exactly(int32_t m) {
+  const textio::KeepFlags keep;
+  const Fit complete = fit(m);
+  const auto i = static_cast<size_t>(m);
+  Refinement& o = work_.orders[i];
+  if (complete.status != Fit::Status::kFit || o.exact) return complete;
+  for (int32_t s = 0; s < kMaxExactSteps; ++s) {
+    const Refinement before = o;
+    const Fit fit_before = fits_[i];
+    const ExactStep next = exact_step(work_, o, fits_[i]);
+    if (next == ExactStep::kWorse) {
+      o = before;
+      fits_[i] = fit_before;
+    }
+    if (next != ExactStep::kBetter) break;
+  }
+  o.exact = true;
+  return fits_[i];
+}
+
 void Solver::forget_fits() {
   for (Refinement& o : work_.orders) o.begun = false;
 }

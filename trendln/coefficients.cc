@@ -137,6 +137,19 @@ void show_stable(Fit& f) {
   }
 }
 
+// Whether every interval decides its coefficient's print: its ends print
+// alike, or the interval before they were rounded to doubles does.
+bool prints_decided(const StableFit& s, int32_t n) {
+  for (int32_t k = 0; k < n; ++k) {
+    const auto i = static_cast<size_t>(k);
+    if (print_of(s.lo[i]) == print_of(s.hi[i])) continue;
+    if (extended_field(s.nearest[i] - s.spread[i]) != extended_field(s.nearest[i] + s.spread[i])) {
+      return false;
+    }
+  }
+  return true;
+}
+
 }  // namespace
 
 bool print_within(double v, double lo, double hi) {
@@ -189,6 +202,13 @@ bool choose_equation() {
     case StableFit::Status::kFailed:
       f.outcome = Outcome::kSingular;
       return false;
+  }
+  // The usual steps bound the coefficients to the rounding of the terms
+  // that cancel in the residuals; where that leaves a print undecided, the
+  // slow passes, which sum them exactly, decide it.
+  if (!prints_decided(f.stable, n)) {
+    const StableFit slow = stable_refine_exactly(f.m);
+    if (slow.status == StableFit::Status::kFit) f.stable = slow;
   }
   f.outcome = Outcome::kEquation;
   if (f.specified_solved) {
