@@ -21,7 +21,8 @@ Ext magnitude(const Parts& v) {
 
 }  // namespace
 
-bool exact_pass(const Work& w, const std::array<Wide, kMaxTerms>& b, int32_t n, Pass& p) {
+bool exact_pass(const Work& w, const std::array<Wide, kMaxTerms>& b,
+                const std::array<Wide, kMaxTerms>& b_low, int32_t n, Pass& p) {
   p = Pass{};
   p.exact = true;
   std::array<ExactSum, kMaxTerms> g;
@@ -51,6 +52,8 @@ bool exact_pass(const Work& w, const std::array<Wide, kMaxTerms>& b, int32_t n, 
       for (const double q : pw[j]) {
         r.add_product(-q, b[j].hi);
         r.add_product(-q, b[j].lo);
+        r.add_product(-q, b_low[j].hi);
+        r.add_product(-q, b_low[j].lo);
       }
     }
     Parts rp{};
@@ -74,7 +77,8 @@ bool exact_pass(const Work& w, const std::array<Wide, kMaxTerms>& b, int32_t n, 
     p.g[j] = g[j].wide(&rest);
     if (!g[j].finite()) return false;
     dg2 += rest * rest;
-    const Ext bj = std::fabs(Ext{b[j].hi}) + std::fabs(Ext{b[j].lo});
+    const Ext bj = std::fabs(Ext{b[j].hi}) + std::fabs(Ext{b[j].lo}) + std::fabs(Ext{b_low[j].hi}) +
+                   std::fabs(Ext{b_low[j].lo});
     b2 += bj * bj;
   }
   // With V the exact powers and U the kept ones (|V - U| <= dv, Frobenius),

@@ -17,9 +17,10 @@
 
 namespace lsq {
 
-// The pass for the first n of b (exact set): false where a value left the
+// The pass for the first n of b + b_low (exact set): false where a value left the
 // double range (p is then not to be used).
-bool exact_pass(const Work& w, const std::array<Wide, kMaxTerms>& b, int32_t n, Pass& p);
+bool exact_pass(const Work& w, const std::array<Wide, kMaxTerms>& b,
+                const std::array<Wide, kMaxTerms>& b_low, int32_t n, Pass& p);
 
 }  // namespace lsq
 

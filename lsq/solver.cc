@@ -151,7 +151,8 @@ bool Solver::residuals(int32_t m, std::span<Wide> r, std::span<Ext> bound, int32
     ab[j] = std::fabs(o.b[j].hi) * (1 + 0x1p-52);
     bsum += ab[j];
   }
-  // The fitted value as a sum of products with the powers, each power within
+  // The fitted value of b (b_low, which the slow passes find, only in the
+  // bound) as a sum of products with the powers, each power within
   // j wide units, the products and the sum within n + 2 more, the
   // subtraction one (as in the residual pass); the exact one within the
   // coefficients' bounds (doubled, as for the intervals), and what the
@@ -164,7 +165,7 @@ bool Solver::residuals(int32_t m, std::span<Wide> r, std::span<Ext> bound, int32
     Ext spread = 0, size = 0;
     for (int32_t j = 0; j < n; ++j) {
       fitted = add(fitted, mul(Wide{w.pw_hi[row + j], w.pw_lo[row + j]}, o.b[j]));
-      spread += w.apw[row + j] * o.eb[j];
+      spread += w.apw[row + j] * (o.eb[j] + std::fabs(narrow(o.b_low[j])));
       size += w.apw[row + j] * ab[j];
     }
     r[static_cast<size_t>(i)] = sub(Wide{w.y[i], 0}, fitted);

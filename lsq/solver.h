@@ -226,7 +226,7 @@ class Solver {
 
  private:
   Fit refine(int32_t m, const std::function<bool(const Fit&)>* settled);
-  static constexpr int32_t kMaxExactSteps = 4;
+  static constexpr int32_t kMaxExactSteps = 8;
   void prepare();
 
   bool loaded_ = false;

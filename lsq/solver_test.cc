@@ -107,7 +107,9 @@ TEST(Solver, IntervalsHoldTheExactCoefficients) {
 // whose exact coefficients all lie well inside the double range is had.
 // Where the usual steps leave a coefficient further than 2^-51 of its value
 // from the exact one (a print undecided however far from a decimal tie),
-// the slow passes keep all of that and narrow no bound less.
+// the slow passes keep all of that, widen no bound, and bring every
+// coefficient in the normal range of doubles within 2^-51 of its value: a
+// print is then decided unless the exact value is within 2^-50 of a tie.
 TEST(Solver, WideMagnitudesKeepTheirBounds) {
   std::mt19937_64 rng(20261231);
   PointSolver solver;
@@ -161,8 +163,15 @@ TEST(Solver, WideMagnitudesKeepTheirBounds) {
           if (exact[k] != 0 &&
               fit.spread[k] > 0x1p-51L * std::fabs(static_cast<Ext>(exact[k].get_d()))) {
             ++loose;
-            if (slow.spread[k] <= 0x1p-51L * std::fabs(static_cast<Ext>(exact[k].get_d())))
+            if (slow.spread[k] <= 0x1p-51L * std::fabs(static_cast<Ext>(exact[k].get_d()))) {
               ++decided;
+            } else {
+              // Beyond the normal range of doubles the nearest double alone
+              // is further than that from the exact value.
+              EXPECT_FALSE(abs(exact[k]) > 0x1p-1000 && abs(exact[k]) < 0x1p1000)
+                  << "x^" << k << " within " << slow.spread[k] << " after "
+                  << slow.passes - fit.passes << " slow passes";
+            }
           }
         }
       }

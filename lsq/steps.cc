@@ -8,6 +8,7 @@
 #include "lsq/basis.h"
 #include "lsq/bound.h"
 #include "lsq/exact_pass.h"
+#include "lsq/exact_sum.h"
 #include "lsq/residual.h"
 
 namespace lsq {
@@ -31,6 +32,7 @@ void finish(const Work& w, Refinement& o, Fit& fit) {
 
 // The correction that pass p gives, into o.b, with its bound o.eb; the
 // largest bound and the largest coefficient.
+// A slow pass (p.exact) keeps b + b_low to about 212 bits.
 void correct(const Work& w, const Pass& p, Refinement& o, Fit& fit, Ext* worst, Ext* largest) {
   const int32_t n = fit.m + 1;
   const Conditioning& k = o.k;
@@ -66,8 +68,22 @@ void correct(const Work& w, const Pass& p, Refinement& o, Fit& fit, Ext* worst, 
     }
   }
   Ext b2 = 0;
+  std::array<Ext, kMaxTerms> kept{};  // the rounding of b + d
   for (int32_t j = 0; j < n; ++j) {
-    o.b[j] = add(o.b[j], widen(d[j]));
+    if (p.exact) {
+      ExactSum sum;
+      const Wide dj = widen(d[j]);
+      for (const double v : {o.b[j].hi, o.b[j].lo, o.b_low[j].hi, o.b_low[j].lo, dj.hi, dj.lo}) {
+        sum.add(v);
+      }
+      std::array<double, 4> part{};
+      sum.lead<4>(part, &kept[j]);
+      o.b[j] = fast_two_sum(part[0], part[1]);
+      o.b_low[j] = fast_two_sum(part[2], part[3]);
+    } else {
+      o.b[j] = add(o.b[j], widen(d[j]));
+      kept[j] = kWideUnit * std::fabs(narrow(o.b[j]));
+    }
     b2 += narrow(o.b[j]) * narrow(o.b[j]);
   }
   // What the scaling lost of extreme points (0 for all others) moves the
@@ -81,7 +97,7 @@ void correct(const Work& w, const Pass& p, Refinement& o, Fit& fit, Ext* worst, 
   *largest = 0;
   for (int32_t j = 0; j < n; ++j) {
     o.eb[j] = (k.xrow[j] * (contraction * big_h + dgx + lost) + gamma(2 * n + 2, kUnit) * dabs[j] +
-               kWideUnit * std::fabs(narrow(o.b[j]))) *
+               kept[j]) *
               kSlack;
     *worst = std::max(*worst, o.eb[j]);
     *largest = std::max(*largest, std::fabs(narrow(o.b[j])));
@@ -142,12 +158,14 @@ ExactStep exact_step(const Work& w, Refinement& o, Fit& fit) {
   Ext before = 0;
   for (int32_t j = 0; j < n; ++j) before = std::max(before, o.eb[j]);
   Pass p;
-  if (!exact_pass(w, o.b, n, p)) return ExactStep::kWorse;
+  if (!exact_pass(w, o.b, o.b_low, n, p)) return ExactStep::kWorse;
   Ext worst = 0, largest = 0;
   correct(w, p, o, fit, &worst, &largest);
   ++fit.passes;
   if (!(worst < before)) return ExactStep::kWorse;
-  finish(w, o, fit);
+  fit.rss = scale(fit.rss, 2 * w.scaling.yexp);
+  fit.status = Fit::Status::kFit;
+  to_x_powers_exactly(w.scaling, fit.m, o.b, o.b_low, o.eb, fit);
   if (fit.status != Fit::Status::kFit) return ExactStep::kWorse;
   return worst <= before * 0x1p-8L ? ExactStep::kBetter : ExactStep::kSettled;
 }

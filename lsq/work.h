@@ -101,6 +101,8 @@ struct Refinement {
   bool can_pause = false;
   Conditioning k;
   std::array<Wide, kMaxTerms> b{};
+  // The further parts of b that the slow passes find (b + b_low; 0 before).
+  std::array<Wide, kMaxTerms> b_low{};
   std::array<Ext, kMaxTerms> eb{};
   Ext last = 0;        // the worst bound of the step before
   bool exact = false;  // refined by the slow passes (Solver::refine_exactly)
