@@ -91,7 +91,7 @@ void BM_StableRefineExactly(benchmark::State& state) {
   const int m = static_cast<int>(state.range(0));
   for ([[maybe_unused]] auto _ : state) {
     trendln::stable_solver().forget_fits();
-    const trendln::StableFit f = trendln::stable_refine_exactly(m);
+    const trendln::StableFit f = trendln::stable_solver().refine_exactly(m);
     benchmark::DoNotOptimize(f.coef[0]);
   }
 }

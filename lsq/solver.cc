@@ -106,7 +106,7 @@ Fit Solver::fit_until(int32_t m, const std::function<bool(const Fit&)>& settled)
   return refine(m, options_.pause_when_settled ? &settled : nullptr);
 }
 
-Fit Solver::refine_exactly(int32_t m) {
+Fit Solver::refine_exactly(int32_t m, const std::function<bool(const Fit&)>& settled) {
   const textio::KeepFlags keep;
   const Fit complete = fit(m);
   const auto i = static_cast<size_t>(m);
@@ -121,6 +121,7 @@ Fit Solver::refine_exactly(int32_t m) {
       fits_[i] = fit_before;
     }
     if (next != ExactStep::kBetter) break;
+    if (settled && settled(fits_[i])) return fits_[i];
   }
   o.exact = true;
   return fits_[i];

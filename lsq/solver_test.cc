@@ -217,6 +217,14 @@ TEST(Solver, SlowPassesDecideWhatCancels) {
       EXPECT_GE(mpq_class(slow.hi[k]), exact[k]) << "x^" << k;
       EXPECT_LE(slow.hi[k] - slow.lo[k], std::fabs(exact[k].get_d()) * 0x1p-50) << "x^" << k;
     }
+    // Stopped by the caller after one step, the steps go on from there into
+    // the same fit.
+    solver.load(c.points);
+    (void)solver->fit(c.m);
+    const Fit first = solver->refine_exactly(c.m, [](const Fit&) { return true; });
+    EXPECT_EQ(first.passes, fast.passes + 1);
+    EXPECT_EQ(solver->refine_exactly(c.m).passes, slow.passes);
+    EXPECT_EQ(solver->fit(c.m).lo[0], slow.lo[0]);
     // Kept: fit() now gives the refined fit, and a second call changes nothing.
     EXPECT_EQ(solver->fit(c.m).passes, slow.passes);
     EXPECT_EQ(solver->refine_exactly(c.m).passes, slow.passes);

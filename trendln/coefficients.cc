@@ -207,7 +207,8 @@ bool choose_equation() {
   // that cancel in the residuals; where that leaves a print undecided, the
   // slow passes, which sum them exactly, decide it.
   if (!prints_decided(f.stable, n)) {
-    const StableFit slow = stable_refine_exactly(f.m);
+    const StableFit slow =
+        stable_refine_exactly(f.m, [&](const StableFit& s) { return prints_decided(s, n); });
     if (slow.status == StableFit::Status::kFit) f.stable = slow;
   }
   f.outcome = Outcome::kEquation;
