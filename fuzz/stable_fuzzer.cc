@@ -157,16 +157,20 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       const mpq_class got = mpq_class(res.r[i].hi) + mpq_class(res.r[i].lo);
       const double bound = std::nextafter(static_cast<double>(res.bound[i]), HUGE_VAL);
       if (!std::isfinite(bound) || abs(got - r) > mpq_class(bound)) {
-        fuzz::fault(where + ": the residual bound of point " + std::to_string(i) + which +
-                    " misses");
+        std::string what = where + ": the residual bound of point " + std::to_string(i);
+        what += which;
+        what += " misses";
+        fuzz::fault(what);
       }
     }
   };
   auto check_intervals = [&](const lsq::Fit& f, const std::string& which) {
     for (int k = 0; k <= m; ++k) {
       if (!holds(f.lo[k], f.hi[k], exact[k])) {
-        fuzz::fault(where + ": the interval of x^" + std::to_string(k) + which + " misses " +
-                    std::to_string(exact[k].get_d()));
+        std::string what = where + ": the interval of x^" + std::to_string(k);
+        what += which;
+        what += " misses " + std::to_string(exact[k].get_d());
+        fuzz::fault(what);
       }
     }
   };
