@@ -9,6 +9,7 @@
 
 #include <cfenv>
 #include <cmath>
+#include <cstdint>
 #include <random>
 #include <vector>
 
@@ -18,15 +19,17 @@ namespace {
 mpq_class rational(textio::Ext v) {
   // A long double is a dyadic rational: its 64-bit significand times 2^e.
   int e = 0;
-  const textio::Ext f = std::frexp(v, &e);
-  mpq_class q(mpz_class(static_cast<double>(std::ldexp(f, 53))));
-  q += mpq_class(static_cast<double>(std::ldexp(f, 53) - std::trunc(std::ldexp(f, 53))));
-  if (e >= 53) {
-    mpq_mul_2exp(q.get_mpq_t(), q.get_mpq_t(), static_cast<mp_bitcnt_t>(e - 53));
+  const textio::Ext f = std::frexp(std::fabs(v), &e);
+  const auto significand = static_cast<uint64_t>(std::ldexp(f, 64));
+  mpz_class z(static_cast<unsigned long>(significand >> 32));
+  z = z * 0x100000000UL + static_cast<unsigned long>(significand & 0xffffffffU);
+  mpq_class q(z);
+  if (e >= 64) {
+    mpq_mul_2exp(q.get_mpq_t(), q.get_mpq_t(), static_cast<mp_bitcnt_t>(e - 64));
   } else {
-    mpq_div_2exp(q.get_mpq_t(), q.get_mpq_t(), static_cast<mp_bitcnt_t>(53 - e));
+    mpq_div_2exp(q.get_mpq_t(), q.get_mpq_t(), static_cast<mp_bitcnt_t>(64 - e));
   }
-  return q;
+  return v < 0 ? mpq_class(-q) : q;
 }
 
 // The terms of one sum: doubles and products of doubles.
