@@ -3,16 +3,25 @@
 // held against the exact least-squares coefficients (rational arithmetic).
 //
 // Input: the order byte (mod 16), then per point a flag byte and two
-// doubles, each made of 6 mantissa bytes, an exponent byte (2^-40 to 2^40,
-// so that exact arithmetic stays quick) and a sign; a flag with its low bit
-// set repeats an earlier x. At most 40 points.
+// doubles, each made of 6 mantissa bytes, an exponent byte and a sign: x
+// from 2^-60 to 2^60, y from 2^-997 to 2^997 (about 1E-300 to 1E300); a flag
+// with its low bit set repeats an earlier x, one with bit 1 set makes y a
+// subnormal, one with bit 2 set puts y near the top of the double range.
+// At most 40 points.
 // Checked: fewer distinct x than coefficients gives no unique fit and the
 // exact normal equations are singular; otherwise every interval of a fit
-// holds the exact coefficient, and so does every interval of a fit whose
-// steps were paused at the first chance; resumed, those steps end in the fit
-// of an uninterrupted run, bit for bit; nothing else may come out but a fit,
-// no unique fit, or a problem too ill-conditioned to bound.
+// holds the exact coefficient (an infinite end only at the top of the range),
+// and so does every interval of a fit whose steps were paused at the first
+// chance; resumed, those steps end in the fit of an uninterrupted run, bit
+// for bit; every residual bound holds the exact residual; no floating-point
+// flag is left raised; nothing else may come out but a fit, no unique fit, a
+// problem too ill-conditioned to bound, or (only where an exact coefficient
+// lies near or beyond the ends of the double range, where max|y| over the x
+// scale to a power does, or where the problem is so ill-conditioned that a
+// bound may) a failed one.
+#include <algorithm>
 #include <bit>
+#include <cfenv>
 #include <cmath>
 #include <cstdint>
 #include <string>
@@ -26,11 +35,11 @@
 namespace {
 
 constexpr int kMaxPoints = 40;
-constexpr int kExponentRange = 40;
+constexpr int kXRange = 60, kYRange = 997;
 
-double value(fuzz::Bytes& in) {
+double value(fuzz::Bytes& in, int range) {
   const uint64_t mantissa = in.word(6);
-  const int exponent = static_cast<int>(in.byte() % (2 * kExponentRange + 1)) - kExponentRange;
+  const int exponent = static_cast<int>(in.byte() % (2 * range + 1)) - range;
   const bool negative = in.byte() & 1;
   const double v = std::ldexp(1 + static_cast<double>(mantissa) * 0x1p-48, exponent);
   return negative ? -v : v;
@@ -50,6 +59,11 @@ bool same_bits(const lsq::Fit& a, const lsq::Fit& b) {
   return equal;
 }
 
+// Whether [lo, hi] holds v; an infinite end holds everything beyond it.
+bool holds(double lo, double hi, const mpq_class& v) {
+  return (std::isinf(lo) || mpq_class(lo) <= v) && (std::isinf(hi) || mpq_class(hi) >= v);
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -60,9 +74,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   for (size_t left = size - (size > 0 ? 1 : 0);
        left >= kPointBytes && static_cast<int>(points.size()) < kMaxPoints; left -= kPointBytes) {
     const uint8_t flag = in.byte();
-    double x = value(in);
-    const double y = value(in);
-    if ((flag & 1) && !points.empty()) x = points[flag / 2 % points.size()].first;
+    double x = value(in, kXRange);
+    double y = value(in, kYRange);
+    if ((flag & 1) && !points.empty()) x = points[flag / 8 % points.size()].first;
+    if (flag & 2) y = std::ldexp(y, -1074 - std::ilogb(y) + flag / 8 % 40);
+    if (flag & 4) y = std::ldexp(y, 1023 - std::ilogb(y));
     points.emplace_back(x, y);
   }
   // In static storage, as the program's solver is: its work starts as zeros.
@@ -76,10 +92,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   solver.load(xs, ys);
   // The steps paused at the first chance, then resumed; and once more
   // without a pause, which must give the same fit bit for bit.
+  std::feclearexcept(FE_ALL_EXCEPT);
   const lsq::Fit paused = solver.fit_until(m, [](const lsq::Fit&) { return true; });
   const lsq::Fit fit = solver.fit(m);
   solver.forget_fits();
   const lsq::Fit straight = solver.fit(m);
+  static lsq::PointResiduals<kMaxPoints> res;
+  const bool had_residuals = solver.residuals(m, res);
+  if (std::fetestexcept(FE_ALL_EXCEPT) != 0) fuzz::fault("a floating-point flag left raised");
   const std::vector<mpq_class> exact = lsq::exact_fit(points, m);
   const std::string where = std::to_string(points.size()) + " points, order " + std::to_string(m);
   using Status = lsq::Fit::Status;
@@ -87,7 +107,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (!paused.complete) {
     if (paused.status != Status::kFit) fuzz::fault(where + ": a paused fit that is no fit");
     for (int k = 0; k <= m; ++k) {
-      if (mpq_class(paused.lo[k]) > exact[k] || mpq_class(paused.hi[k]) < exact[k]) {
+      if (!holds(paused.lo[k], paused.hi[k], exact[k])) {
         fuzz::fault(where + ": the paused interval of x^" + std::to_string(k) + " misses " +
                     std::to_string(exact[k].get_d()));
       }
@@ -96,10 +116,50 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (exact.empty() != (fit.status == Status::kNoUniqueFit)) {
     fuzz::fault(where + ": no unique fit " + (exact.empty() ? "exists" : "claimed"));
   }
-  if (fit.status == Status::kFailed) fuzz::fault(where + ": the solve failed");
+  bool in_range = true;
+  for (const mpq_class& c : exact) {
+    in_range = in_range && (c == 0 || (abs(c) < 0x1p1000 && abs(c) > 0x1p-1000));
+  }
+  // The sizes the solve works with, max|y| over the x scale to each power
+  // (2^(yexp - j xexp) with c folded in), bound the intervals it can give:
+  // where they leave the double range, or the problem is ill-conditioned,
+  // the bound may too, and the fit may fail.
+  double xmin = points.empty() ? 0 : points[0].first, xmax = xmin, ymax = 0;
+  for (const auto& [x, y] : points) {
+    xmin = std::min(xmin, x);
+    xmax = std::max(xmax, x);
+    ymax = std::max(ymax, std::fabs(y));
+  }
+  const double c = (xmin + xmax) / 2;
+  const double half = std::max(xmax - c, c - xmin);
+  const int xexp = half > 0 ? std::ilogb(half) + 1 : 0;
+  const int cexp = std::fabs(c) >= 1 ? std::ilogb(c) + 1 : 0;
+  const int yexp = ymax > 0 ? std::ilogb(ymax) + 1 : 0;
+  int reach = 0;
+  for (int j = 0; j <= m; ++j) reach = std::max(reach, yexp + j * (cexp - xexp));
+  if (fit.status == Status::kFailed && in_range && reach < 960 && fit.cond < 1e8) {
+    fuzz::fault(where + ": the solve failed");
+  }
   if (fit.status != Status::kFit) return 0;
+  if (!had_residuals) fuzz::fault(where + ": no residuals of a fit");
+  for (size_t i = 0; i < points.size(); ++i) {
+    mpq_class r = mpq_class(points[i].second);
+    mpq_class v = 0;
+    for (int k = m; k >= 0; --k) v = v * mpq_class(points[i].first) + exact[k];
+    r -= v;
+    if (res.yexp >= 0) {
+      mpq_div_2exp(r.get_mpq_t(), r.get_mpq_t(), static_cast<mp_bitcnt_t>(res.yexp));
+    } else {
+      mpq_mul_2exp(r.get_mpq_t(), r.get_mpq_t(), static_cast<mp_bitcnt_t>(-res.yexp));
+    }
+    const mpq_class got = mpq_class(res.r[i].hi) + mpq_class(res.r[i].lo);
+    const double bound = std::nextafter(static_cast<double>(res.bound[i]), HUGE_VAL);
+    if (!std::isfinite(bound) || abs(got - r) > mpq_class(bound)) {
+      fuzz::fault(where + ": the residual bound of point " + std::to_string(i) + " misses");
+    }
+  }
   for (int k = 0; k <= m; ++k) {
-    if (mpq_class(fit.lo[k]) > exact[k] || mpq_class(fit.hi[k]) < exact[k]) {
+    if (!holds(fit.lo[k], fit.hi[k], exact[k])) {
       fuzz::fault(where + ": the interval of x^" + std::to_string(k) + " misses " +
                   std::to_string(exact[k].get_d()));
     }

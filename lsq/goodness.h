@@ -1,21 +1,25 @@
 // SPDX-License-Identifier: MIT
-// How well an equation fits a solver's points.
+// How well the least-squares fit of an order fits a solver's points.
 //
-// Every figure comes from the equation's own coefficients (the doubles it
-// holds, not their 8-digit prints), evaluated at double-double precision, so
-// that a figure is the equation's and not the rounding's:
-//   points (0, 1), (1, 3), (2, 5), equation 1 + 2x
+// Every figure comes from the solver's residuals of the fit
+// (Solver::residuals(), double-double precision in the solver's scaled
+// units), summed as scaled and had in extended precision, so that a figure
+// is the fit's and not the rounding's of its coefficients in powers of x,
+// and no sum of squares of doubles overflows:
+//   points (0, 1), (1, 3), (2, 5), order 1
 //     -> rss 0, r2 1, rms 0, largest residual 0 at x 0
-//   points (0, 0), (1, 1), (2, 0), (3, 1), equation 0.5
+//   points (0, 0), (1, 1), (2, 0), (3, 1), order 0
 //     -> rss 1, r2 0, adjusted_r2 0, rms 0.5, largest residual 0.5 at x 0
 // A figure that is not defined (r2 of points whose y are all equal, the
 // adjusted r2 and the standard errors with no degrees of freedom left) or
-// that leaves the double range is NaN.
+// that leaves the double range (the rss of y near 1E154 and beyond) is NaN.
 #ifndef LSQ_GOODNESS_H_
 #define LSQ_GOODNESS_H_
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
+#include <span>
 
 #include "lsq/solver.h"
 
@@ -35,11 +39,15 @@ struct Goodness {
   std::array<double, kMaxTerms> standard_error{};
 };
 
-// The goodness of fit of the equation sum of coef[k] x^k, k = 0..m, to the
-// solver's points.
-// Requires: points loaded; 0 <= m <= 15; solver.fit(m) is kFit (for the
-// standard errors).
-Goodness goodness(Solver& solver, const std::array<double, kMaxTerms>& coef, int32_t m);
+// The goodness of the least-squares fit of order m to the solver's points,
+// with the residuals in `scratch`; every figure NaN but dof when
+// solver.fit(m) is not kFit.
+// Requires: points loaded, no more than kPoints; 0 <= m <= 15.
+Goodness goodness(Solver& solver, int32_t m, std::span<Wide> r, std::span<Ext> bound);
+template <size_t kPoints>
+Goodness goodness(Solver& solver, int32_t m, PointResiduals<kPoints>& scratch) {
+  return goodness(solver, m, scratch.r, scratch.bound);
+}
 
 }  // namespace lsq
 

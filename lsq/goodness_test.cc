@@ -17,26 +17,37 @@ TEST(Goodness, Figures) {
   struct Case {
     const char* what;
     PointList points;
-    std::vector<double> coef;  // constant first
+    int32_t m;
     double rss, r2, adjusted_r2, rms, max_residual, max_residual_x;
   } cases[] = {
-      {"exact line", {{0, 1}, {1, 3}, {2, 5}}, {1, 2}, 0, 1, 1, 0, 0, 0},
+      {"exact line", {{0, 1}, {1, 3}, {2, 5}}, 1, 0, 1, 1, 0, 0, 0},
       // Every residual is 0.5 in size: the largest is taken at the first point.
-      {"the mean", {{0, 0}, {1, 1}, {2, 0}, {3, 1}}, {0.5}, 1, 0, 0, 0.5, 0.5, 0},
+      {"the mean", {{0, 0}, {1, 1}, {2, 0}, {3, 1}}, 0, 1, 0, 0, 0.5, 0.5, 0},
       // All y equal: r2 is not defined; no degrees of freedom: nor is the adjusted r2.
-      {"flat", {{0, 2}, {1, 2}}, {2}, 0, nan, nan, 0, 0, 0},
-      {"two points, a line", {{0, 1}, {1, 2}}, {1, 1}, 0, 1, nan, 0, 0, 0},
-      // Residuals that an evaluation in double would lose: 2^60 - (2^60 + x).
-      {"cancellation", {{1, 0x1p60}, {2, 0x1p60}}, {0x1p60, 1}, 5, nan, nan, std::sqrt(2.5), 2, 2},
+      {"flat", {{0, 2}, {1, 2}}, 0, 0, nan, nan, 0, 0, 0},
+      {"two points, a line", {{0, 1}, {1, 2}}, 1, 0, 1, nan, 0, 0, 0},
+      // Residuals that the mean in double would lose (2^60 + 256/3 is none):
+      // -256/3, 512/3, -256/3.
+      {"cancellation",
+       {{0, 0x1p60}, {1, 0x1p60 + 256}, {2, 0x1p60}},
+       0,
+       393216.0 / 9,
+       0,
+       0,
+       std::sqrt(393216.0 / 27),
+       512.0 / 3,
+       1},
+      // Sums of squares beyond the double range: rss 2E308 has no double,
+      // what comes from it has.
+      {"huge", {{0, 1e154}, {1, -1e154}}, 0, nan, 0, 0, 1e154, 1e154, 0},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     Solver& s = solver.load(c.points);
-    const int32_t m = static_cast<int32_t>(c.coef.size()) - 1;
+    const int32_t m = c.m;
     ASSERT_EQ(s.fit(m).status, Fit::Status::kFit);
-    std::array<double, kMaxTerms> coef{};
-    std::copy(c.coef.begin(), c.coef.end(), coef.begin());
-    const Goodness g = goodness(s, coef, m);
+    static PointResiduals<kMaxPoints> scratch;
+    const Goodness g = goodness(s, m, scratch);
     const auto same = [](double got, double want) {
       return std::isnan(want) ? std::isnan(got)
                               : std::fabs(got - want) <= 1e-15 * (1 + std::fabs(want));
@@ -57,7 +68,8 @@ TEST(Goodness, StandardErrors) {
   PointSolver solver;
   Solver& s = solver.load({{0, 2}, {1, 2}, {2, 6}, {3, 6}});
   ASSERT_EQ(s.fit(1).status, Fit::Status::kFit);
-  const Goodness g = goodness(s, {1.6, 1.6}, 1);
+  static PointResiduals<kMaxPoints> scratch;
+  const Goodness g = goodness(s, 1, scratch);
   EXPECT_NEAR(g.rss, 3.2, 1e-15);
   EXPECT_NEAR(g.standard_error[0], std::sqrt(1.6 * 0.7), 1e-15);
   EXPECT_NEAR(g.standard_error[1], std::sqrt(1.6 * 0.2), 1e-15);

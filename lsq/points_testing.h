@@ -48,6 +48,30 @@ constexpr int kMaxPoints = 1000;
 
 // A solver (its arrays value-initialized, as in static storage) and the
 // points it was given, which it keeps views of.
+// Random point sets of extreme magnitudes: x = +-2^k times a small odd
+// integer with k from -60 to 60 (a few x spread over that whole range, or a
+// narrow run near one of them), y a smooth curve or noise scaled anywhere
+// from 1E-300 to 1E300, now and then with a subnormal y or one near the top
+// of the double range.
+inline PointList wide_points(std::mt19937_64& rng) {
+  std::uniform_real_distribution<double> unit(0, 1);
+  const int n = 1 + static_cast<int>(rng() % 20);
+  const int k0 = static_cast<int>(rng() % 121) - 60;
+  const bool spread_out = rng() % 2 == 0;
+  const double yscale = std::pow(10.0, static_cast<double>(rng() % 601) - 300);
+  PointList points;
+  for (int i = 0; i < n; ++i) {
+    const int k = spread_out ? static_cast<int>(rng() % 121) - 60 : k0;
+    const double odd = static_cast<double>(2 * (rng() % 64) + 1);
+    const double x = std::ldexp(odd * (rng() % 2 == 0 ? 1 : -1), k) + (spread_out ? 0 : i);
+    double y = yscale * (1 + unit(rng));
+    if (rng() % 16 == 0) y = std::ldexp(static_cast<double>(rng() % 8), -1074);
+    if (rng() % 16 == 0) y = 1.7e308 * (unit(rng) * 2 - 1);
+    points.emplace_back(x, y);
+  }
+  return points;
+}
+
 class PointSolver {
  public:
   PointSolver()

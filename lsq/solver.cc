@@ -117,6 +117,43 @@ void Solver::set_options(const Options& options) {
   forget_fits();
 }
 
+bool Solver::residuals(int32_t m, std::span<Wide> r, std::span<Ext> bound, int32_t* yexp) {
+  const textio::KeepFlags keep;
+  if (fit(m).status != Fit::Status::kFit) return false;
+  const Work& w = work_;
+  const Refinement& o = w.orders[static_cast<size_t>(m)];
+  const int32_t n = m + 1;
+  if (r.size() < static_cast<size_t>(w.n) || bound.size() < static_cast<size_t>(w.n)) return false;
+  *yexp = w.scaling.yexp;
+  std::array<double, kMaxTerms> ab{};
+  Ext bsum = 0;
+  for (int32_t j = 0; j < n; ++j) {
+    ab[j] = std::fabs(o.b[j].hi) * (1 + 0x1p-52);
+    bsum += ab[j];
+  }
+  // The fitted value as a sum of products with the powers, each power within
+  // j wide units, the products and the sum within n + 2 more, the
+  // subtraction one (as in the residual pass); the exact one within the
+  // coefficients' bounds (doubled, as for the intervals), and what the
+  // scaling lost of extreme points (under 2^-1074 a point).
+  const Ext rounding = gamma(3 * n + 4, kWideUnit);
+  const Ext lost = (w.y_loss > 0 ? 0x1p-1074L : 0) + (w.t_loss > 0 ? 0x1p-1074L * n * bsum : 0);
+  for (int32_t i = 0; i < w.n; ++i) {
+    const size_t row = static_cast<size_t>(i) * kMaxTerms;
+    Wide fitted{};
+    Ext spread = 0, size = 0;
+    for (int32_t j = 0; j < n; ++j) {
+      fitted = add(fitted, mul(Wide{w.pw_hi[row + j], w.pw_lo[row + j]}, o.b[j]));
+      spread += w.apw[row + j] * o.eb[j];
+      size += w.apw[row + j] * ab[j];
+    }
+    r[static_cast<size_t>(i)] = sub(Wide{w.y[i], 0}, fitted);
+    bound[static_cast<size_t>(i)] =
+        (kSafety * spread + rounding * (std::fabs(w.y[i]) + size) + lost) * kSlack;
+  }
+  return true;
+}
+
 Covariance Solver::covariance_factor(int32_t m) {
   Covariance out{};
   Work& w = work_;
@@ -136,7 +173,7 @@ Covariance Solver::covariance_factor(int32_t m) {
     for (int32_t l = 0; l < n; ++l) {
       Ext sum = 0;
       for (int32_t j = 0; j < n; ++j) sum += tx[k][j] * tx[l][j];
-      out[static_cast<size_t>(k)][static_cast<size_t>(l)] = static_cast<double>(sum);
+      out[static_cast<size_t>(k)][static_cast<size_t>(l)] = sum;
     }
   }
   return out;

@@ -59,7 +59,16 @@ struct Fit {
   // Index k belongs to x^k. coef is the double nearest to the computed
   // coefficient, or 0 where the interval holds 0; [lo, hi] holds the exact
   // least-squares coefficient of the points as doubles.
-  std::array<double, kMaxTerms> coef{}, lo{}, hi{};
+  // An end beyond the double range is infinite: for a coefficient at the
+  // top of the range, known far closer than the double next to it, or for
+  // one whose interval holds 0 but whose bound has no double (coef 0).
+  // nearest is the double nearest to the computed coefficient, also where
+  // coef is 0 (0 where that has no double and the interval holds 0).
+  std::array<double, kMaxTerms> coef{}, lo{}, hi{}, nearest{};
+  // The exact coefficient lies within spread of nearest: the interval before
+  // its ends were rounded to doubles (which, near 0 or at the top of the
+  // range, is all it holds).
+  std::array<Ext, kMaxTerms> spread{};
   // The residual sum of squares of the fit, in the units of y, at wide
   // precision.
   Wide rss{};
@@ -89,7 +98,22 @@ struct Options {
 // The coefficients' covariance over the residual variance, C = T X X' T':
 // with s^2 = rss / (points - m - 1), the standard error of the coefficient
 // of x^k is sqrt(s^2 C[k][k]).
-using Covariance = std::array<std::array<double, kMaxTerms>, kMaxTerms>;
+// In extended precision, whose range holds it for any points of doubles.
+using Covariance = std::array<std::array<Ext, kMaxTerms>, kMaxTerms>;
+
+// The complete fit of one order at the points: per point the residual
+// y - p(x) of the computed coefficients (of the powers of t), as a wide value
+// in units of 2^yexp (times 2^yexp, in the units of y), and a bound, in the
+// same units, on how far it is from the exact least-squares residual, which
+// is how far the computed fitted value is from the exact one.
+//   points (0, 1), (1, 3), (2, 5), order 1 -> residuals 0, bounds near 2^-100
+// For up to kPoints points; no initial value of its own, as a Workspace.
+template <size_t kPoints>
+struct PointResiduals {
+  int32_t yexp;
+  std::array<Wide, kPoints> r;
+  std::array<Ext, kPoints> bound;
+};
 
 // The arrays of a solve over up to kPoints points, about 1 KB a point. They
 // have no initial value of their own and are written before they are read:
@@ -174,6 +198,14 @@ class Solver {
   // another choice of cells the QR.
   void set_options(const Options& options);
   const Options& options() const { return options_; }
+
+  // The residuals of the complete fit of order m into out; false unless that
+  // fit is kFit (out is then unchanged).
+  bool residuals(int32_t m, std::span<Wide> r, std::span<Ext> bound, int32_t* yexp);
+  template <size_t kPoints>
+  bool residuals(int32_t m, PointResiduals<kPoints>& out) {
+    return residuals(m, out.r, out.bound, &out.yexp);
+  }
 
   // C for the fit of order m (kFit). X is the inverse of the QR's R (the
   // scaled problem) and T takes coefficients of the powers of t to those of

@@ -33,6 +33,32 @@ int distinct(PointList points) {
   return d;
 }
 
+// The exact fitted value of coefficients c (constant first) at x.
+mpq_class exact_value(const std::vector<mpq_class>& c, double x) {
+  mpq_class v = 0;
+  for (size_t k = c.size(); k-- > 0;) v = v * mpq_class(x) + c[k];
+  return v;
+}
+
+// The solver's residuals of order m against the exact ones, in its units.
+void expect_residuals_bounded(Solver& solver, const PointList& points, int m,
+                              const std::vector<mpq_class>& exact) {
+  static PointResiduals<kMaxPoints> res;
+  ASSERT_TRUE(solver.residuals(m, res));
+  for (size_t i = 0; i < points.size(); ++i) {
+    const mpq_class r = mpq_class(points[i].second) - exact_value(exact, points[i].first);
+    mpq_class scaled = r;
+    if (res.yexp >= 0) {
+      mpq_div_2exp(scaled.get_mpq_t(), r.get_mpq_t(), static_cast<mp_bitcnt_t>(res.yexp));
+    } else {
+      mpq_mul_2exp(scaled.get_mpq_t(), r.get_mpq_t(), static_cast<mp_bitcnt_t>(-res.yexp));
+    }
+    const mpq_class got = mpq_class(res.r[i].hi) + mpq_class(res.r[i].lo);
+    const double bound = std::nextafter(static_cast<double>(res.bound[i]), HUGE_VAL);
+    EXPECT_LE(abs(got - scaled), mpq_class(bound)) << "point " << i;
+  }
+}
+
 TEST(Solver, IntervalsHoldTheExactCoefficients) {
   std::mt19937_64 rng(20261223);
   PointSolver solver;
@@ -67,11 +93,57 @@ TEST(Solver, IntervalsHoldTheExactCoefficients) {
         const bool wide = fit.hi[k] - fit.lo[k] > 8 * std::fabs(fit.coef[k]) * 0x1p-52;
         if (wide) worst = std::max(worst, mpq_class(abs(exact[k] - mid) / half).get_d());
       }
+      expect_residuals_bounded(*solver, points, m, exact);
     }
   }
   std::printf("%d fits checked, %d too ill-conditioned, worst error / half width %.3g\n", fits, ill,
               worst);
   EXPECT_GT(fits, 500);
+}
+
+// Points of any magnitude in the double range: no floating-point flag is
+// left raised, every interval (and nearest +- spread) holds the exact
+// coefficient, every residual bound holds the exact residual, and a fit
+// whose exact coefficients all lie well inside the double range is had.
+TEST(Solver, WideMagnitudesKeepTheirBounds) {
+  std::mt19937_64 rng(20261231);
+  PointSolver solver;
+  int fits = 0, coefs = 0, tight = 0;
+  for (int round = 0; round < 150; ++round) {
+    const PointList points = wide_points(rng);
+    solver.load(points);
+    for (int m = 0; m <= 5; ++m) {
+      std::feclearexcept(FE_ALL_EXCEPT);
+      const Fit fit = solver->fit(m);
+      EXPECT_EQ(std::fetestexcept(FE_ALL_EXCEPT), 0);
+      const std::vector<mpq_class> exact = exact_fit(points, m);
+      SCOPED_TRACE(::testing::Message()
+                   << "round " << round << ", " << points.size() << " points, order " << m);
+      if (exact.empty()) continue;
+      bool in_range = true;
+      for (const mpq_class& c : exact) {
+        in_range = in_range && (c == 0 || (abs(c) < 0x1p1000 && abs(c) > 0x1p-1000));
+      }
+      if (fit.status == Fit::Status::kIllConditioned) continue;
+      if (in_range) EXPECT_EQ(fit.status, Fit::Status::kFit);
+      if (fit.status != Fit::Status::kFit) continue;
+      ++fits;
+      for (int k = 0; k <= m; ++k) {
+        if (std::isfinite(fit.lo[k])) EXPECT_LE(mpq_class(fit.lo[k]), exact[k]) << "x^" << k;
+        if (std::isfinite(fit.hi[k])) EXPECT_GE(mpq_class(fit.hi[k]), exact[k]) << "x^" << k;
+        const mpq_class off = abs(exact[k] - mpq_class(fit.nearest[k]));
+        EXPECT_LE(off.get_d(), static_cast<double>(fit.spread[k])) << "x^" << k;
+        if (exact[k] != 0) {
+          ++coefs;
+          if (fit.spread[k] <= 0x1p-51L * std::fabs(static_cast<Ext>(exact[k].get_d()))) ++tight;
+        }
+      }
+      expect_residuals_bounded(*solver, points, m, exact);
+    }
+  }
+  std::printf("%d wide fits checked, %d of %d coefficients within 2^-51 of the exact\n", fits,
+              tight, coefs);
+  EXPECT_GT(fits, 300);
 }
 
 // Every field of two fits, bit for bit.

@@ -93,10 +93,20 @@ void step(Work& w, bool fused, Refinement& o, Fit& fit) {
       dabs[j] += std::fabs(w.x[j][i]) * habs[i];
     }
   }
-  Ext worst = 0, largest = 0;
+  Ext worst = 0, largest = 0, b2 = 0;
   for (int32_t j = 0; j < n; ++j) {
     o.b[j] = add(o.b[j], widen(d[j]));
-    o.eb[j] = (k.xrow[j] * (contraction * big_h + dgx) + gamma(2 * n + 2, kUnit) * dabs[j] +
+    b2 += narrow(o.b[j]) * narrow(o.b[j]);
+  }
+  // What the scaling lost of extreme points (0 for all others) moves the
+  // exact solution: a change dy of y by at most X dy (doubled for the rest
+  // of the pseudo-inverse), a change dV of the powers of t (|dV| <=
+  // n^2 t_loss, as |t| <= 1) by at most X (dV b + X' dV' r).
+  const Ext lost =
+      2 * (w.y_loss + w.t_loss * n * n *
+                          (std::sqrt(b2) + k.xnorm * std::sqrt(static_cast<Ext>(w.n)) * w.ymax));
+  for (int32_t j = 0; j < n; ++j) {
+    o.eb[j] = (k.xrow[j] * (contraction * big_h + dgx + lost) + gamma(2 * n + 2, kUnit) * dabs[j] +
                kWideUnit * std::fabs(narrow(o.b[j]))) *
               kSlack;
     worst = std::max(worst, o.eb[j]);

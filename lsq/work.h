@@ -130,6 +130,9 @@ struct Work {
   Ext x[kMaxTerms][kMaxTerms]{};  // the computed inverse of r
   Ext colnorm[kMaxTerms]{};       // |v_j| of the matrix before the QR
   double ymax = 0;                // the largest |y| as scaled
+  // The Euclidean norms of what scaling lost of t and of y (scaled), below
+  // the double range: 0 for all but extreme points.
+  Ext t_loss = 0, y_loss = 0;
   // How far each array over the points has been mapped (textio/pages.h):
   // kept across point sets, since pages once mapped stay so.
   textio::MappedPrefix mapped_t_hi, mapped_t_lo, mapped_y, mapped_v_hi, mapped_v_lo, mapped_pw_hi,

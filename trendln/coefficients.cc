@@ -3,15 +3,16 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cmath>
 #include <cstdint>
 #include <string>
 
 #include "inverse/inverse.h"
-#include "lsq/wide.h"
 #include "textio/fields.h"
 #include "textio/guard.h"
 #include "textio/record.h"
+#include "trendln/departure.h"
 #include "trendln/normal.h"
 #include "trendln/powsums.h"
 #include "trendln/readpts.h"
@@ -50,6 +51,19 @@ void no_equation(textio::Destination& d) {
   d.list("THESE POINTS.  TRY A LOWER ORDER.");
 }
 
+// The printed equation does not give its own table: how far off it is, and
+// what helps.
+void drift_notice(textio::Destination& d, const Drift& drift) {
+  const auto number = [](double v) {
+    std::string text = textio::expfield(v, 16, 8);
+    return text.substr(text.find_first_not_of(' '));
+  };
+  d.list();
+  d.list("THE 8-DIGIT EQUATION IS OFF BY UP TO " + number(drift.by));
+  d.list("AT X = " + number(drift.at_x) + ".  X SHIFTED NEARER 0");
+  d.list("(DATAPREP --X-OFFSET) GIVES A USABLE EQUATION.");
+}
+
 }  // namespace
 
 bool solve_coefficients() {
@@ -80,53 +94,47 @@ namespace {
 // The print of a coefficient in the equation's field.
 std::string print_of(double v) { return textio::expfield(v, 16, 8); }
 
-// The value of a coefficient's print: its 8 digits and exponent, read back.
-long double print_value(double v) {
-  const std::string text = print_of(v);
-  const size_t point = text.find('.');
-  const long double digits = std::stold(text.substr(point + 1, 8));
-  const size_t exp_at = point + 9 + (text[point + 9] == 'E' ? 1 : 0);
-  const int exponent = std::stoi(text.substr(exp_at));
-  const long double magnitude = digits * std::pow(10.0L, exponent - 8);
-  return text.find('-') < point ? -magnitude : magnitude;
-}
-
-// The residual sum of squares of the equation in storage().fit as the table
-// evaluates it, and what an evaluation in double cannot help adding to it:
-// with each value within e = 4n units in the last place of the largest |y|
-// of the exact one, a residual r grows to at most |r| + e, so the sum by at
-// most the sum of 2|r|e + e^2. False when the evaluation fails.
-bool table_rss(lsq::Wide* rss, lsq::Wide* allowance) {
-  const Points& p = storage().points;
-  const Fit& f = storage().fit;
-  double ymax = 0;
-  for (int32_t i = 1; i <= p.n; ++i) ymax = std::max(ymax, std::fabs(p.y(i)));
-  const long double e = 4.0L * (f.m + 1) * 0x1p-53L * ymax;
-  *rss = lsq::Wide{};
-  long double more = 0;
-  static std::array<double, kMaxPoints> calc;
-  const bool evaluated = textio::math_ok([&] {
-    // The region reads the flags at its end.
-    evaluate_unchecked(p.x.data(), calc.data(), p.n);
-    for (int32_t i = 1; i <= p.n; ++i) {
-      const lsq::Wide r = lsq::two_sum(p.y(i), -calc[static_cast<size_t>(i - 1)]);
-      *rss = add(*rss, mul(r, r));
-      more += (2 * std::fabs(narrow(r)) + e) * e;
-    }
-  });
-  *allowance = lsq::widen(more);
-  return evaluated;
-}
 // Whether both ends of [lo, hi] print as `shown`: then so does every value
 // between them.
 bool both_print_as(double lo, double hi, const std::string& shown) {
   return print_of(lo) == shown && print_of(hi) == shown;
 }
 
-// The stable fit takes the place of the normal equations' solution.
+// Whether the table of the equation in storage().fit prints as one whose
+// calculated y are `calc`: the same bits print alike, and only values that
+// differ are printed to compare.
+bool table_prints_as(const std::array<double, kMaxPoints>& calc) {
+  static std::array<double, kMaxPoints> now;
+  if (!table_values(now)) return false;
+  for (int32_t i = 0; i < storage().points.n; ++i) {
+    const auto at = static_cast<size_t>(i);
+    if (std::bit_cast<uint64_t>(now[at]) != std::bit_cast<uint64_t>(calc[at]) &&
+        print_of(now[at]) != print_of(calc[at])) {
+      return false;
+    }
+  }
+  return true;
+}
+
+// The stable fit takes the place of the normal equations' solution: each
+// coefficient the double nearest to the least-squares one, but 0 for one
+// whose interval holds 0 where that changes no print of the table (tried
+// from the highest power down, each against the table of the nearest doubles).
 void show_stable(Fit& f) {
   const int32_t n = f.m + 1;
-  for (int32_t j = 1; j <= n; ++j) f.coef(j) = f.stable.coef[static_cast<size_t>(n - j)];
+  for (int32_t j = 1; j <= n; ++j) f.coef(j) = f.stable.nearest[static_cast<size_t>(n - j)];
+  static std::array<double, kMaxPoints> nearest;
+  bool evaluated = false;
+  for (int32_t j = 1; j <= n; ++j) {
+    if (f.stable.coef[static_cast<size_t>(n - j)] != 0 || f.coef(j) == 0) continue;
+    if (!evaluated) {
+      if (!table_values(nearest)) return;
+      evaluated = true;
+    }
+    const double kept = f.coef(j);
+    f.coef(j) = 0;
+    if (!table_prints_as(nearest)) f.coef(j) = kept;
+  }
 }
 
 }  // namespace
@@ -138,8 +146,8 @@ bool print_within(double v, double lo, double hi) {
   // Three equal prints are equal numbers: the common case, without reading
   // the prints back.
   if (both_print_as(lo, hi, print_of(v))) return true;
-  const long double p = print_value(v);
-  return print_value(lo) <= p && p <= print_value(hi);
+  const long double p = printed_value(v);
+  return printed_value(lo) <= p && p <= printed_value(hi);
 }
 
 bool choose_equation() {
@@ -188,6 +196,14 @@ bool choose_equation() {
     for (int32_t k = 0; k < n; ++k) {
       const auto i = static_cast<size_t>(k);
       within = within && print_within(f.normal_coef[i], f.stable.lo[i], f.stable.hi[i]);
+      if (!within || print_of(f.stable.lo[i]) == print_of(f.stable.hi[i])) continue;
+      // The interval before its ends were rounded to doubles decides the
+      // print where those cannot (near 0 a double's step is more than the
+      // print's), and then only that print is right.
+      const std::string low = extended_field(f.stable.nearest[i] - f.stable.spread[i]);
+      if (low == extended_field(f.stable.nearest[i] + f.stable.spread[i])) {
+        within = print_of(f.normal_coef[i]) == low;
+      }
     }
     if (within) {
       f.shown = Shown::kNormalEquations;
@@ -195,17 +211,12 @@ bool choose_equation() {
     }
   }
   show_stable(f);
-  // A fit of order m never leaves more of the points unexplained than one of
-  // order m - 1; when the shown curve does, beyond the rounding that any
-  // evaluation in double leaves, the doubles cannot hold the fit.
-  if (f.m > 0) {
-    lsq::Wide rss, allowance;
-    const StableFit lower = stable_fit(f.m - 1);
-    if (!table_rss(&rss, &allowance) || lower.status != StableFit::Status::kFit ||
-        less(add(lower.rss, allowance), rss)) {
-      f.outcome = Outcome::kNotRepresentable;
-      return false;
-    }
+  // Powers of x in double cannot always hold the fit: its table is then off
+  // from the least-squares values by more than the table's print can show.
+  const Departure table = table_departure(f.m);
+  if (!table.evaluated || table.departs) {
+    f.outcome = Outcome::kNotRepresentable;
+    return false;
   }
   f.shown = Shown::kStable;
   return true;
@@ -223,6 +234,11 @@ void report_equation() {
     textio::echo(report, con, kTerm, {f.coef(j), power});
   }
   textio::echo(report, con, kConstant, {f.coef(n)});
+  const Drift drift = printed_drift();
+  if (drift.off) {
+    drift_notice(report, drift);
+    drift_notice(con, drift);
+  }
 }
 
 void report_no_equation() {

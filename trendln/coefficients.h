@@ -8,6 +8,10 @@
 #ifndef TRENDLN_COEFFICIENTS_H_
 #define TRENDLN_COEFFICIENTS_H_
 
+#include <cstdint>
+
+#include "trendln/stable.h"
+
 namespace trendln {
 
 // Fills coefficients 1..m+1 of storage().fit (entry j belongs to x^(m+1-j),
@@ -25,9 +29,11 @@ bool solve_coefficients();
 // - the equation of solve_coefficients() when every coefficient's print lies
 //   within the prints of its proven interval (kNormalEquations);
 // - otherwise the stable fit (kStable), a coefficient whose interval holds 0
-//   set to 0, unless the table's own evaluation of it leaves a larger
-//   residual sum of squares than the least-squares fit of order m - 1
-//   (kNotRepresentable: powers of x in double cannot hold it), or the stable
+//   set to 0 when that changes no print of the table (the others the doubles
+//   nearest to the least-squares ones), unless the table, as
+//   it evaluates the shown coefficients, departs from the exact
+//   least-squares values by more than its print can show (kNotRepresentable:
+//   powers of x in double cannot hold the fit; departure.h), or the stable
 //   fit cannot be had (kSingular).
 // Fills storage().fit: coef with the equation shown, outcome and shown, the
 // normal equations' coefficients and the stable fit (its steps paused,
@@ -47,7 +53,12 @@ bool print_within(double v, double lo, double hi);
 
 // The equation of order m: the heading, one term record per power m..1 and
 // the constant record, report file first, then console, record by record
-// after the heading.
+// after the heading. When the equation as printed (8 digits) does not give
+// its own table, by more than the table and the plot show (departure.h,
+// printed_drift()), a notice follows it, report file first:
+//   THE 8-DIGIT EQUATION IS OFF BY UP TO .54226504E+00
+//   AT X = .19970000E+04.  X SHIFTED NEARER 0
+//   (DATAPREP --X-OFFSET) GIVES A USABLE EQUATION.
 void report_equation();
 
 // Tells, report file first and then console, that no equation of the order

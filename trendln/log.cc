@@ -233,6 +233,9 @@ void log_start() {
 
 void log_fit() {
   if (g_log.fd < 0) return;
+  // Nothing of the log may change the session: what its arithmetic raises
+  // (a sum of squares beyond the double range) is not left in the flags.
+  const textio::KeepFlags keep;
   const Fit& f = storage().fit;
   const int32_t m = f.m;
   // The choice of the equation may have paused the stable fit's steps; the
@@ -243,7 +246,7 @@ void log_fit() {
               {"pass", ++g_log.passes},
               {"order", m},
               {"outcome", outcome_word(f.outcome)}};
-  Coefficients shown{};
+  Coefficients shown{}, least_squares{};
   switch (f.shown) {
     case Shown::kNone:
       fit["shown"] = nullptr;
@@ -254,16 +257,21 @@ void log_fit() {
       break;
     case Shown::kStable:
       fit["shown"] = "stable";
-      shown = complete.coef;
+      for (int32_t j = 1; j <= m + 1; ++j) shown[static_cast<size_t>(m + 1 - j)] = f.coef(j);
       break;
   }
   const bool any = f.shown != Shown::kNone;
-  if (any) fit["coefficients"] = list(shown, m);
+  if (stable) {
+    for (int32_t k = 0; k <= m; ++k) {
+      least_squares[static_cast<size_t>(k)] = complete.nearest[static_cast<size_t>(k)];
+    }
+    fit["coefficients"] = list(least_squares, m);
+  }
+  if (any && (!stable || !same(shown, least_squares, m))) {
+    fit["shown_coefficients"] = list(shown, m);
+  }
   if (f.normal_solved && (!any || !same(f.normal_coef, shown, m))) {
     fit["specified_coefficients"] = list(f.normal_coef, m);
-  }
-  if (stable && (!any || !same(complete.coef, shown, m))) {
-    fit["stable_coefficients"] = list(complete.coef, m);
   }
   if (stable) {
     Json intervals = Json::array();
@@ -274,8 +282,9 @@ void log_fit() {
     fit["intervals"] = intervals;
   }
   fit["condition_number"] = complete.cond > 0 ? Json(complete.cond) : Json(nullptr);
-  if (any) {
-    const lsq::Goodness g = lsq::goodness(stable_solver(), shown, m);
+  if (any && stable) {
+    static lsq::PointResiduals<kMaxPoints> scratch;
+    const lsq::Goodness g = lsq::goodness(stable_solver(), m, scratch);
     fit["dof"] = g.dof;
     fit["rss"] = g.rss;
     fit["r2"] = g.r2;

@@ -7,23 +7,27 @@
 //    "time":"2026-12-23T15:26:22Z","point_file":{"name":"TRENDLN.INP",
 //    "size":12,"sha256":"c08d8961...4c454bba"},"points":3}
 //   {"record":"fit","pass":1,"order":1,"outcome":"equation","shown":"specified",
-//    "coefficients":[1,1.9999999999999998],"stable_coefficients":[1,2],
+//    "coefficients":[1,2],"shown_coefficients":[1,1.9999999999999998],
 //    "intervals":[[0.9999999999999999,1.0000000000000002],
 //    [1.9999999999999998,2.0000000000000004]],"condition_number":2.8577380332496403,
-//    "dof":1,"rss":2.465190328815662e-31,"r2":1,"adjusted_r2":1,
-//    "rms_error":2.8665835232995054e-16,"max_abs_residual":4.440892098500626e-16,
-//    "max_residual_x":2,"standard_errors":[4.532466518368395e-16,3.510833468576701e-16]}
+//    "dof":1,"rss":1.105429575052089e-75,"r2":1,"adjusted_r2":1,
+//    "rms_error":1.9195742366925093e-38,"max_abs_residual":2.350988701644575e-38,
+//    "max_residual_x":0,"standard_errors":[3.0351133628637455e-38,2.350988701644575e-38]}
 //   {"record":"end","how":"normal","status":0}
 //   {"record":"end","how":"signal","signal":2,"status":130}     (Ctrl-C)
 //
 // A fit pass: "outcome" is "equation", "no unique fit", "not representable" or
 // "singular"; "shown" is "specified" (the normal equations' solution) or
 // "stable" (the stable solve's), null when no equation was shown. Coefficient
-// lists run from the constant up: "coefficients" is the equation shown;
-// "specified_coefficients" and "stable_coefficients" are the other solutions,
-// each given when it was had and is not the one shown; "intervals" hold the
-// exact least-squares coefficients ([lo, hi] per power, when the stable solve
-// ran). The goodness of fit (lsq/goodness.h) comes with an equation shown.
+// lists run from the constant up: "coefficients" is the least-squares fit
+// (the stable solve's, each the double nearest to the exact coefficient
+// where the bound allows), when the stable solve had one;
+// "shown_coefficients" the equation shown, when it is not those doubles;
+// "specified_coefficients" the normal equations' solution, when it was had
+// and not shown; "intervals" hold the exact least-squares coefficients
+// ([lo, hi] per power, when the stable solve ran). The figures of the
+// least-squares fit (lsq/goodness.h) come with an equation shown. Nothing of the
+// log changes the session: the floating-point status flags are kept.
 // The end: "how" is "normal", "stop" (the point file could not be opened),
 // "failure" with the report's "code" ("F6501", "M6104"), or "signal" with
 // its number; "status" is the exit status. A run that ends before its points

@@ -26,10 +26,10 @@ std::string last_line(const std::string& path) {
   return last;
 }
 
-// The number texts of the record's "coefficients" list, as written.
-std::vector<std::string> coefficient_texts(const std::string& line) {
+// The number texts of one of the record's coefficient lists, as written.
+std::vector<std::string> coefficient_texts(const std::string& line, const std::string& name) {
   std::vector<std::string> texts;
-  const std::string key = "\"coefficients\":[";
+  const std::string key = "\"" + name + "\":[";
   size_t at = line.find(key);
   if (at == std::string::npos) return texts;
   at += key.size();
@@ -52,8 +52,10 @@ int significant_digits(const std::string& text) {
   return first == std::string::npos ? 1 : static_cast<int>(digits.size() - first);
 }
 
-// A script that reads the logged coefficients gets the very doubles of the
-// equation shown, so their prints are the equation's, field for field.
+// A script that reads the logged coefficients of the equation shown
+// ("shown_coefficients" where they are not the least-squares
+// "coefficients") gets its very doubles, so their prints are the
+// equation's, field for field.
 TEST_F(LogTest, LoggedCoefficientsReproduceTheEquationPrinted) {
   const std::string path = (dir_ / "run.jsonl").string();
   std::mt19937_64 rng(1223);
@@ -71,11 +73,12 @@ TEST_F(LogTest, LoggedCoefficientsReproduceTheEquationPrinted) {
     const std::string line = last_line(path);
     const nlohmann::json record = nlohmann::json::parse(line);
     SCOPED_TRACE(line);
-    ASSERT_EQ(record.contains("coefficients"), shown);
     if (!shown) continue;
+    ASSERT_TRUE(record.contains("coefficients"));
     ++equations;
     const int32_t n = f.m + 1;
-    const std::vector<std::string> texts = coefficient_texts(line);
+    const std::vector<std::string> texts = coefficient_texts(
+        line, record.contains("shown_coefficients") ? "shown_coefficients" : "coefficients");
     ASSERT_EQ(texts.size(), static_cast<size_t>(n));
     for (int32_t k = 0; k < n; ++k) {
       const std::string& text = texts[static_cast<size_t>(k)];

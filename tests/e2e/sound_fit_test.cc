@@ -152,4 +152,97 @@ TEST(SoundFitTest, ALineAtHighOrdersIsTheLine) {
   }
 }
 
+// Points at the edges of the double range: each gives its least-squares
+// fit (worked out in exact rational arithmetic), with the session log on, an
+// exit status of 0 and nothing on the standard error; the log's figures that
+// cannot be had are null.
+TEST(SoundFitTest, EdgeMagnitudesGiveTheirFit) {
+  const struct {
+    const char* what;
+    const char* points;
+    int order;
+    std::vector<std::string> fields;  // highest power first
+    const char* logged = "";          // a text of its fit record
+  } cases[] = {
+      {"the largest double", "0 1.7976931348623157E308\n", 0, {"   .17976931+309"}},
+      {"the most negative double", "0 -1.7976931348623157E308\n", 0, {"  -.17976931+309"}},
+      // (7/3 - 3/2) E300 and 3/2 E300: the normal equations' own answer.
+      {"1E300 scale", "0 1E300\n1 2E300\n2 4E300\n", 1, {"   .15000000+301", "   .83333333+300"}},
+      // y = 1E300 x exactly: its intercept is 0.
+      {"1E300 scale, an exact line",
+       "1 1E300\n2 2E300\n4 4E300\n",
+       1,
+       {"   .10000000+301", "   .00000000E+00"}},
+      {"the smallest subnormal", "0 4.94E-324\n", 0, {"   .49406565-323"}},
+      {"x from 1E-300 to 1E10, order 0", "1E-300 1\n1E10 2\n", 0, {"   .15000000E+01"}},
+      // slope 1 / (1E10 - 1E-300), intercept 1 - 1E-300 slope.
+      {"x from 1E-300 to 1E10, order 1",
+       "1E-300 1\n1E10 2\n",
+       1,
+       {"   .10000000E-09", "   .10000000E+01"}},
+      // Its residual sum of squares, 2E308, has no double.
+      {"a sum of squares beyond the range",
+       "0 1E154\n0 -1E154\n",
+       0,
+       {"   .00000000E+00"},
+       "\"rss\":null,\"r2\":0,\"adjusted_r2\":0,\"rms_error\":1e+154"},
+      // 12 points from x = 2^8 to 2^27 exactly on y = 1 + 3x - x^2/2: a
+      // coefficient whose interval holds 0 is 0 only where no print of the
+      // table changes, so the constant stays.
+      {"x = 2^8 .. 2^27, order 8",
+       "256 -31999\n1024 -521215\n2048 -2091007\n8192 -33529855\n32768 -536772607\n131072 "
+       "-8589541375\n262144 -34358951935\n1048576 -549752668159\n4194304 -8796080439295\n16777216 "
+       "-140737438023679\n33554432 -562949852758015\n134217728 -9007198852087807\n",
+       8,
+       {"   .00000000E+00", "   .00000000E+00", "   .00000000E+00", "   .00000000E+00",
+        "   .00000000E+00", "   .00000000E+00", "  -.50000000E+00", "   .30000000E+01",
+        "   .10000000E+01"}},
+      // y = 1 on 7 points whose normal equations underflow at order 6; at
+      // x near 1E-100 the bounds of the higher coefficients have no double,
+      // but their intervals hold 0 and the table is right with 0.
+      {"y = 1, tiny x",
+       "1E-30 1\n2E-30 1\n3E-30 1\n4E-30 1\n5E-30 1\n6E-30 1\n7E-30 1\n",
+       6,
+       {"   .00000000E+00", "   .00000000E+00", "   .00000000E+00", "   .00000000E+00",
+        "   .00000000E+00", "   .00000000E+00", "   .10000000E+01"}},
+      {"y = 1, x near 1E-100",
+       "1E-100 1\n2E-100 1\n3E-100 1\n4E-100 1\n5E-100 1\n6E-100 1\n7E-100 1\n",
+       6,
+       {"   .00000000E+00", "   .00000000E+00", "   .00000000E+00", "   .00000000E+00",
+        "   .00000000E+00", "   .00000000E+00", "   .10000000E+01"}},
+  };
+  for (const auto& c : cases) {
+    e2e::Inputs in;
+    in.point_file = c.points;
+    in.stdin_bytes = "\n\n" + std::to_string(c.order) + "\nn\nn\n";
+    in.args = {"--log", "session.jsonl"};
+    const e2e::Outputs out = e2e::run(in);
+    EXPECT_EQ(out.status, 0) << c.what;
+    EXPECT_EQ(out.stderr_bytes, "") << c.what;
+    ASSERT_TRUE(out.report.has_value()) << c.what;
+    EXPECT_EQ(equation_fields(*out.report, c.order), c.fields) << c.what;
+    ASSERT_TRUE(out.files.count("session.jsonl")) << c.what;
+    const std::string& log = out.files.at("session.jsonl");
+    EXPECT_NE(log.find("{\"record\":\"end\",\"how\":\"normal\",\"status\":0}"), std::string::npos)
+        << c.what;
+    EXPECT_NE(log.find(c.logged), std::string::npos) << c.what << ": " << log;
+  }
+}
+
+// The example water data (x from 0 to 100) at every order: its equations,
+// even where they nearly interpolate, stand for their tables, so no notice.
+TEST(SoundFitTest, TheExampleGetsNoNoticeAtAnyOrder) {
+  const std::string points = slurp(std::string(EXAMPLES_DIR) + "/TRENDLN.INP");
+  for (int order = 0; order <= 15; ++order) {
+    e2e::Inputs in;
+    in.point_file = points;
+    in.stdin_bytes = "\n\n" + std::to_string(order) + "\nn\nn\n";
+    const e2e::Outputs out = e2e::run(in);
+    EXPECT_EQ(out.status, 0) << order;
+    ASSERT_TRUE(out.report.has_value()) << order;
+    EXPECT_NE(out.report->find(" Y =\r\n"), std::string::npos) << order;
+    EXPECT_EQ(out.report->find("8-DIGIT EQUATION"), std::string::npos) << order;
+  }
+}
+
 }  // namespace

@@ -111,18 +111,22 @@ def check_session(binary, name, points, answers, numpy_too):
         cond = math.sqrt(np.sum(sv ** 2) * np.sum(sv ** -2.0))
         close(fit["condition_number"], cond, 1e-11, f"{what}: condition")
         if fit["outcome"] != "equation":
-            check("coefficients" not in fit and fit["shown"] is None, f"{what}: no equation")
+            check("rss" not in fit and fit["shown"] is None, f"{what}: no equation")
             continue
         coef = [Fraction(a) for a in fit["coefficients"]]
-        # The equation shown is the least-squares fit to 12 digits, relative to
-        # the size of its term over the x range.
+        # The logged coefficients are the least-squares fit to 12 digits,
+        # relative to the size of its term over the x range, and each is the
+        # double nearest to the exact one where its interval is that narrow.
         xmax = max(abs(v) for v in xs)
         terms = sum(abs(exact[k]) * xmax ** k for k in range(m + 1))
         for k in range(m + 1):
             close(float(coef[k]), float(exact[k]), 1e-12, f"{what}: coefficient of x^{k}",
                   scale=float(terms / xmax ** k))
-        # The statistics of the logged equation, exactly.
-        res = [y - sum(a * x ** k for k, a in enumerate(coef)) for x, y in zip(xs, ys)]
+            lo, hi = fit["intervals"][k]
+            if float(exact[k]) != 0 and hi - lo <= abs(float(exact[k])) * 2.0 ** -60:
+                check(coef[k] == Fraction(float(exact[k])), f"{what}: x^{k} not the nearest double")
+        # The statistics of the least-squares fit, exactly.
+        res = [y - sum(a * x ** k for k, a in enumerate(exact)) for x, y in zip(xs, ys)]
         rss = sum(r * r for r in res)
         mean = sum(ys) / n_points
         tss = sum((y - mean) ** 2 for y in ys)
