@@ -12,38 +12,20 @@
 namespace dataprep {
 namespace {
 
-// The point file's lines as the reader takes them, counted, the last one kept.
-class CountedLines : public textio::LineSource {
- public:
-  explicit CountedLines(textio::LineSource& in) : in_(in) {}
-  const std::string& name() const override { return in_.name(); }
-  int number() const { return number_; }
-  const std::string& current() const { return current_; }
-
- protected:
-  bool read_line(std::string& line, textio::Where where) override {
-    if (!in_.next_line(line, where)) return false;
-    ++number_;
-    current_ = line;
-    return true;
-  }
-
- private:
-  textio::LineSource& in_;
-  int number_ = 0;
-  std::string current_;
-};
-
 struct Place {
-  int line = 0;
+  int64_t line = 0;
   size_t column = 0;  // from 0
   std::string text;
+  size_t size = 0;  // the whole text's size, which may be more than text holds
 };
+
+// Of the rest of a line, how much a message keeps.
+constexpr size_t kRestKept = 256;
 
 // What one point's read took, and from where.
 class Watch : public textio::ReadObserver {
  public:
-  explicit Watch(const CountedLines& lines) : lines_(lines) {}
+  explicit Watch(const textio::LineSource& file) : file_(file) {}
   void token(size_t column, std::string_view text) override { last = place(column, text); }
   void null_comma(size_t column) override { last = place(column, ","); }
   void slash(size_t column) override {
@@ -62,21 +44,21 @@ class Watch : public textio::ReadObserver {
 
  private:
   Place place(size_t column, std::string_view text) const {
-    return Place{lines_.number(), column, std::string(text)};
+    return Place{file_.line_number(), column, std::string(text), text.size()};
   }
-  const CountedLines& lines_;
+  const textio::LineSource& file_;
 };
 
 bool is_blank(char c) { return c == ' ' || c == '\t'; }
 
 class Checker {
  public:
-  Checker(textio::LineSource& file, const std::string& name) : lines_(file), name_(name) {}
+  Checker(textio::FileSource& file, const std::string& name) : file_(file), name_(name) {}
 
   Checked run() {
     Checked c;
     for (;;) {
-      Watch w(lines_);
+      Watch w(file_);
       Point p;
       bool read = false;
       const int n = static_cast<int>(c.points.size()) + 1;
@@ -89,9 +71,13 @@ class Checker {
       // Flags left by arithmetic elsewhere are no failure of this read.
       textio::fpclear();
       try {
-        read = trendln::read_point(lines_, p.x, p.y, &w);
+        read = trendln::read_point(file_, p.x, p.y, &w);
       } catch (const textio::Failure& f) {
-        c.message = rejected(f, w) + unread;
+        c.message = (cut_by_cr() ? cut_by_cr_message() : rejected(f, w)) + unread;
+        return c;
+      }
+      if (cut_by_cr()) {
+        c.message = cut_by_cr_message() + unread;
         return c;
       }
       if (!read) {
@@ -121,6 +107,16 @@ class Checker {
   }
 
  private:
+  // A CR alone has ended a line's data before something trendln never
+  // reads (a file whose lines end in CR alone, as old Mac files do).
+  bool cut_by_cr() const { return file_.ignored_after_cr().line != 0; }
+  std::string cut_by_cr_message() const {
+    const textio::ValuePlace& cr = file_.ignored_after_cr();
+    return at(Place{cr.line, cr.column, cr.text, cr.size},
+              quoted(cr.text, cr.size) + " after a CR is never read: trendln ends a line's data " +
+                  "at a CR and goes on after the next LF; end the lines with LF or CR LF");
+  }
+
   // Every message about a place in the file is made here.
   std::string at(const Place& p, const std::string& text) const {
     return name_ + ":" + std::to_string(p.line) + ":" + std::to_string(p.column + 1) + ": " + text;
@@ -133,12 +129,17 @@ class Checker {
     const std::string code =
         "F" + std::to_string(f.code()) + " (" + std::string(textio::message(f.code())) + ")";
     if (f.code() == textio::kEndOfFile) return name_ + ": trendln stops with " + code;
-    return at(w.last, quoted(w.last.text) + ": trendln stops here with " + code);
+    // Of a value too long for trendln's token buffer, the read took no more
+    // than the buffer and one byte.
+    const bool too_long = w.last.text.size() > static_cast<size_t>(textio::kTokenBuffer);
+    const std::string shown =
+        too_long ? quoted(w.last.text, textio::kTokenBuffer, Whole::kMore) : quoted(w.last.text);
+    return at(w.last, shown + ": trendln stops here with " + code);
   }
 
   // The first way in which the point read is not what its line shows; "" when
   // it is.
-  std::string not_as_written(const Watch& w, int n, const Point& p) const {
+  std::string not_as_written(const Watch& w, int n, const Point& p) {
     const std::string point = "point " + std::to_string(n);
     const char* names[] = {"x", "y"};
     if (w.items.size() < 2) {
@@ -158,18 +159,40 @@ class Checker {
     if (w.slashed) return "";  // what stands after a slash is no data
     // Whatever stands after y on its line is skipped; a trailing comma or
     // blanks lose nothing.
-    const std::string& line = lines_.current();
-    size_t i = w.items[1].column + w.items[1].text.size();
-    while (i < line.size() && (is_blank(line[i]) || line[i] == ',')) ++i;
-    if (i == line.size()) return "";
-    size_t end = line.size();
-    while (end > i && is_blank(line[end - 1])) --end;
-    Place rest{w.items[1].line, i, line.substr(i, end - i)};
+    const Place rest = rest_of_line();
+    if (rest.size == 0) return "";
     return at(rest, point + " is (" + format_number(p.x) + ", " + format_number(p.y) +
-                        "): " + quoted(rest.text) + " after y is never read");
+                        "): " + quoted(rest.text, rest.size) + " after y is never read");
   }
 
-  CountedLines lines_;
+  // What stands on the current line after the read, less the blanks and
+  // commas in front of it and the blanks after it; its first kRestKept bytes
+  // kept. The line is read to its end here (the next read starts on the next
+  // line all the same).
+  Place rest_of_line() {
+    Place rest{file_.line_number(), 0, "", 0};
+    bool started = false;
+    size_t blanks = 0;  // blanks at the end so far
+    for (std::string_view piece = file_.more(); !piece.empty(); piece = file_.more()) {
+      for (size_t k = 0; k < piece.size(); ++k) {
+        const char c = piece[k];
+        if (!started) {
+          if (is_blank(c) || c == ',') continue;
+          started = true;
+          rest.column = file_.column() + k;
+        }
+        blanks = is_blank(c) ? blanks + 1 : 0;
+        ++rest.size;
+        if (rest.text.size() < kRestKept) rest.text += c;
+      }
+      file_.take(piece.size());
+    }
+    rest.size -= std::min(rest.size, blanks);
+    if (rest.text.size() > rest.size) rest.text.resize(rest.size);
+    return rest;
+  }
+
+  textio::FileSource& file_;
   const std::string& name_;
 };
 
@@ -177,7 +200,16 @@ class Checker {
 
 Checked check_points(int fd, const std::string& name) {
   textio::FileSource file(fd, name);
-  Checked c = Checker(file, name).run();
+  file.set_line_limit(kMaxLineBytes);
+  Checked c;
+  try {
+    c = Checker(file, name).run();
+  } catch (const textio::FileSource::LineTooLong& l) {
+    c = Checked{};
+    c.message = name + ":" + std::to_string(l.line) + ": a line longer than " +
+                std::to_string(kMaxLineBytes) + " bytes; a point file's lines are short, and " +
+                "trendln would read on through this one (is this the point file meant?)";
+  }
   file.close();
   return c;
 }

@@ -12,7 +12,11 @@
 //   "1 /\n"            -> F:1:3: point 1: a slash ends it before y; trendln reads y as 0
 //   "1 2\n3\n"         -> F:2:1: point 2: only x "3" before the end of the file;
 //                         trendln drops it
+//   "1 2\r3 4\r"        -> F:1:5: "3 4" after a CR is never read: trendln ends a
+//                         line's data at a CR and goes on after the next LF; ...
 //   ""                 -> not ok: "no points"
+// A line longer than kMaxLineBytes is refused with its line number (the
+// check never holds more than its buffer of a line; trendln would read on).
 #ifndef DATAPREP_CHECK_H_
 #define DATAPREP_CHECK_H_
 
@@ -22,6 +26,8 @@
 #include "dataprep/number.h"
 
 namespace dataprep {
+
+constexpr unsigned long kMaxLineBytes = 1UL << 20;
 
 struct Checked {
   bool ok = false;

@@ -49,6 +49,26 @@ TEST(CheckTest, Cases) {
       {"/\n", false, "F:1:1: point 1: a slash ends it before x; trendln reads x as 0", 1},
       {"1 2\n3\n", false,
        "F:2:1: point 2: only x \"3\" before the end of the file; trendln drops it", 1},
+      // lines ended by a CR alone: trendln reads the first only
+      {"1 2\r3 4\r\n", false,
+       "F:1:5: \"3 4\\x0d\" after a CR is never read: trendln ends a line's data at a CR and "
+       "goes on after the next LF; end the lines with LF or CR LF",
+       1},
+      {"1 2\r\r\n3 4 \r \n", true, "F: 2 points, all read as written", 2},
+      // what a message quotes is cut, with its size
+      {"1 2 " + std::string(100, '9') + "\n", false,
+       "F:1:5: point 1 is (1, 2): \"" + std::string(40, '9') +
+           "...\" (100 bytes) after y is never read",
+       1},
+      {"1 " + std::string(300, '9') + "\n", false,
+       "F:1:3: \"" + std::string(40, '9') + "...\" (more than 256 bytes): trendln stops here " +
+           "with F6103 (invalid REAL)",
+       0},
+      // a line without end is refused at the limit, and no more of it read
+      {std::string(kMaxLineBytes + 1, ' '), false,
+       "F:1: a line longer than 1048576 bytes; a point file's lines are short, and trendln "
+       "would read on through this one (is this the point file meant?)",
+       0},
   };
   for (const CheckCase& c : cases) {
     const Checked got = check_bytes(c.bytes, "F");

@@ -184,6 +184,26 @@ class Converter {
     const size_t need = has_x || has_y ? 1 : 2;
     if (numeric.size() < need) {
       if (rows.empty()) return fail(err, name_ + ": no points");
+      // Cells that still hold a separator: the delimiter was not the one
+      // the table uses (ragged rows hide it from the detection).
+      if (o_.delimiter == 0) {
+        for (const char d : {'\t', ';', ','}) {
+          if (d == ',' && mark_ == Mark::kComma) continue;
+          size_t holding = 0;
+          for (size_t r = 0; r < looked; ++r) {
+            for (const std::string& cell : rows[r].cells)
+              holding += cell.find(d) != std::string::npos ? 1 : 0;
+          }
+          if (2 * holding >= looked && holding > 0) {
+            const std::string named = d == '\t' ? "tab" : std::string(1, d);
+            return fail(err, name_ + ": fewer than two columns of numbers: the cells were split " +
+                                 "at blanks, but most rows hold a " +
+                                 (d == '\t' ? std::string("tab") : quoted(std::string(1, d))) +
+                                 " (its rows differ in length, so it was not taken for the " +
+                                 "delimiter); --delimiter " + named + " splits at it");
+          }
+        }
+      }
       return fail(err, name_ + ": fewer than two columns of numbers; choose them with --x and --y");
     }
     if (!has_x) x_ = numeric[0];
@@ -235,7 +255,10 @@ class Converter {
       case Parsed::kOk:
         return Cell::kNumber;
       case Parsed::kOutOfRange:
-        *bad = at_line(name_, row.line, col + ": " + quoted(text) + " is out of range");
+        *bad = at_line(
+            name_, row.line,
+            col + ": " + quoted(text) +
+                " is out of range (a double holds 0 and magnitudes from 4.9e-324 to 1.8e+308)");
         return Cell::kBad;
       case Parsed::kNotNumber:
         break;

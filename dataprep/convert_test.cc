@@ -131,7 +131,31 @@ TEST(ConvertTest, Cases) {
       {"a comma where the mark is a point", "1 2,5\n", blanks, "",
        "data.csv:1: column 2: \"2,5\" is not a number (with --decimal-comma it is one)"},
       {"decimal comma asked for", "1 2,5\n", comma, "1 2.5\n", ""},
-      {"out of range", "1,1e999\n", {}, "", "data.csv:1: column 2: \"1e999\" is out of range"},
+      {"so small it would be 0",
+       "1,-1e-400\n",
+       {},
+       "",
+       "data.csv:1: column 2: \"-1e-400\" is out of range (a double holds 0 and magnitudes from "
+       "4.9e-324 to 1.8e+308)"},
+      {"a delimiter the detection missed in ragged rows",
+       "1,2\n3,4,5\n6,7,8,9\n10,11,12,13,14\n",
+       {},
+       "",
+       "data.csv: fewer than two columns of numbers: the cells were split at blanks, but most "
+       "rows hold a \",\" (its rows differ in length, so it was not taken for the delimiter); "
+       "--delimiter , splits at it"},
+      {"a byte-order mark within the table is shown",
+       "x,y\n1,2\n\xEF\xBB\xBF"
+       "3,4\n",
+       {},
+       "",
+       "data.csv:3: column \"x\": \"\\xef\\xbb\\xbf3\" is not a number"},
+      {"out of range",
+       "1,1e999\n",
+       {},
+       "",
+       "data.csv:1: column 2: \"1e999\" is out of range (a double holds 0 and magnitudes from "
+       "4.9e-324 to 1.8e+308)"},
       {"a numeric first row is data",
        "1960,316.9\n1961,x\n",
        {},

@@ -29,7 +29,8 @@ bool parse_entry(std::string_view line, Mark mark, Point* p, std::string* why) {
       case Parsed::kOk:
         break;
       case Parsed::kOutOfRange:
-        *why = quoted(fields[k]) + " is out of range";
+        *why = quoted(fields[k]) +
+               " is out of range (a double holds 0 and magnitudes from 4.9e-324 to 1.8e+308)";
         return false;
       case Parsed::kNotNumber:
         *why = quoted(fields[k]) + " is not a number";

@@ -26,7 +26,10 @@ TEST(ParseEntryTest, Cases) {
       {",,", Mark::kPoint, {}, two},
       {"1960 abc", Mark::kPoint, {}, "\"abc\" is not a number"},
       {"1960 316,9", Mark::kPoint, {}, two},
-      {"1e999 1", Mark::kPoint, {}, "\"1e999\" is out of range"},
+      {"1e999 1",
+       Mark::kPoint,
+       {},
+       "\"1e999\" is out of range (a double holds 0 and magnitudes from 4.9e-324 to 1.8e+308)"},
   };
   for (const Case& c : cases) {
     Point p;

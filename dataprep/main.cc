@@ -8,6 +8,7 @@
 #include <cerrno>
 #include <cstring>
 #include <iostream>
+#include <new>
 
 #include "dataprep/check.h"
 #include "dataprep/convert.h"
@@ -76,7 +77,11 @@ bool delimiter_of(const std::string& s, char* d) {
   return true;
 }
 
-bool read_all(const std::string& path, std::string* text, std::string* error) {
+// Whole tables are read into memory, but no line may be longer than
+// kMaxLineBytes: a file without line ends (a device, a file of NUL bytes) is
+// refused before it fills the memory.
+bool read_all(const std::string& path, const std::string& name, std::string* text,
+              std::string* error) {
   const int fd = path == "-" ? 0 : ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
   if (fd < 0) {
     *error = path + ": cannot open: " + std::strerror(errno);
@@ -84,17 +89,34 @@ bool read_all(const std::string& path, std::string* text, std::string* error) {
   }
   char buf[1 << 16];
   ssize_t n;
+  size_t line_bytes = 0;  // of the line read last, so far
+  long line = 1;
+  bool ok = true;
   while ((n = ::read(fd, buf, sizeof buf)) != 0) {
     if (n < 0 && errno == EINTR) continue;
     if (n < 0) {
       *error = path + ": cannot be read: " + std::strerror(errno);
-      if (fd != 0) ::close(fd);
-      return false;
+      ok = false;
+      break;
     }
+    for (ssize_t i = 0; i < n; ++i) {
+      if (buf[i] == '\n' || buf[i] == '\r') {
+        line += buf[i] == '\n' ? 1 : 0;
+        line_bytes = 0;
+      } else if (++line_bytes > dataprep::kMaxLineBytes) {
+        *error = name + ":" + std::to_string(line) + ": a line longer than " +
+                 std::to_string(dataprep::kMaxLineBytes) +
+                 " bytes; dataprep reads tables whose lines " +
+                 "are shorter (is this the table meant?)";
+        ok = false;
+        break;
+      }
+    }
+    if (!ok) break;
     text->append(buf, static_cast<size_t>(n));
   }
   if (fd != 0) ::close(fd);
-  return true;
+  return ok;
 }
 
 void tell(const std::vector<std::string>& notes) {
@@ -115,13 +137,17 @@ int write_points(std::vector<dataprep::Point> points, const std::string& output,
     put(std::cout, r.said);
   }
   std::string error;
+  // What went to the standard output before (a prompt) comes before the points.
+  std::cout.flush();
   if (!dataprep::write_file(output, dataprep::points_text(points),
                             force ? dataprep::Replace::kYes : dataprep::Replace::kNo, &error)) {
     say(error + "; nothing written");
     return kBadData;
   }
   tell(dataprep::advice(points, offset_given));
-  put(std::cout, "wrote " + std::to_string(points.size()) + " points to " + output + columns);
+  // The points alone go to a standard output that is the point file.
+  put(dataprep::names_standard_output(output) ? std::cerr : std::cout,
+      "wrote " + std::to_string(points.size()) + " points to " + output + columns);
   return kOk;
 }
 
@@ -143,7 +169,7 @@ int check(const std::string& path) {
 
 }  // namespace
 
-int main(int argc, char** argv) {
+static int run(int argc, char** argv) {
   CLI::App app{
       "Makes trendln's point file from a table (CSV, TSV, semicolon- or blank-separated), or "
       "from points typed at the keyboard when no FILE is given; or checks a point file.",
@@ -160,8 +186,9 @@ int main(int argc, char** argv) {
   app.add_option("FILE", file, "The table; - for the standard input");
   app.add_option("-o,--output", output, "The point file to write (default TRENDLN.INP)");
   app.add_flag("-f,--force", force, "Replace an existing output file");
-  app.add_option("-d,--delimiter", delimiter,
-                 "The cell delimiter: one character, tab or space (default: detected)");
+  auto* delimiter_option =
+      app.add_option("-d,--delimiter", delimiter,
+                     "The cell delimiter: one character, tab or space (default: detected)");
   auto* comma = app.add_flag("--decimal-comma", decimal_comma,
                              "Numbers have a decimal comma (default with semicolons)");
   auto* point = app.add_flag("--decimal-point", decimal_point,
@@ -203,8 +230,11 @@ int main(int argc, char** argv) {
   if (check_only) return check(file.empty() ? trendln::kPointFile : file);
 
   dataprep::Options o;
-  if (!delimiter.empty() && !delimiter_of(delimiter, &o.delimiter)) {
-    return usage_error("--delimiter " + delimiter + ": one character, tab or space");
+  if (delimiter_option->count() > 0 && !delimiter_of(delimiter, &o.delimiter)) {
+    // An empty one is no delimiter either: leaving the option out detects it.
+    return usage_error("--delimiter " + (delimiter.empty() ? std::string("''") : delimiter) +
+                       ": one character, tab or space (leave the option out to have the " +
+                       "delimiter detected)");
   }
   if (!comment_of(comment, &o.comment)) {
     return usage_error("--comment " + comment + ": one character that is no quote or blank, or ''");
@@ -234,8 +264,10 @@ int main(int argc, char** argv) {
     o.x_offset = v;
   }
   // Before anything is read or typed: the output must be free.
-  if (!force && dataprep::exists(output)) {
-    say(output + " exists; --force replaces it");
+  const std::string problem =
+      dataprep::output_problem(output, force ? dataprep::Replace::kYes : dataprep::Replace::kNo);
+  if (!problem.empty()) {
+    say(problem);
     return kBadData;
   }
 
@@ -252,7 +284,7 @@ int main(int argc, char** argv) {
 
   const std::string name = file.empty() || file == "-" ? kStdinName : file;
   std::string text, error;
-  if (!read_all(file.empty() ? "-" : file, &text, &error)) {
+  if (!read_all(file.empty() ? "-" : file, name, &text, &error)) {
     say(error);
     return kBadData;
   }
@@ -272,4 +304,13 @@ int main(int argc, char** argv) {
   return write_points(std::move(c.points), output, force,
                       " (x: " + c.x_column + ", y: " + c.y_column + ")", o.x_offset.has_value(),
                       reduction);
+}
+
+int main(int argc, char** argv) {
+  try {
+    return run(argc, argv);
+  } catch (const std::bad_alloc&) {
+    say("out of memory; nothing written");
+    return kBadData;
+  }
 }

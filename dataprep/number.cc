@@ -43,6 +43,15 @@ bool well_formed(std::string_view t, char mark) {
   return i == t.size();
 }
 
+// A digit from 1 to 9 before the exponent.
+bool has_nonzero_digit(std::string_view t) {
+  for (char c : t) {
+    if (c == 'e' || c == 'E') break;
+    if (c >= '1' && c <= '9') return true;
+  }
+  return false;
+}
+
 }  // namespace
 
 Parsed parse_number(std::string_view text, Mark mark, double* value) {
@@ -56,6 +65,10 @@ Parsed parse_number(std::string_view text, Mark mark, double* value) {
   if (r.ptr != t.data() + t.size()) return Parsed::kNotNumber;
   if (r.ec == std::errc::result_out_of_range || std::isinf(v)) return Parsed::kOutOfRange;
   if (r.ec != std::errc()) return Parsed::kNotNumber;
+  // A number that is not 0 but so small that it becomes 0 is refused like one
+  // too large: written as 0 it would silently be another value. (A subnormal
+  // is kept: trendln reads it back the same.)
+  if (v == 0 && has_nonzero_digit(t)) return Parsed::kOutOfRange;
   *value = v;
   return Parsed::kOk;
 }

@@ -8,7 +8,8 @@
 //   "315.97" -> 315.97;  " -2.5e-3 " -> -0.0025;  ".5" -> 0.5;  "5." -> 5
 //   "315,97" with the comma as mark -> 315.97 (and "315.97" is then no number)
 //   "", "1,234.5", "33l.2", "inf", "nan", "0x1p3", "1e" -> kNotNumber
-//   "1e999" -> kOutOfRange;  "1e-999" -> 0
+//   "1e999", "1e-400" -> kOutOfRange (beyond a double, or not 0 and so small
+//   that it would become 0);  "1e-310" -> the subnormal;  "0e-999" -> 0
 //
 // is_missing tells the cells that stand for a value that was not measured:
 // empty (or blanks), and NA, N/A, #N/A, NaN and NULL in any case, as R,

@@ -2,18 +2,25 @@
 #include "dataprep/output.h"
 
 #include <fcntl.h>
+#include <signal.h>
 #include <stdio.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <array>
 #include <cerrno>
 #include <cstring>
+#include <utility>
 #include <vector>
 
 #include "textio/files.h"
 
 namespace dataprep {
 namespace {
+
+constexpr int kMaxLinks = 40;  // as the system follows them
+constexpr int kEndSignals[] = {SIGINT, SIGTERM, SIGHUP};
 
 std::string folder_of(const std::string& path) {
   const size_t slash = path.rfind('/');
@@ -23,6 +30,91 @@ std::string folder_of(const std::string& path) {
 std::string refused(const std::string& path, const char* what, int err) {
   return path + ": " + what + ": " + std::strerror(err);
 }
+
+// The name that `path` leads to through symbolic links in its last part
+// (the folders' links the system follows itself); a dangling link leads to
+// the name it holds.
+//   "TRENDLN.INP" -> "TRENDLN.INP";  "a/l" with l -> "../f" -> "a/../f"
+std::string through_links(std::string path) {
+  for (int i = 0; i < kMaxLinks; ++i) {
+    struct stat st;
+    if (::lstat(path.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) return path;
+    std::array<char, 4096> target{};
+    const ssize_t n = ::readlink(path.c_str(), target.data(), target.size() - 1);
+    if (n <= 0) return path;
+    std::string to(target.data(), static_cast<size_t>(n));
+    if (to[0] != '/') to.insert(0, folder_of(path));
+    path = std::move(to);
+  }
+  return path;
+}
+
+// The standard stream that `path` names, or -1: written on its descriptor,
+// since the name behind it may be a pipe's or a terminal's, or a file that
+// the shell holds open.
+int standard_stream(const std::string& path) {
+  if (path == "-" || path == "/dev/stdout" || path == "/dev/fd/1" || path == "/proc/self/fd/1")
+    return 1;
+  if (path == "/dev/stderr" || path == "/dev/fd/2" || path == "/proc/self/fd/2") return 2;
+  return -1;
+}
+
+// The temporary file's name, for the signal handler to remove; empty when
+// there is none.
+std::array<char, 4096> g_temporary{};
+
+void remove_temporary_and_end(int sig) {
+  if (g_temporary[0] != '\0') ::unlink(g_temporary.data());
+  ::signal(sig, SIG_DFL);
+  ::raise(sig);
+}
+
+// While it lives, a signal that ends the program removes the temporary file
+// first (a signal ignored at the start stays ignored).
+class TemporaryGuard {
+ public:
+  TemporaryGuard() {
+    g_temporary[0] = '\0';
+    struct sigaction action {};
+    action.sa_handler = remove_temporary_and_end;
+    sigemptyset(&action.sa_mask);
+    for (int sig : kEndSignals) sigaddset(&action.sa_mask, sig);
+    for (size_t i = 0; i < std::size(kEndSignals); ++i) {
+      sigaction(kEndSignals[i], nullptr, &previous_[i]);
+      if (previous_[i].sa_handler != SIG_IGN) sigaction(kEndSignals[i], &action, nullptr);
+    }
+  }
+  // mkstemp(name), with the signals held until the handler knows the name,
+  // so that no signal falls between the file's making and its noting.
+  int make(char* name) {
+    sigset_t ends, before;
+    sigemptyset(&ends);
+    for (int sig : kEndSignals) sigaddset(&ends, sig);
+    sigprocmask(SIG_BLOCK, &ends, &before);
+    const int fd = ::mkstemp(name);
+    const int err = errno;
+    if (fd >= 0) {
+      const size_t n = std::min(std::strlen(name), g_temporary.size() - 1);
+      std::memcpy(g_temporary.data(), name, n);
+      g_temporary[n] = '\0';
+    }
+    sigprocmask(SIG_SETMASK, &before, nullptr);
+    errno = err;
+    return fd;
+  }
+  // The temporary file is gone (renamed or removed): nothing to remove.
+  static void forget() { g_temporary[0] = '\0'; }
+  TemporaryGuard(const TemporaryGuard&) = delete;
+  TemporaryGuard& operator=(const TemporaryGuard&) = delete;
+  ~TemporaryGuard() {
+    for (size_t i = 0; i < std::size(kEndSignals); ++i)
+      sigaction(kEndSignals[i], &previous_[i], nullptr);
+    g_temporary[0] = '\0';
+  }
+
+ private:
+  std::array<struct sigaction, std::size(kEndSignals)> previous_{};
+};
 
 // Moves tmp to path, never over an existing file: renameat2 where the file
 // system has it, else a hard link, which fails as well when path exists.
@@ -34,52 +126,115 @@ int move_no_replace(const char* tmp, const char* path) {
   return 0;
 }
 
-}  // namespace
-
-bool exists(const std::string& path) {
-  struct stat st;
-  return ::lstat(path.c_str(), &st) == 0;
+// A device or FIFO, or a standard stream: written as it is.
+bool write_directly(const std::string& shown, int fd, bool own, std::string_view text,
+                    std::string* error) {
+  int err = 0;
+  textio::write_all(fd, text, &err);
+  if (own && ::close(fd) != 0 && err == 0) err = errno;
+  if (err != 0) *error = refused(shown, "cannot write", err);
+  return err == 0;
 }
 
-bool write_file(const std::string& path, std::string_view text, Replace replace,
-                std::string* error) {
-  const std::string exists_text = path + " exists; --force replaces it";
-  if (replace == Replace::kNo && exists(path)) {
-    *error = exists_text;
-    return false;
-  }
-  std::string tmpl = folder_of(path) + ".dataprep-XXXXXX";
+// `target` (a regular file or none) replaced by a file holding `text`,
+// renamed into place from beside it.
+bool write_replacing(const std::string& shown, const std::string& target, std::string_view text,
+                     Replace replace, std::string* error) {
+  struct stat old {};
+  const bool had = ::stat(target.c_str(), &old) == 0;
+  std::string tmpl = folder_of(target) + ".dataprep-XXXXXX";
   std::vector<char> name(tmpl.begin(), tmpl.end());
   name.push_back('\0');
-  const int fd = ::mkstemp(name.data());
+  TemporaryGuard guard;
+  const int fd = guard.make(name.data());
   if (fd < 0) {
-    *error = refused(path, "cannot create a file beside it", errno);
+    *error = refused(shown, "cannot create a file beside it", errno);
     return false;
   }
-  // The mode of a file made the ordinary way, not mkstemp's 0600.
-  const mode_t mask = ::umask(0);
-  ::umask(mask);
   int err = 0;
-  if (::fchmod(fd, 0666 & ~mask) != 0) err = errno;
+  if (had) {
+    // The file replaced keeps its mode, and its owner and group where the
+    // user may give them (root may; others may keep a group they are in).
+    if (::fchmod(fd, old.st_mode & 07777) != 0) err = errno;
+    if (::fchown(fd, old.st_uid, old.st_gid) != 0) {
+      [[maybe_unused]] const int kept_group = ::fchown(fd, static_cast<uid_t>(-1), old.st_gid);
+    }
+  } else {
+    // The mode of a file made the ordinary way, not mkstemp's 0600.
+    const mode_t mask = ::umask(0);
+    ::umask(mask);
+    if (::fchmod(fd, 0666 & ~mask) != 0) err = errno;
+  }
   if (err == 0) textio::write_all(fd, text, &err);
   if (err == 0 && ::fsync(fd) != 0) err = errno;
   if (::close(fd) != 0 && err == 0) err = errno;
   if (err == 0 && replace == Replace::kYes) {
-    if (::rename(name.data(), path.c_str()) != 0) err = errno;
+    if (::rename(name.data(), target.c_str()) != 0) err = errno;
   } else if (err == 0) {
-    err = move_no_replace(name.data(), path.c_str());
+    err = move_no_replace(name.data(), target.c_str());
     if (err == EEXIST) {
       ::unlink(name.data());
-      *error = exists_text;
+      TemporaryGuard::forget();
+      *error = shown + " exists; --force replaces it";
       return false;
     }
   }
   const bool ok = err == 0;
   if (!ok) {
     ::unlink(name.data());
-    *error = refused(path, "cannot write", err);
+    *error = refused(shown, "cannot write", err);
   }
+  TemporaryGuard::forget();
   return ok;
+}
+
+}  // namespace
+
+bool names_standard_output(const std::string& path) { return standard_stream(path) == 1; }
+
+bool exists(const std::string& path) {
+  struct stat st;
+  return ::lstat(path.c_str(), &st) == 0;
+}
+
+std::string output_problem(const std::string& path, Replace replace) {
+  if (standard_stream(path) >= 0) return "";
+  struct stat st;
+  if (::stat(through_links(path).c_str(), &st) != 0) {
+    // Missing, or a dangling link: the file is made. A dangling link's
+    // target is new, and so no file is replaced.
+    return "";
+  }
+  if (S_ISDIR(st.st_mode)) {
+    std::string in = path;
+    if (in.back() != '/') in += '/';
+    return path + " is a folder; --force does not replace a folder: name the point file to " +
+           "write, such as " + in + "TRENDLN.INP";
+  }
+  if (S_ISREG(st.st_mode) && replace == Replace::kNo) return path + " exists; --force replaces it";
+  return "";
+}
+
+bool write_file(const std::string& path, std::string_view text, Replace replace,
+                std::string* error) {
+  std::string problem = output_problem(path, replace);
+  if (!problem.empty()) {
+    *error = problem;
+    return false;
+  }
+  const int stream = standard_stream(path);
+  if (stream >= 0) return write_directly(path, stream, false, text, error);
+  const std::string target = through_links(path);
+  struct stat st;
+  if (::stat(target.c_str(), &st) == 0 && !S_ISREG(st.st_mode)) {
+    const int fd = ::open(target.c_str(), O_WRONLY | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0) {
+      *error = refused(path, "cannot write", errno);
+      return false;
+    }
+    return write_directly(path, fd, true, text, error);
+  }
+  return write_replacing(path, target, text, replace, error);
 }
 
 }  // namespace dataprep

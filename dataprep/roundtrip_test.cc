@@ -19,8 +19,9 @@ namespace dataprep {
 namespace {
 
 // A random number in the forms tables hold: signs, long mantissas, exponents
-// near the ends of the double range.
-std::string random_number(std::mt19937_64& r) {
+// near the ends of the double range (but none that is not 0 and becomes 0,
+// which dataprep refuses).
+std::string any_number(std::mt19937_64& r) {
   auto pick = [&](int n) { return static_cast<int>(r() % static_cast<uint64_t>(n)); };
   std::string s;
   if (pick(3) == 0) s += pick(2) == 0 ? "-" : "+";
@@ -36,6 +37,15 @@ std::string random_number(std::mt19937_64& r) {
     s += std::to_string(pick(640) - 340);
   }
   return s;
+}
+
+std::string random_number(std::mt19937_64& r) {
+  for (;;) {
+    std::string s = any_number(r);
+    const size_t e = s.find_first_of("eE");
+    const bool nonzero = s.substr(0, e).find_first_of("123456789") != std::string::npos;
+    if (!nonzero || std::strtod(s.c_str(), nullptr) != 0) return s;
+  }
 }
 
 // The independent reading of a cell: the C library's own conversion.

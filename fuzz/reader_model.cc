@@ -16,27 +16,22 @@ constexpr int kEndOfFile = 6501, kIntegerInput = 6100, kInvalidInteger = 6101, k
 
 struct Lexeme {
   enum Kind { kValue, kComma, kSlash } kind;
-  std::string text;
+  std::string_view text;  // within the line lexed, which outlives it
 };
 
 std::vector<Lexeme> lex(const std::string& line) {
   std::vector<Lexeme> out;
-  std::string value;
+  size_t start = 0, i = 0;
   auto flush = [&] {
-    if (!value.empty()) out.push_back({Lexeme::kValue, value});
-    value.clear();
+    if (i > start) out.push_back({Lexeme::kValue, std::string_view(line).substr(start, i - start)});
   };
-  for (char c : line) {
-    if (c == ' ' || c == '\t') {
+  for (; i < line.size(); ++i) {
+    const char c = line[i];
+    if (c == ' ' || c == '\t' || c == ',' || c == '/') {
       flush();
-    } else if (c == ',') {
-      flush();
-      out.push_back({Lexeme::kComma, ""});
-    } else if (c == '/') {
-      flush();
-      out.push_back({Lexeme::kSlash, ""});
-    } else {
-      value += c;
+      if (c == ',') out.push_back({Lexeme::kComma, {}});
+      if (c == '/') out.push_back({Lexeme::kSlash, {}});
+      start = i + 1;
     }
   }
   flush();
@@ -192,10 +187,10 @@ int ReaderModel::read_list(std::vector<Slot>& items, bool eof_branch) {
   size_t item = 0;
   bool after_value = false;  // a comma after a value separates; any other is a null
   int64_t repeats = 0;
-  std::string repeated;
+  std::string_view repeated;  // within the current line
 
   // Fills the next item from a value text ("" keeps it): 0 or the code.
-  auto fill = [&](const std::string& text) -> int {
+  auto fill = [&](std::string_view text) -> int {
     Slot& slot = items[item++];
     if (text.empty()) return 0;
     if (text[0] == '\'' || text[0] == '(') return kListNumber;
@@ -218,13 +213,13 @@ int ReaderModel::read_list(std::vector<Slot>& items, bool eof_branch) {
         continue;
       }
       after_value = true;
-      const std::string& t = l.text;
+      const std::string_view t = l.text;
       if (t[0] == '\'' || t[0] == '(') return kListNumber;
       if (t.size() > kTokenLimit) {
         return std::holds_alternative<int32_t>(items[item]) ? kInvalidInteger : kInvalidReal;
       }
       const size_t star = t.find('*');
-      if (star == std::string::npos) {
+      if (star == std::string_view::npos) {
         const int code = fill(t);
         if (code != 0) return code;
         continue;
@@ -234,7 +229,7 @@ int ReaderModel::read_list(std::vector<Slot>& items, bool eof_branch) {
       if (count_code != 0) return count_code;
       if (count <= 0) return kRepeatCount;
       repeated = t.substr(star + 1);
-      if (repeated.find('*') != std::string::npos) return kMultipleRepeat;
+      if (repeated.find('*') != std::string_view::npos) return kMultipleRepeat;
       for (repeats = count; repeats > 0 && item < items.size(); --repeats) {
         const int code = fill(repeated);
         if (code != 0) return code;

@@ -137,7 +137,11 @@ std::string without_notices(const std::string& stderr_bytes) {
 
 // The report for an exit status: a whole report of the program's kind.
 void check_report(int status, const std::string& stderr_bytes) {
-  const std::string report = without_notices(stderr_bytes);
+  std::string report = without_notices(stderr_bytes);
+  // A notice after the report (a line of its own, "trendln: ...", which ends
+  // in CR LF like the report) is no part of it.
+  const size_t notice = report.find("\r\ntrendln: ");
+  if (notice != std::string::npos) report.resize(notice + 2);
   const std::string what =
       "status " + std::to_string(status) + ", report [" + fuzz::visible(report) + "]";
   if (status == 0) {
@@ -183,8 +187,13 @@ void check_report_file(const std::string& bytes) {
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
   World& w = world();
-  char dir[] = "/tmp/trendln-run-fuzz-XXXXXX";
-  if (::mkdtemp(dir) == nullptr) fuzz::fault("no folder to run in");
+  // A folder in memory where there is one: on a disk's file system a report
+  // file cut and closed is flushed at every close (ext4 does so for a file
+  // cut to nothing), which took a quarter of each input's time.
+  char shm_dir[] = "/dev/shm/trendln-run-fuzz-XXXXXX";
+  char tmp_dir[] = "/tmp/trendln-run-fuzz-XXXXXX";
+  char* dir = ::mkdtemp(shm_dir) != nullptr ? shm_dir : tmp_dir;
+  if (dir == tmp_dir && ::mkdtemp(tmp_dir) == nullptr) fuzz::fault("no folder to run in");
   w.run_path = dir;
   // The folder goes at the end, also after a replay in the tests.
   std::atexit([] {

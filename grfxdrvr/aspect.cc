@@ -42,4 +42,10 @@ Rect sixel_picture(int cols, int rows, int cell_w, int cell_h) {
   return {0, 0, std::max(1, px.w), std::max(1, px.h)};
 }
 
+Rect within(const Rect& r, int max_w, int max_h) {
+  if (r.w <= max_w && r.h <= max_h) return r;
+  const int w = std::max(1, std::min(max_w, max_h * kAspectWidth / kAspectHeight));
+  return {r.x, r.y, w, std::max(1, w * kAspectHeight / kAspectWidth)};
+}
+
 }  // namespace grfxdrvr

@@ -51,6 +51,12 @@ Rect terminal_picture(int cols, int rows, int cell_w, int cell_h);
 //   71 x 22, cells 9 x 18  -> 504 x 378
 Rect sixel_picture(int cols, int rows, int cell_w, int cell_h);
 
+// A 4:3 rectangle shrunk, in its shape, to at most max_w x max_h (a
+// terminal's largest image); unchanged when it fits.
+//   {0, 0, 1333, 1000}, 1000 x 1000 -> {0, 0, 1000, 750}
+//   {0, 0, 773, 580}, 1000 x 1000   -> unchanged
+Rect within(const Rect& r, int max_w, int max_h);
+
 }  // namespace grfxdrvr
 
 #endif  // GRFXDRVR_ASPECT_H_

@@ -102,5 +102,11 @@ TEST(Aspect, SixelPictureIsFourToThreeInPixelsAboveTheLastRow) {
   }
 }
 
+TEST(Aspect, WithinALimitKeepsTheShape) {
+  EXPECT_EQ(within({0, 0, 1333, 1000}, 1000, 1000), (Rect{0, 0, 1000, 750}));
+  EXPECT_EQ(within({0, 0, 1600, 1200}, 2000, 600), (Rect{0, 0, 800, 600}));
+  EXPECT_EQ(within({0, 0, 773, 580}, 1000, 1000), (Rect{0, 0, 773, 580}));
+}
+
 }  // namespace
 }  // namespace grfxdrvr

@@ -32,6 +32,7 @@ class RecordingPresenter : public Presenter {
     begun_mapping = plot.mapping;
     begun_mode = s.mode;
   }
+  void placed(const PlotInfo& plot) override { placed_outside = plot.outside; }
   bool pass_console_text() const override { return pass; }
   bool shows_raster() const override { return shows; }
   bool wait(const Screen& s, int) override {
@@ -42,6 +43,7 @@ class RecordingPresenter : public Presenter {
   void end() override { ++ends; }
 
   int begins = 0, waits = 0, ends = 0, begun_order = -1;
+  int placed_outside = -1;  // the points outside, as placed() told them
   PlotMapping begun_mapping;
   Mode begun_mode = Mode::kText;
   bool pass = true;

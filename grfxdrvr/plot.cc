@@ -43,8 +43,12 @@ class Marks {
   void add_marker(const PlotMapping& m, double x, double y) {
     const long double p = m.column(x), q = m.row(y);
     Area a;  // kept in registers until it is whole
-    if (ends(p, a.col0, a.col1) && ends(q, a.row0, a.row1) && markers_ < kMaxPoints)
+    if (ends(p, a.col0, a.col1) && ends(q, a.row0, a.row1) && markers_ < kMaxPoints) {
       marker_[markers_++] = a;
+      if (a.col1 < 0 || a.col0 >= kWidth || a.row1 < 0 || a.row0 >= kHeight) ++outside_;
+    } else {
+      ++outside_;
+    }
   }
   void add_sample(const PlotMapping& m, double x, double y) {
     const long double p = m.column(x), q = m.row(y);
@@ -54,6 +58,7 @@ class Marks {
   void draw() const {  // the markers, then the curve over them
     blocks12({marker_.data(), markers_});
     dots13({sample_.data(), samples_});
+    set_plot_outside(outside_);
   }
 
  private:
@@ -69,6 +74,7 @@ class Marks {
   std::array<Area, kMaxPoints> marker_;  // one per point at most
   std::array<Dot, kSamples> sample_;     // one per sample
   size_t markers_ = 0, samples_ = 0;
+  int32_t outside_ = 0;  // markers of which no pixel is on the raster
 };
 
 }  // namespace
@@ -95,7 +101,7 @@ void plot(const double& xmin, const double& xmax, const double& ymin, const doub
   int32_t row = textio::trunc32(axis_row);
   int32_t col = textio::trunc32(axis_col);
   Marks marks;
-  set_plot_mapping(m);
+  set_plot_data(m, n, x, y, curvex, curvey);
   egamode();
   hline(row);
   vline(col);

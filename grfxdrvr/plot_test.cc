@@ -163,6 +163,16 @@ TEST_F(PlotTest, MarkersAreBlocksCutAtTheTopAndLeft) {
   }
 }
 
+// A point counts as outside when no pixel of its marker is on the raster
+// (or its position has no 32-bit value); the presenter is told before the
+// wait.
+TEST_F(PlotTest, PointsOutsideAreCounted) {
+  plot(kUnit, {{100, 100}, {100, 1000}, {700, 100}, {640, 0}, {-3, 100}, {100, 1e300}});
+  EXPECT_EQ(presenter.placed_outside, 4);
+  plot(kUnit, {{100, 100}, {640, 0}, {-2.5, 100}});
+  EXPECT_EQ(presenter.placed_outside, 0);
+}
+
 TEST_F(PlotTest, CurveSampleLightsOnePixel) {
   const Screen& s = plot(kUnit, {}, {{100, 100}, {0.5, 349.5}, {639.9, 0.1}});
   EXPECT_EQ(s.at(100, 250), kLightMagenta);

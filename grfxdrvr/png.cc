@@ -83,19 +83,20 @@ std::string png_bytes(const Screen& screen, int w, int h, const std::vector<PngT
   return encode_rgb(rgb, w, h, texts);
 }
 
-std::string picture_name(int n) {
-  if (n <= 1) return kPictureFile;
-  return std::string(kPictureStem) + "-" + std::to_string(n) + kPictureExtension;
+std::string picture_name(int n, const char* extension) {
+  if (n <= 1) return std::string(kPictureStem) + extension;
+  return std::string(kPictureStem) + "-" + std::to_string(n) + extension;
 }
 
-bool save_new_file(const std::string& folder, const std::string& bytes, std::string* name) {
+bool save_new_file(const std::string& folder, const std::string& bytes, std::string* name,
+                   const char* extension) {
   if (bytes.empty()) {
     errno = ENOMEM;
     return false;
   }
   const std::string prefix = folder.empty() ? "" : folder + "/";
   for (int n = 1; n <= kMaxPictureNumber; ++n) {
-    const std::string candidate = picture_name(n);
+    const std::string candidate = picture_name(n, extension);
     const std::string path = prefix + candidate;
     int fd;
     do {

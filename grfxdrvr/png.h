@@ -17,6 +17,8 @@ namespace grfxdrvr {
 constexpr const char* kPictureFile = "TRENDLN.PNG";
 constexpr const char* kPictureStem = "TRENDLN";
 constexpr const char* kPictureExtension = ".PNG";
+// A vector picture's (SVG) names: TRENDLN.SVG, TRENDLN-2.SVG, ...
+constexpr const char* kVectorExtension = ".SVG";
 // How many names a save tries before it gives up.
 constexpr int kMaxPictureNumber = 9999;
 
@@ -32,14 +34,16 @@ std::string png_bytes(const Screen& screen);
 //   1280, 960, {{"Title", "trendln - order 2 fit"}} -> a 1280 x 960 PNG titled so
 std::string png_bytes(const Screen& screen, int w, int h, const std::vector<PngText>& texts);
 
-// The n-th name of a saved picture: 1 -> "TRENDLN.PNG", 2 -> "TRENDLN-2.PNG".
-std::string picture_name(int n);
+// The n-th name of a saved picture: 1 -> "TRENDLN.PNG", 2 -> "TRENDLN-2.PNG";
+// with kVectorExtension 2 -> "TRENDLN-2.SVG".
+std::string picture_name(int n, const char* extension = kPictureExtension);
 
 // Writes `bytes` to the first of picture_name(1), (2), ... in `folder` that
 // does not exist (created exclusively, so nothing is ever overwritten), and
 // sets *name to the name taken. False when the file cannot be written or all
 // kMaxPictureNumber names are taken (errno tells why; EEXIST for the last).
-bool save_new_file(const std::string& folder, const std::string& bytes, std::string* name);
+bool save_new_file(const std::string& folder, const std::string& bytes, std::string* name,
+                   const char* extension = kPictureExtension);
 
 // Any PNG file's bytes as RGB pixels row by row, for reading pictures back.
 // False when the bytes are no PNG image.

@@ -2,6 +2,9 @@
 #include "grfxdrvr/png.h"
 
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -92,6 +95,29 @@ TEST(Png, SaveNeverOverwritesAndReportsAFolderThatIsNotThere) {
   EXPECT_EQ(name, "unchanged");
   for (const char* f : {"TRENDLN.PNG", "TRENDLN-2.PNG", "TRENDLN-3.PNG"})
     std::remove((folder + "/" + f).c_str());
+  rmdir(dir);
+}
+
+// A picture that cannot be written whole (beyond a file-size limit, in a
+// child that alone takes it) is removed, never left cut.
+TEST(Png, AFailedWriteLeavesNoPicture) {
+  char dir[] = "/tmp/png_testXXXXXX";
+  ASSERT_NE(mkdtemp(dir), nullptr);
+  const std::string folder = dir;
+  const pid_t pid = fork();
+  if (pid == 0) {
+    const rlimit limit{16, 16};
+    setrlimit(RLIMIT_FSIZE, &limit);
+    signal(SIGXFSZ, SIG_IGN);
+    std::string name;
+    errno = 0;
+    const bool saved = save_new_file(folder, std::string(4096, 'p'), &name);
+    _exit(!saved && errno == EFBIG ? 0 : 1);
+  }
+  int ws = 0;
+  waitpid(pid, &ws, 0);
+  EXPECT_TRUE(WIFEXITED(ws) && WEXITSTATUS(ws) == 0);
+  EXPECT_FALSE(std::ifstream(folder + "/TRENDLN.PNG").good()) << "a cut picture was left";
   rmdir(dir);
 }
 

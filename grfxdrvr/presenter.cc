@@ -67,6 +67,7 @@ class FallbackPresenter : public Presenter {
         not_shown_text(c_str(facts_.setting), facts_.desktop, c_str(facts_.term), failed);
     if (!why.empty()) textio::notice(why);
   }
+  void placed(const PlotInfo& plot) override { active_->placed(plot); }
   bool pass_console_text() const override { return active_->pass_console_text(); }
   bool shows_raster() const override { return active_ != &none_; }
   bool wait(const Screen& screen, int fd) override { return active_->wait(screen, fd); }

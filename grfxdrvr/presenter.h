@@ -8,6 +8,8 @@
 #ifndef GRFXDRVR_PRESENTER_H_
 #define GRFXDRVR_PRESENTER_H_
 
+#include <cstdint>
+#include <limits>
 #include <memory>
 #include <string_view>
 
@@ -16,10 +18,23 @@
 
 namespace grfxdrvr {
 
-// What a presenter may tell of the plot beside its picture.
+// What a presenter may tell of the plot beside its picture, and what it
+// needs to draw the plot's other views (views.h).
 struct PlotInfo {
   int order = 0;        // of the fit plotted
   PlotMapping mapping;  // between the user's units and the raster
+  // The plot's points and curve samples (kSamples of them), valid from
+  // begin() to end(); null and 0 when not given.
+  const double *x = nullptr, *y = nullptr;
+  int32_t n = 0;
+  const double *curvex = nullptr, *curvey = nullptr;
+  // The fit's value at each point's x, and its R^2 and rms error; null and
+  // NaN when the fit did not give them.
+  const double* calculated = nullptr;
+  double r2 = std::numeric_limits<double>::quiet_NaN();
+  double rms = std::numeric_limits<double>::quiet_NaN();
+  // The points whose marker has no pixel on the raster.
+  int32_t outside = 0;
 };
 
 class Presenter {
@@ -27,6 +42,9 @@ class Presenter {
   virtual ~Presenter() = default;
   // The display entered graphics mode; `screen` stays valid until end().
   virtual void begin(const Screen& screen, const PlotInfo& plot) = 0;
+  // The plot's markers are placed: `plot` is what begin() was given, now
+  // with the number of points outside the raster.
+  virtual void placed(const PlotInfo& plot) { (void)plot; }
   // Console text written in graphics mode: whether it also goes to the
   // standard output (the terminal presenter draws it into its picture).
   virtual bool pass_console_text() const { return true; }

@@ -127,6 +127,16 @@ void ReplyParser::end_csi() {
     typeahead_ += held_;
     return;
   }
+  if (held_.back() == 'S') {
+    // ESC [ ? 2 ; 0 ; w ; h S: the graphics geometry's maximum, status 0 (success).
+    const std::string_view params = std::string_view(held_).substr(3, held_.size() - 4);
+    int status = 0, w = 0, h = 0;
+    if (params.substr(0, 2) == "2;" && three_numbers(params.substr(2), &status, &w, &h) &&
+        status == 0) {
+      caps_.sixel_max_w = w, caps_.sixel_max_h = h;
+    }
+    return;
+  }
   if (held_.back() == 'c') {
     const std::string_view params = std::string_view(held_).substr(3, held_.size() - 4);
     caps_.sixel = has_item(params, ';', kSixelAttribute);

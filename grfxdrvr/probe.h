@@ -18,9 +18,10 @@
 
 namespace grfxdrvr {
 
-// The kitty query, the cell and text area sizes, then DA1.
+// The kitty query, the cell and text area sizes, the largest sixel image
+// (XTSMGRAPHICS: CSI ? 2 ; 1 S, which xterm answers), then DA1.
 constexpr std::string_view kProbeQueries =
-    "\x1b_Gi=31,s=1,v=1,a=q,t=d,f=24;AAAA\x1b\\\x1b[16t\x1b[14t\x1b[c";
+    "\x1b_Gi=31,s=1,v=1,a=q,t=d,f=24;AAAA\x1b\\\x1b[16t\x1b[14t\x1b[?2;1S\x1b[c";
 // How long the terminal has to answer.
 constexpr int kProbeDeadlineMs = 500;
 
@@ -31,6 +32,9 @@ struct Capabilities {
   // 0 when the terminal did not tell.
   int cell_w = 0, cell_h = 0;
   int area_w = 0, area_h = 0;
+  // The largest sixel image in pixels (CSI ? 2 ; 0 ; w ; h S); 0 when the
+  // terminal did not tell.
+  int sixel_max_w = 0, sixel_max_h = 0;
 };
 
 // Splits the terminal's input into replies and the user's bytes. Feed it the
@@ -41,6 +45,7 @@ struct Capabilities {
 //   "ab\x1b[?1;2c\r"                         -> typeahead "ab\r", done
 //   "\x1b[A" (an arrow key)                  -> typeahead "\x1b[A"
 //   "\x1b[6;18;9t" "\x1b[4;396;639t"         -> cells 9 x 18, area 639 x 396
+//   "\x1b[?2;0;1000;1000S"                   -> sixel images up to 1000 x 1000
 // Other replies of the terminal (CSI ? ... and CSI ... t sequences, APC
 // strings) are dropped.
 class ReplyParser {

@@ -50,7 +50,11 @@ TEST(ReplyParser, TakesTheCellAndTextAreaSizes) {
     std::string input;
     int cell_w, cell_h, area_w, area_h;
     std::string typeahead;
+    int sixel_max_w = 0, sixel_max_h = 0;
   } size_cases[] = {
+      {"largest sixel image", "\x1b[?2;0;1000;1000S\x1b[?62;4c", 0, 0, 0, 0, "", 1000, 1000},
+      {"largest sixel image refused", "\x1b[?2;3;0S\x1b[?62;4c", 0, 0, 0, 0, ""},
+      {"largest sixel image unknown", "\x1b[?2;1;0S\x1b[?62;4c", 0, 0, 0, 0, ""},
       {"both", "\x1b[6;18;9t\x1b[4;396;639t\x1b[?62c", 9, 18, 639, 396, ""},
       {"cell only, keys around", "a\x1b[6;13;6tb\x1b[?62c", 6, 13, 0, 0, "ab"},
       {"neither", "\x1b[?63;4c", 0, 0, 0, 0, ""},
@@ -67,6 +71,8 @@ TEST(ReplyParser, TakesTheCellAndTextAreaSizes) {
     EXPECT_EQ(p.capabilities().area_w, c.area_w) << c.name;
     EXPECT_EQ(p.capabilities().area_h, c.area_h) << c.name;
     EXPECT_EQ(p.typeahead(), c.typeahead) << c.name;
+    EXPECT_EQ(p.capabilities().sixel_max_w, c.sixel_max_w) << c.name;
+    EXPECT_EQ(p.capabilities().sixel_max_h, c.sixel_max_h) << c.name;
   }
 }
 

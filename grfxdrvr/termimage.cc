@@ -63,22 +63,28 @@ struct SourceRun {
   std::string text;
 };
 
+// A row's words with single blanks between them are one run; a wider gap
+// starts another, placed on its own (the labels of a view stay over their
+// ticks however the picture is scaled).
+constexpr int kRunGap = 2;
+
 std::vector<SourceRun> source_runs(const Screen& screen) {
   std::vector<SourceRun> runs;
   for (int row = 0; row < kTextRows; ++row) {
-    int first = -1, last = -1;
-    for (int col = 0; col < kTextCols; ++col) {
-      if (!printable(screen.text_at(col, row))) continue;
-      if (first < 0) first = col;
-      last = col;
+    int col = 0;
+    while (true) {
+      while (col < kTextCols && !printable(screen.text_at(col, row))) ++col;
+      if (col == kTextCols) break;
+      SourceRun run{col, row, {}};
+      int blanks = 0;
+      for (; col < kTextCols && blanks < kRunGap; ++col) {
+        const char ch = screen.text_at(col, row);
+        blanks = printable(ch) ? 0 : blanks + 1;
+        run.text += printable(ch) ? ch : ' ';
+      }
+      run.text.erase(run.text.find_last_not_of(' ') + 1);
+      runs.push_back(run);
     }
-    if (first < 0) continue;
-    SourceRun run{first, row, {}};
-    for (int col = first; col <= last; ++col) {
-      const char ch = screen.text_at(col, row);
-      run.text += printable(ch) ? ch : ' ';
-    }
-    runs.push_back(run);
   }
   return runs;
 }

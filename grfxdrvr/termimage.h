@@ -70,9 +70,10 @@ std::string cup(Cell at);
 //   (0, 1) in 80 x 25 -> (0, 1)     (79, 24) in 40 x 12 -> (39, 11)
 Cell text_cell(int col, int row, int cols, int rows);
 
-// The text layer as printed characters: each row's text from its first to its
-// last non-blank character, in order, from the cell where its first character
-// lands (clipped at the picture's right edge, never squeezed, so it reads).
+// The text layer as printed characters: each row's text in runs of words
+// with single blanks between them, in order, each from the cell where its
+// first character lands (clipped at the picture's right edge, never
+// squeezed, so it reads); two blanks or more end a run.
 struct TextRun {
   Cell at;
   std::string text;

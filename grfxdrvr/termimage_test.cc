@@ -193,7 +193,7 @@ TEST(TextCell, PlacesTextCellsByTheirCentres) {
   }
 }
 
-TEST(TextRuns, KeepARowsTextWholeFromWhereItsFirstCharacterLands) {
+TEST(TextRuns, KeepWordsTogetherFromWhereTheirFirstCharacterLands) {
   Screen s = blank_screen();
   put_string(s, 0, 1, "HIT <CR> TO CONTINUE");
   put_string(s, 70, 5, "RIGHT EDGE");  // runs past a 40-cell picture's edge
@@ -205,6 +205,16 @@ TEST(TextRuns, KeepARowsTextWholeFromWhereItsFirstCharacterLands) {
   EXPECT_EQ(runs[0].at.row, 0);
   EXPECT_EQ(runs[1].at.col, 35);
   EXPECT_EQ(runs[1].text, "RIGHT");
+  // Two blanks or more part the runs: each word lands where it stands.
+  put_string(s, 0, 8, "0  A B");
+  put_string(s, 40, 8, "50");
+  const std::vector<TextRun> labels = text_runs(s, 40, 12);
+  ASSERT_EQ(labels.size(), 5u);
+  EXPECT_EQ(labels[2].text, "0");
+  EXPECT_EQ(labels[3].text, "A B");
+  EXPECT_EQ(labels[3].at.col, 1);
+  EXPECT_EQ(labels[4].text, "50");
+  EXPECT_EQ(labels[4].at.col, 20);
 }
 
 TEST(CursorCell, FollowsThePrintedTextOnItsRow) {

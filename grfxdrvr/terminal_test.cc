@@ -8,10 +8,13 @@
 #include <unistd.h>
 
 #include <string>
+#include <vector>
 
+#include "grfxdrvr/plot.h"
 #include "grfxdrvr/pty_testing.h"
 #include "grfxdrvr/state.h"
 #include "grfxdrvr/termimage.h"
+#include "grfxdrvr/views.h"
 
 namespace grfxdrvr {
 namespace {
@@ -81,7 +84,8 @@ TEST_F(TerminalTest, HalfBlocksOnTheAlternateScreenAndTheTerminalRestored) {
   EXPECT_TRUE(t.wait(s, term.slave()));
   // The picture, then the cursor where the typed answer is echoed: the row
   // after the prompt, at its left.
-  const std::string picture = half_blocks(s, 64, 24);
+  // The last row is the line of the keys: the picture is 61 x 23 cells.
+  const std::string picture = half_blocks(s, 61, 23);
   ASSERT_TRUE(term.wait_for(picture + "\x1b[3;1H\x1b[?25h"));
 
   t.end();
@@ -105,7 +109,7 @@ TEST_F(TerminalTest, AWaitDrawsAgainOnlyForAnotherScreen) {
   const Screen s = plot_screen();
   Screen changed = s;
   changed.text[5 * kTextCols + 10] = 'X';
-  const std::string first = half_blocks(s, 64, 24), second = half_blocks(changed, 64, 24);
+  const std::string first = half_blocks(s, 61, 23), second = half_blocks(changed, 61, 23);
   ASSERT_NE(first, second);
   term.type("\n");  // unread, so every wait ends at once
   EXPECT_TRUE(t.wait(s, term.slave()));
@@ -130,8 +134,9 @@ TEST_F(TerminalTest, ImageTerminalsGetTheExactRaster) {
   };
   const Case cases[] = {
       {"kitty", kKittyReply, Terminal::Picture::kKitty,
-       // 100 x 30 cells: a 4:3 picture of 80 x 30, where text row 2 is row 3.
-       kitty_image(s, 80, 30) + "\x1b[4;1H",
+       // 100 x 30 cells, the last for the keys: a 4:3 picture of 77 x 29,
+       // where text row 2 is row 2.
+       kitty_image(s, 77, 29) + "\x1b[3;1H",
        std::string(kKittyDelete) + "\x1b[0m\x1b[?25h" + kLeaveAlternate},
       {"sixel", "\x1b[?62;4;22c", Terminal::Picture::kSixel,
        // Cells of unknown size: 640 x 480, and the cursor below the picture.
@@ -143,6 +148,13 @@ TEST_F(TerminalTest, ImageTerminalsGetTheExactRaster) {
        sixel_image(s, 773, 580) + "\x1b[3;1H", std::string("\x1b[0m\x1b[?25h") + kLeaveAlternate},
       {"sixel, text area told", "\x1b[4;600;1000t\x1b[?62;4;22c", Terminal::Picture::kSixel,
        sixel_image(s, 773, 580) + "\x1b[3;1H", std::string("\x1b[0m\x1b[?25h") + kLeaveAlternate},
+      // Larger than the terminal's largest image, told or not: the picture
+      // shrinks to it (a larger one would show nothing).
+      {"sixel, beyond 1000 pixels", "\x1b[6;40;20t\x1b[?62;4;22c", Terminal::Picture::kSixel,
+       sixel_image(s, 1000, 750) + "\x1b[2;1H", std::string("\x1b[0m\x1b[?25h") + kLeaveAlternate},
+      {"sixel, beyond the largest told", "\x1b[6;20;10t\x1b[?2;0;400;400S\x1b[?62;4;22c",
+       Terminal::Picture::kSixel, sixel_image(s, 400, 300) + "\x1b[2;1H",
+       std::string("\x1b[0m\x1b[?25h") + kLeaveAlternate},
   };
   for (const Case& c : cases) {
     Terminal::reset();
@@ -157,6 +169,40 @@ TEST_F(TerminalTest, ImageTerminalsGetTheExactRaster) {
     t.end();
     EXPECT_TRUE(term.wait_for(c.left)) << c.name;
   }
+}
+
+// The view's keys are taken as single keys; the line that follows reaches
+// the line reader as typed, and the line mode is back.
+TEST_F(TerminalTest, KeysSwitchTheViewAndTheLineGoesOn) {
+  FakeTerminal term(kPlainReply, 80, 24);
+  ASSERT_TRUE(term.ok());
+  termios before{};
+  tcgetattr(term.slave(), &before);
+  const std::vector<double> x = {1, 2, 3}, y = {2, 4, 7}, calculated = {1.8, 4.3, 6.8};
+  std::vector<double> curvex(kSamples, 2), curvey(kSamples, 4);
+  PlotInfo plot;
+  plot.order = 1, plot.n = 3, plot.x = x.data(), plot.y = y.data();
+  plot.calculated = calculated.data();
+  plot.curvex = curvex.data(), plot.curvey = curvey.data();
+  Terminal t(term.slave(), term.slave());
+  const Screen s = plot_screen();
+  t.begin(s, plot);
+  term.type("drx\n");
+  EXPECT_TRUE(t.wait(s, term.slave()));
+  ASSERT_TRUE(term.wait_for("\x1b[0mresiduals - P plot  D data  S PNG  V SVG"));
+  // Half blocks print the labels as characters.
+  ASSERT_TRUE(
+      term.wait_for(half_blocks(view_screen(View::kResiduals, plot, s, Labels::kAsText), 61, 23)));
+  const std::string out = term.output();
+  EXPECT_NE(out.find("\x1b[0mplot - D data  R residuals  S PNG  V SVG"), std::string::npos);
+  EXPECT_NE(out.find("\x1b[0mdata view - P plot  R residuals  S PNG  V SVG"), std::string::npos);
+  char line[16] = {};
+  EXPECT_EQ(read(term.slave(), line, sizeof line), 2);
+  EXPECT_STREQ(line, "x\n");
+  termios during{};
+  tcgetattr(term.slave(), &during);
+  EXPECT_EQ(during.c_lflag, before.c_lflag);
+  t.end();
 }
 
 TEST_F(TerminalTest, TheProbeIsMadeOncePerRun) {

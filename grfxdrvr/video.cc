@@ -32,6 +32,10 @@ struct Video {
   Screen* screen = blank_screen();
   Damage drawn;  // on the raster since it was last black
   PlotInfo plot;
+  // The raster before the period's first console text, kept only when it
+  // is drawn and shown (a run that never plots never pages it in).
+  std::unique_ptr<Screen> picture;
+  bool picture_taken = false;
   Presenter* forced = nullptr;        // from use_presenter()
   std::unique_ptr<Presenter> chosen;  // from choose_presenter(), for one graphics period
   Presenter* active = nullptr;        // the one showing graphics mode now
@@ -60,6 +64,11 @@ class GraphicsHooks : public textio::DisplayHooks {
  public:
   bool console_bytes(std::string_view bytes) override {
     Video& v = video();
+    if (v.drawing && !v.picture_taken) {
+      if (!v.picture) v.picture = std::make_unique<Screen>();
+      *v.picture = *v.screen;
+      v.picture_taken = true;
+    }
     v.drawn.add(put_text(*v.screen, bytes, v.drawing ? Raster::kDrawn : Raster::kLeft));
     return v.active == nullptr || v.active->pass_console_text();
   }
@@ -128,6 +137,11 @@ void end_graphics() {
   v.chosen.reset();
   v.drawing = true;
   v.screen->mode = Mode::kText;
+  // The fit's figures and the data belong to the plot just ended.
+  const int order = v.plot.order;
+  const PlotMapping mapping = v.plot.mapping;
+  v.plot = PlotInfo{};
+  v.plot.order = order, v.plot.mapping = mapping;
 }
 
 void GraphicsHooks::restore() { end_graphics(); }
@@ -140,6 +154,35 @@ void set_plot_order(int32_t order) { video().plot.order = order; }
 
 void set_plot_mapping(const PlotMapping& mapping) { video().plot.mapping = mapping; }
 
+void set_plot_data(const PlotMapping& mapping, int32_t n, const PointTable& x, const PointTable& y,
+                   const CurveTable& curvex, const CurveTable& curvey) {
+  PlotInfo& p = video().plot;
+  p.mapping = mapping;
+  p.n = n;
+  p.x = x.data(), p.y = y.data();
+  p.curvex = curvex.data(), p.curvey = curvey.data();
+  p.outside = 0;
+}
+
+void set_plot_fit(const PointTable* calculated, double r2, double rms) {
+  PlotInfo& p = video().plot;
+  p.calculated = calculated == nullptr ? nullptr : calculated->data();
+  p.r2 = r2, p.rms = rms;
+}
+
+void set_plot_outside(int32_t points) {
+  Video& v = video();
+  v.plot.outside = points;
+  if (v.active != nullptr) v.active->placed(v.plot);
+}
+
+const PlotInfo& plot_info() { return video().plot; }
+
+const Screen& picture() {
+  const Video& v = video();
+  return v.picture_taken ? *v.picture : *v.screen;
+}
+
 void use_presenter(Presenter* p) { video().forced = p; }
 
 void reset_video() {
@@ -150,6 +193,8 @@ void reset_video() {
   v.forced = nullptr;
   v.drawing = true;
   v.plot = PlotInfo{};
+  v.picture.reset();
+  v.picture_taken = false;
   *v.screen = Screen{};
   v.drawn.forget();
   clear_text(*v.screen);
@@ -166,6 +211,7 @@ void egamode() {
   Video& v = video();
   v.drawn.clear(v.screen->pixels);
   clear_text(*v.screen);
+  v.picture_taken = false;
   if (v.screen->mode == Mode::kGraphics) return;
   v.screen->mode = Mode::kGraphics;
   if (v.forced != nullptr) {

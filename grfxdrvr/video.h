@@ -14,6 +14,7 @@
 #include <span>
 
 #include "grfxdrvr/mapping.h"
+#include "grfxdrvr/plot.h"
 #include "grfxdrvr/presenter.h"
 #include "grfxdrvr/screen.h"
 
@@ -33,6 +34,27 @@ void set_plot_order(int32_t order);
 // The plot's mapping, handed to the presenter at the next egamode() (a window
 // shows the pointer's position in the user's units).
 void set_plot_mapping(const PlotMapping& mapping);
+
+// The plot's points and curve samples (views.h), with its mapping, handed
+// to the presenter at the next egamode(); the tables stay the caller's and
+// must last until the plot returns.
+void set_plot_data(const PlotMapping& mapping, int32_t n, const PointTable& x, const PointTable& y,
+                   const CurveTable& curvex, const CurveTable& curvey);
+// The fit's figures for the views: the calculated y at each point
+// (calculated(1..n), the caller's until the plot returns; nullptr for
+// none), R^2 and the rms error (NaN when undefined). Kept for the next
+// plot only: its textmode() forgets them.
+void set_plot_fit(const PointTable* calculated, double r2, double rms);
+// How many of the plot's points have no pixel of their marker on the raster.
+void set_plot_outside(int32_t points);
+// What the presenter of the graphics period was given; it stays at this
+// place for the run, so a presenter may keep the reference (the number of
+// points outside is known only once the markers are placed).
+const PlotInfo& plot_info();
+// The raster as the plot's shapes left it, before any console text was
+// drawn over it (the prompt is not part of a saved picture); the live
+// raster while no text was written in this graphics period.
+const Screen& picture();
 
 // Shows the graphics screen through `p` instead of choose_presenter(), until
 // called again; nullptr goes back to choosing. The caller keeps ownership.

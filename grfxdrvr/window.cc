@@ -13,7 +13,9 @@
 #include <cstring>
 
 #include "grfxdrvr/aspect.h"
+#include "grfxdrvr/figure.h"
 #include "grfxdrvr/png.h"
+#include "grfxdrvr/video.h"
 
 namespace grfxdrvr {
 
@@ -111,17 +113,42 @@ std::string pointer_title(int order, const PlotMapping& mapping, double col, dou
          "  y " + coordinate_text(mapping.y_at(row), mapping.yscale);
 }
 
-std::string saved_title(int order, const std::string& name, const std::string& error) {
-  if (error.empty()) return window_title(order) + " - saved " + name;
-  return window_title(order) + " - picture not saved: " + error;
+std::string view_title(View view, const PlotInfo& plot) {
+  return window_title(plot.order) + " - " + keys_text(view, plot);
 }
 
-std::vector<PngText> picture_texts(int order, std::time_t when) {
+std::string picture_title(int order, View view) {
+  if (view == View::kPlot) return window_title(order);
+  return window_title(order) + " - " + std::string(view_name(view));
+}
+
+std::vector<PngText> picture_texts(int order, std::time_t when, View view) {
   std::tm utc{};
   char date[32] = "";
   if (gmtime_r(&when, &utc) != nullptr)
     std::strftime(date, sizeof date, "%Y-%m-%dT%H:%M:%SZ", &utc);
-  return {{"Title", window_title(order)}, {"Software", kProgram}, {"Creation Time", date}};
+  return {{"Title", picture_title(order, view)}, {"Software", kProgram}, {"Creation Time", date}};
+}
+
+std::string save_view(View view, const PlotInfo& plot, const Screen& picture, Format format,
+                      const std::string& folder) {
+  std::string bytes;
+  if (format == Format::kSvg) {
+    bytes = svg_document(figure_of(view, plot), picture_title(plot.order, view));
+  } else if (view == View::kPlot) {
+    bytes = png_bytes(picture, kSavedWidth, kSavedHeight,
+                      picture_texts(plot.order, std::time(nullptr), view));
+  } else {
+    Screen s;
+    draw_figure(figure_of(view, plot), s);
+    bytes = png_bytes(s, kSavedWidth, kSavedHeight,
+                      picture_texts(plot.order, std::time(nullptr), view));
+  }
+  std::string name;
+  if (!save_new_file(folder, bytes, &name,
+                     format == Format::kSvg ? kVectorExtension : kPictureExtension))
+    return std::string("picture not saved: ") + std::strerror(errno);
+  return "saved " + name;
 }
 
 std::vector<uint32_t> sharp_pixels(const Screen& screen, int fx, int fy) {
@@ -186,7 +213,9 @@ bool Window::open(const Screen& screen, const PlotInfo& plot) {
   plot_ = plot;
   pointer_.reset();
   saved_.clear();
-  title_ = window_title(plot.order);
+  view_ = first_view(std::getenv("TRENDLN_PLOT"));
+  if (view_ != View::kPlot) view_mapping_ = figure_of(view_, plot_).mapping;
+  title_ = view_title(view_, plot_);
   window_ = sdl_->SDL_CreateWindow(title_.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
                                    size.w, size.h, SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
   if (window_ != nullptr) {
@@ -214,7 +243,8 @@ void Window::render(const Screen& screen) {
                                        SDL_TEXTUREACCESS_STREAMING, texture_w_, texture_h_);
     if (texture_ == nullptr) return;
   }
-  const std::vector<uint32_t> pixels = sharp_pixels(screen, fx, fy);
+  const std::vector<uint32_t> pixels =
+      sharp_pixels(view_ == View::kPlot ? screen : view_screen(view_, plot_, screen), fx, fy);
   sdl_->SDL_UpdateTexture(texture_, nullptr, pixels.data(), texture_w_ * 4);
   sdl_->SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
   sdl_->SDL_RenderClear(renderer_);
@@ -223,14 +253,22 @@ void Window::render(const Screen& screen) {
   sdl_->SDL_RenderPresent(renderer_);
 }
 
-void Window::save(const Screen& screen) {
-  const std::string bytes =
-      png_bytes(screen, kSavedWidth, kSavedHeight, picture_texts(plot_.order, std::time(nullptr)));
-  std::string name;
-  const bool saved = save_new_file("", bytes, &name);
-  saved_ = saved_title(plot_.order, name, saved ? "" : std::strerror(errno));
+void Window::save(Format format) {
+  saved_ = window_title(plot_.order) + " - " + save_view(view_, plot_, picture(), format);
   saved_until_ = std::chrono::steady_clock::now() + kSavedTitleTime;
   update_title();
+}
+
+void Window::show(View view, const Screen& screen) {
+  if (view == view_) return;
+  view_ = view;
+  if (view_ != View::kPlot) view_mapping_ = figure_of(view_, plot_).mapping;
+  render(screen);
+  update_title();
+}
+
+const PlotMapping& Window::mapping() const {
+  return view_ == View::kPlot ? plot_.mapping : view_mapping_;
 }
 
 void Window::point_at(int x, int y) {
@@ -252,11 +290,11 @@ void Window::point_at(int x, int y) {
 
 void Window::update_title() {
   if (!saved_.empty() && std::chrono::steady_clock::now() >= saved_until_) saved_.clear();
-  std::string title = window_title(plot_.order);
+  std::string title = view_title(view_, plot_);
   if (!saved_.empty()) {
     title = saved_;
   } else if (pointer_) {
-    title = pointer_title(plot_.order, plot_.mapping, pointer_->col, pointer_->row);
+    title = pointer_title(plot_.order, mapping(), pointer_->col, pointer_->row);
   }
   if (title == title_) return;
   title_ = title;
@@ -288,9 +326,17 @@ bool Window::wait(const Screen& screen, int fd) {
             case SDLK_ESCAPE:
               return false;
             case SDLK_s:
-              if (!e.key.repeat) save(screen);
+              if (!e.key.repeat) save(Format::kPng);
+              break;
+            case SDLK_v:
+              if (!e.key.repeat) save(Format::kSvg);
               break;
             default:
+              if (e.key.keysym.sym >= 0 && e.key.keysym.sym < 128) {
+                const std::optional<View> v =
+                    view_for_key(static_cast<char>(e.key.keysym.sym), plot_);
+                if (v) show(*v, screen);
+              }
               break;
           }
           break;

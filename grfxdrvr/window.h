@@ -10,10 +10,14 @@
 // Enter or Escape in the window, or closing it, continues as a line would
 // (and no line of the standard input is taken). While the pointer is over the
 // picture the title shows its x and y in the user's units, from the plot's
-// own mapping; nothing is drawn into the raster. The key S saves the picture
-// at the 4:3 shape, as the window shows it, to TRENDLN.PNG in the current
-// folder, or TRENDLN-2.PNG and so on when that exists (never overwriting),
-// and the title says so for a few seconds.
+// own mapping (or the view's); nothing is drawn into the raster. Otherwise
+// the title names the view shown and the keys: P the plot, D the data view,
+// R the residuals (views.h), and it tells how many points the plot leaves
+// out. TRENDLN_PLOT=data opens the window on the data view. The key S saves
+// the view shown (without the console text) at the 4:3 shape, as the window
+// shows it, to TRENDLN.PNG in the current folder, or TRENDLN-2.PNG and so on
+// when that exists (never overwriting); V saves it as an SVG picture,
+// TRENDLN.SVG and so on; the title says so for a few seconds.
 #ifndef GRFXDRVR_WINDOW_H_
 #define GRFXDRVR_WINDOW_H_
 
@@ -27,6 +31,7 @@
 #include "grfxdrvr/png.h"
 #include "grfxdrvr/presenter.h"
 #include "grfxdrvr/screen.h"
+#include "grfxdrvr/views.h"
 
 struct SDL_Window;
 struct SDL_Renderer;
@@ -43,6 +48,10 @@ constexpr int kSavedWidth = 1280, kSavedHeight = 960;
 // The window's title.
 //   2 -> "trendln - order 2 fit"
 std::string window_title(int order);
+// The title while no pointer is over the picture: the view and its keys.
+//   kPlot, order 2, no point outside
+//     -> "trendln - order 2 fit - plot - D data  R residuals  S PNG  V SVG"
+std::string view_title(View view, const PlotInfo& plot);
 // The title while the pointer is over raster position (col, row), fractional:
 // the x and y there, each with as many decimals as tell one pixel from the
 // next (one more than the scale's first significant digit needs).
@@ -53,15 +62,25 @@ std::string pointer_title(int order, const PlotMapping& mapping, double col, dou
 //   1987.34, 3.2 -> "1987.3"   -0.0729, 0.2 -> "-0.07"   -0.0001, 0.2 -> "0.00"
 //   5, 250 -> "5"   values of 1e10 and more, or scales below 1e-11: 6 digits, "1.5e+12"
 std::string coordinate_text(double value, float scale);
-// The title after the key S: the name saved to, or why nothing was.
-//   2, "TRENDLN-2.PNG", "" -> "trendln - order 2 fit - saved TRENDLN-2.PNG"
-//   2, "", "Permission denied" -> "trendln - order 2 fit - picture not saved: Permission denied"
-std::string saved_title(int order, const std::string& name, const std::string& error);
-// The text chunks of a saved picture: its title (with the order), the
-// program, and the time of the save (UTC, ISO 8601).
+// The text chunks of a saved picture: its title (with the order, and the
+// view unless it is the plot), the program, and the time of the save (UTC,
+// ISO 8601).
 //   2, 0 -> {Title "trendln - order 2 fit", Software "trendln",
 //            Creation Time "1970-01-01T00:00:00Z"}
-std::vector<PngText> picture_texts(int order, std::time_t when);
+//   2, 0, kData -> Title "trendln - order 2 fit - data view", ...
+std::vector<PngText> picture_texts(int order, std::time_t when, View view = View::kPlot);
+// A saved picture's title.   2, kResiduals -> "trendln - order 2 fit - residuals"
+std::string picture_title(int order, View view);
+
+// Saves `view` of the plot into `folder` ("" the current one) under the
+// first free name: as PNG (the raster at the 4:3 shape of kSavedWidth x
+// kSavedHeight, from `picture`, the plot's raster without console text, for
+// the plot) or as SVG. The name taken, or why nothing was saved, for the
+// title or the line under a picture: "saved TRENDLN.PNG",
+// "picture not saved: Permission denied".
+enum class Format { kPng, kSvg };
+std::string save_view(View view, const PlotInfo& plot, const Screen& picture, Format format,
+                      const std::string& folder = "");
 
 // The raster enlarged fx times across and fy times down, each pixel repeated
 // as a block, as 0xAARRGGBB words row by row (640 fx x 350 fy of them).
@@ -87,6 +106,7 @@ class Window final : public Presenter {
   // fails.
   bool open(const Screen& screen, const PlotInfo& plot);
   void begin(const Screen& screen, const PlotInfo& plot) override { open(screen, plot); }
+  void placed(const PlotInfo& plot) override { plot_ = plot; }
   bool wait(const Screen& screen, int fd) override;
   // Closes the window (SDL2 stays up for the next plot); again is harmless.
   void end() override;
@@ -101,7 +121,9 @@ class Window final : public Presenter {
   // down); nullptr when that cannot be had, then for the whole run.
   static const Sdl* start_video();
   void render(const Screen& screen);
-  void save(const Screen& screen);
+  void save(Format format);
+  void show(View view, const Screen& screen);
+  const PlotMapping& mapping() const;
   // The pointer moved to window point (x, y), or left the window.
   void point_at(int x, int y);
   void leave() { pointer_.reset(); }
@@ -113,6 +135,8 @@ class Window final : public Presenter {
   SDL_Texture* texture_ = nullptr;  // the raster enlarged by whole factors
   int texture_w_ = 0, texture_h_ = 0;
   PlotInfo plot_;
+  View view_ = View::kPlot;
+  PlotMapping view_mapping_;  // of the view shown, when it is not the plot
   struct RasterPoint {
     double col, row;
   };

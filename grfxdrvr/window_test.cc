@@ -8,28 +8,45 @@
 
 #include <cstdlib>
 #include <string>
+#include <vector>
+
+#include "grfxdrvr/plot.h"
 
 namespace grfxdrvr {
 namespace {
 
-TEST(WindowTitle, NamesTheProgramTheOrderAndTheSave) {
-  struct Case {
-    int order;
-    const char* name;
-    const char* error;
-    std::string plain, saved;
-  };
-  const Case cases[] = {
-      {2, "TRENDLN.PNG", "", "trendln - order 2 fit", "trendln - order 2 fit - saved TRENDLN.PNG"},
-      {0, "TRENDLN-2.PNG", "", "trendln - order 0 fit",
-       "trendln - order 0 fit - saved TRENDLN-2.PNG"},
-      {15, "", "Permission denied", "trendln - order 15 fit",
-       "trendln - order 15 fit - picture not saved: Permission denied"},
-  };
-  for (const Case& c : cases) {
-    EXPECT_EQ(window_title(c.order), c.plain);
-    EXPECT_EQ(saved_title(c.order, c.name, c.error), c.saved);
-  }
+TEST(WindowTitle, NamesTheProgramTheOrderAndTheView) {
+  PlotInfo plot;
+  plot.order = 2;
+  EXPECT_EQ(window_title(2), "trendln - order 2 fit");
+  EXPECT_EQ(view_title(View::kPlot, plot), "trendln - order 2 fit - plot - D data  S PNG  V SVG");
+  plot.outside = 3;
+  EXPECT_EQ(view_title(View::kPlot, plot),
+            "trendln - order 2 fit - plot, 3 points outside: D shows all - S PNG  V SVG");
+  EXPECT_EQ(picture_title(2, View::kPlot), "trendln - order 2 fit");
+  EXPECT_EQ(picture_title(2, View::kResiduals), "trendln - order 2 fit - residuals");
+}
+
+// Saves never overwrite: each format counts its own names; a folder that
+// cannot be written to says why.
+TEST(SaveView, TakesTheNextFreeNameOfItsFormat) {
+  char folder[] = "/tmp/trendln-save-XXXXXX";
+  ASSERT_NE(mkdtemp(folder), nullptr);
+  const std::vector<double> x = {1, 2, 3}, y = {2, 4, 7};
+  std::vector<double> curvex(kSamples, 2), curvey(kSamples, 4);
+  PlotInfo plot;
+  plot.order = 1, plot.n = 3, plot.x = x.data(), plot.y = y.data();
+  plot.curvex = curvex.data(), plot.curvey = curvey.data();
+  const Screen picture;
+  EXPECT_EQ(save_view(View::kPlot, plot, picture, Format::kPng, folder), "saved TRENDLN.PNG");
+  EXPECT_EQ(save_view(View::kData, plot, picture, Format::kPng, folder), "saved TRENDLN-2.PNG");
+  EXPECT_EQ(save_view(View::kData, plot, picture, Format::kSvg, folder), "saved TRENDLN.SVG");
+  EXPECT_EQ(save_view(View::kPlot, plot, picture, Format::kSvg, folder), "saved TRENDLN-2.SVG");
+  EXPECT_EQ(save_view(View::kPlot, plot, picture, Format::kSvg, std::string(folder) + "/none"),
+            "picture not saved: No such file or directory");
+  for (const char* name : {"TRENDLN.PNG", "TRENDLN-2.PNG", "TRENDLN.SVG", "TRENDLN-2.SVG"})
+    unlink((std::string(folder) + "/" + name).c_str());
+  rmdir(folder);
 }
 
 TEST(WindowTitle, CoordinatesTellOnePixelFromTheNext) {
@@ -66,6 +83,7 @@ TEST(PictureTexts, TitleProgramAndTime) {
   EXPECT_EQ(texts[1].text, "trendln");
   EXPECT_EQ(texts[2].key, "Creation Time");
   EXPECT_EQ(texts[2].text, "2026-12-23T15:00:00Z");
+  EXPECT_EQ(picture_texts(4, 0, View::kData)[0].text, "trendln - order 4 fit - data view");
 }
 
 TEST(SharpPixels, RepeatsEachPixelAsABlock) {

@@ -109,12 +109,27 @@ void clear_position() { g_ended = true; }
 
 void reset_position() { g_ended = false; }
 
-void fail(int code, Stmt stmt, std::string_view file, Where where) {
+namespace {
+
+Failure file_failure(int code, Stmt stmt, std::string_view file, Where where,
+                     std::string notice = {}) {
   std::string r = report_head(where) + "F" + four_digits(code) + std::string(stmt_name(stmt));
   if (stmt != Stmt::kCheck) r += std::string(file) + ")";
   r += "\r\n- " + std::string(message(code)) + "\r\n";
-  throw Failure(stmt == Stmt::kCheck ? Failure::Kind::kCheck : Failure::Kind::kFile, code, 1,
-                std::move(r));
+  Failure f(stmt == Stmt::kCheck ? Failure::Kind::kCheck : Failure::Kind::kFile, code, 1,
+            std::move(r));
+  f.set_notice(std::move(notice));
+  return f;
+}
+
+}  // namespace
+
+void fail(int code, Stmt stmt, std::string_view file, Where where) {
+  throw file_failure(code, stmt, file, where);
+}
+
+void fail_with_notice(int code, Stmt stmt, std::string_view file, std::string notice, Where where) {
+  throw file_failure(code, stmt, file, where, std::move(notice));
 }
 
 void fail_check(int code, Where where) { fail(code, Stmt::kCheck, {}, where); }

@@ -87,6 +87,11 @@ class Failure : public std::exception {
   int status() const { return status_; }
   // The exact bytes for the standard error; empty for the plain stop.
   const std::string& report() const { return report_; }
+  // A line for the standard error after the report, which tells the user more
+  // than the report's fixed words can (where in a file, what helps); empty
+  // when there is none. The report's own bytes stay as they are.
+  const std::string& notice() const { return notice_; }
+  void set_notice(std::string line) { notice_ = std::move(line); }
   const char* what() const noexcept override { return report_.c_str(); }
 
  private:
@@ -94,6 +99,7 @@ class Failure : public std::exception {
   int code_;
   int status_;
   std::string report_;
+  std::string notice_;
 };
 
 // The code as its report shows it: "F6501", "M6104", "M6203"; "" for the stop.
@@ -112,6 +118,9 @@ void reset_position();
 //   "\r\ntrendln(137) : run-time error F6103: READ(TRENDLN.INP)\r\n- invalid REAL\r\n"
 //   status 1.
 [[noreturn]] void fail(int code, Stmt stmt, std::string_view file, Where where = Where::current());
+// fail() with a notice after the report (Failure::notice()).
+[[noreturn]] void fail_with_notice(int code, Stmt stmt, std::string_view file, std::string notice,
+                                   Where where = Where::current());
 [[noreturn]] void fail_check(int code, Where where = Where::current());
 //   fail_math(kInvalid) ->
 //   "\r\ntrendln(12) : run-time error M6101: MATH\r\n- floating-point error: invalid\r\n"

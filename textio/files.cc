@@ -2,6 +2,7 @@
 #include "textio/files.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <sys/uio.h>
 #include <unistd.h>
 
@@ -89,6 +90,22 @@ int open_file(const char* name, Create create, int* fd) {
   return open_error_code(err);
 }
 
+int open_for_reading(const char* name, int* fd) {
+  int f;
+  do {
+    f = ::open(name, O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+  } while (f < 0 && errno == EINTR);
+  if (f < 0) return open_error_code(errno);
+  *fd = f;
+  return 0;
+}
+
+bool same_file(int a, int b) {
+  struct stat sa, sb;
+  if (::fstat(a, &sa) != 0 || ::fstat(b, &sb) != 0) return false;
+  return sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
+}
+
 int write_error_code(int err) {
   switch (err) {
     case EBADF:
@@ -108,6 +125,10 @@ void register_open(OpenFile* f) { open_files().push_back(f); }
 void unregister_open(OpenFile* f) {
   auto& v = open_files();
   v.erase(std::remove(v.begin(), v.end(), f), v.end());
+}
+
+void flush_at_question(Where where) {
+  for (OpenFile* f : open_files()) f->flush_at_question(where);
 }
 
 bool close_all_quietly() {

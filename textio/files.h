@@ -11,6 +11,8 @@
 
 #include <string_view>
 
+#include "textio/failure.h"
+
 namespace textio {
 
 // Writes all of `bytes` to fd, going on after interruptions and short writes;
@@ -27,6 +29,16 @@ enum class Create { kNo, kWhenMissing };
 
 // Returns 0 and sets *fd, or the failure code. Nothing is written.
 int open_file(const char* name, Create create, int* fd);
+// Opens an existing file for reading only: a file that is only read is never
+// opened for writing, so that a FIFO sees its end when its writer closes.
+// The open does not wait (a FIFO without a writer opens at once; its reader
+// waits for data, see FileSource) and is not the terminal's to control.
+// Returns 0 and sets *fd, or the failure code of the one try.
+int open_for_reading(const char* name, int* fd);
+
+// True when the two descriptors are the same file (device and inode), under
+// whatever names or links they were opened.
+bool same_file(int a, int b);
 
 // The failure code for an errno of a failed write or close: 6422 for a full
 // disk (and any error that is not about permission), 6421 otherwise.
@@ -41,9 +53,15 @@ class OpenFile {
   // Closes and raises the failure its own close statement would (a file that
   // is only read loses nothing and closes quietly).
   virtual void close_checked() { close_quietly(); }
+  // At every keyboard read: what a file that is written holds goes to the
+  // system, so that a kill during the wait for the answer loses none of it;
+  // raises the failure of its write.
+  virtual void flush_at_question(Where /*where*/) {}
 };
 void register_open(OpenFile* f);
 void unregister_open(OpenFile* f);
+// flush_at_question() of every registered file.
+void flush_at_question(Where where);
 // Closes every registered file; false when one of them failed.
 bool close_all_quietly();
 // Closes every registered file, checked: the first failure is raised once all

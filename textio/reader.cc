@@ -193,44 +193,91 @@ int type_code(const Item& item) {
   return std::holds_alternative<int32_t*>(item) ? kInvalidInteger : kInvalidReal;
 }
 
-// One read statement: its place in the source's current line.
+// One read statement: its place in the source's current line, a piece of
+// it at a time (more()), so that no line is held whole.
 class Statement {
  public:
-  Statement(LineSource& src, Where where) : src_(src), where_(where), line_(src.statement_line()) {}
+  Statement(LineSource& src, Where where) : src_(src), where_(where) {}
 
-  [[noreturn]] void reject(int code) { fail(code, Stmt::kRead, src_.name(), where_); }
+  [[noreturn]] void reject(int code) {
+    if (token_taken_) {
+      ValuePlace place{src_.line_number(), token_column_, std::string(last_.substr(0, kShownValue)),
+                       token_size_};
+      src_.note_rejected_value(std::move(place));
+    }
+    fail(code, Stmt::kRead, src_.name(), where_);
+  }
 
   // Moves to the next character that is not a blank, a tab or a line end,
   // reading lines as needed; false at the end of the input.
   bool skip_blanks() {
     for (;;) {
-      if (!have_line_ || pos_ == line_.size()) {
-        if (!src_.next_line(line_, where_)) return false;
-        have_line_ = true;
-        pos_ = 0;
-        continue;
+      if (piece_.empty()) {
+        if (have_line_) piece_ = src_.more(where_);
+        if (piece_.empty()) {
+          if (!src_.next_line(where_)) return false;
+          have_line_ = true;
+          continue;
+        }
       }
-      if (line_[pos_] != ' ' && line_[pos_] != '\t') return true;
-      ++pos_;
+      size_t i = 0;
+      while (i < piece_.size() && (piece_[i] == ' ' || piece_[i] == '\t')) ++i;
+      advance(i);
+      if (!piece_.empty()) return true;
     }
   }
-  char peek() const { return line_[pos_]; }
-  size_t column() const { return pos_; }
-  void take() { ++pos_; }
+  char peek() const { return piece_[0]; }
+  size_t column() const { return src_.column(); }
+  void take() { advance(1); }
 
-  // The token from here to the next separator, slash or line end.
+  // The token from here to the next separator, slash or line end; of one
+  // longer than the token buffer, its first kTokenBuffer + 1 characters
+  // (enough to reject it), and the rest is not read. The text stays valid
+  // while no more of the line is read.
   std::string_view token() {
-    size_t start = pos_;
-    while (pos_ < line_.size() && !ends_token(line_[pos_])) ++pos_;
-    return std::string_view(line_).substr(start, pos_ - start);
+    token_column_ = src_.column();
+    token_taken_ = true;
+    size_t i = 0;
+    while (i < piece_.size() && !ends_token(piece_[i])) ++i;
+    if (i < piece_.size()) {
+      // The usual case: the token ends within the piece.
+      last_ = piece_.substr(0, i);
+      token_size_ = i;
+      advance(i);
+      return last_;
+    }
+    // The token reaches the end of the piece: collected across pieces.
+    constexpr size_t kKept = static_cast<size_t>(kTokenBuffer) + 1;
+    collected_.assign(piece_.substr(0, std::min(i, kKept)));
+    token_size_ = i;
+    advance(i);
+    while (collected_.size() < kKept) {
+      piece_ = src_.more(where_);
+      if (piece_.empty()) break;  // the line's end ends the token
+      i = 0;
+      while (i < piece_.size() && !ends_token(piece_[i])) ++i;
+      collected_.append(piece_.substr(0, std::min(i, kKept - collected_.size())));
+      token_size_ += i;
+      advance(i);
+      if (!piece_.empty()) break;
+    }
+    last_ = collected_;
+    return last_;
   }
 
  private:
+  void advance(size_t n) {
+    src_.take(n);
+    piece_.remove_prefix(n);
+  }
   LineSource& src_;
   Where where_;
-  std::string& line_;
-  size_t pos_ = 0;
+  std::string_view piece_;  // the rest of the source's last piece
   bool have_line_ = false;
+  std::string collected_;  // a token that spans pieces
+  std::string_view last_;  // the last token
+  size_t token_column_ = 0, token_size_ = 0;
+  bool token_taken_ = false;
 };
 
 // What came last, for telling a separating comma from a null value.
@@ -240,10 +287,11 @@ enum class After { kStart, kValue, kComma };
 
 char read_char(LineSource& src, Where where) {
   fpcheck(where);
-  src.begin_read();
-  std::string line;
-  if (!src.next_line(line, where)) fail(kEndOfFile, Stmt::kRead, src.name(), where);
-  return line.empty() ? ' ' : line[0];
+  src.begin_read(where);
+  if (!src.next_line(where)) fail(kEndOfFile, Stmt::kRead, src.name(), where);
+  // The rest of the line is passed over by the next read of the source.
+  const std::string_view first = src.more(where);
+  return first.empty() ? ' ' : first[0];
 }
 
 ReadEnd read_list(LineSource& src, std::initializer_list<Item> items, EofBranch eof, Where where) {
@@ -253,7 +301,7 @@ ReadEnd read_list(LineSource& src, std::initializer_list<Item> items, EofBranch 
 ReadEnd read_list(LineSource& src, std::initializer_list<Item> items, EofBranch eof,
                   ReadObserver* observer, Where where) {
   fpcheck(where);
-  src.begin_read();
+  src.begin_read(where);
   Statement st(src, where);
   After after = After::kStart;
   int64_t repeats = 0;  // items still to take the repeated value

@@ -21,12 +21,12 @@ namespace textio {
 namespace {
 
 // Lines from memory; the end of the input after the last.
-class Lines : public LineSource {
+class Lines : public WholeLineSource {
  public:
   explicit Lines(std::vector<std::string> lines, std::string name = "CON")
       : lines_(std::move(lines)), name_(std::move(name)) {}
   const std::string& name() const override { return name_; }
-  void begin_read() override { ++begun; }
+  void begin_read(Where) override { ++begun; }
   bool read_line(std::string& line, Where) override {
     if (taken == lines_.size()) return false;
     line = lines_[taken++];

@@ -279,6 +279,12 @@ void ReportFile::write_lines(std::string_view lines, Where where) {
 
 bool ReportFile::flush_buffer(int* err) { return buf_.flush(fd_, err); }
 
+void ReportFile::flush_at_question(Where where) {
+  if (fd_ < 0) return;
+  int err = 0;
+  if (!flush_buffer(&err)) fail(write_error_code(err), Stmt::kWrite, name_, where);
+}
+
 void ReportFile::close(Where where) {
   if (fd_ < 0) return;
   int err = 0;

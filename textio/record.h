@@ -223,7 +223,11 @@ class ReportFile final : public Destination, public OpenFile {
   // Closes without raising (the end of a failed run): true when nothing failed.
   bool close_quietly() override;
   void close_checked() override { close(); }
+  // Writes what the buffer holds: F6421/F6422 WRITE(name), named `where`.
+  void flush_at_question(Where where) override;
   bool is_open() const { return fd_ >= 0; }
+  // True when the open report file is the file open on fd (same_file).
+  bool is_file(int fd) const { return fd_ >= 0 && same_file(fd_, fd); }
 
  protected:
   // Cuts the file at the first record (a read-only file fails here: F6421);

@@ -268,6 +268,32 @@ TEST_F(ReportFileTest, FullDiskAtTheCloseIsAFailureOfTheClose) {
   EXPECT_FALSE(r.is_open());
 }
 
+// Every keyboard read writes out what the report holds (the file then has
+// every record so far), and its failure is a failure of the write.
+TEST_F(ReportFileTest, AQuestionWritesTheBufferOut) {
+  ReportFile r;
+  r.open(path_.c_str());
+  r.list("BEFORE THE QUESTION");
+  EXPECT_EQ(contents(), "");
+  flush_at_question(Where::current());
+  EXPECT_EQ(contents(), " BEFORE THE QUESTION\r\n");
+  r.list("AFTER");
+  r.close();
+  EXPECT_EQ(contents(), " BEFORE THE QUESTION\r\n AFTER\r\n");
+
+  ReportFile full;
+  full.open("/dev/full");
+  full.list("one record");
+  try {
+    flush_at_question(Where::current());
+    ADD_FAILURE() << "the write succeeded";
+  } catch (const Failure& e) {
+    EXPECT_EQ(e.code(), kNoSpace);
+    EXPECT_NE(e.report().find("WRITE(/dev/full)"), std::string::npos) << e.report();
+  }
+  full.close_quietly();
+}
+
 // The rows of a table echoed at once give the bytes and the failures of an
 // echo of each: the report file cut at the first of them, its buffer written
 // at the row that fills it, a display seeing every record, a full disk

@@ -55,6 +55,7 @@ int run(const std::function<void()>& body, const std::function<void(const RunEnd
     // The console text so far comes before the report, as on a terminal.
     console().flush();
     write_stderr(f.report());
+    write_stderr(f.notice());
     end = f.kind() == Failure::Kind::kStop
               ? RunEnd{RunEnd::How::kStop, f.status(), ""}
               : RunEnd{RunEnd::How::kFailure, f.status(), shown_code(f)};

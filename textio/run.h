@@ -3,9 +3,10 @@
 //
 // run(body) calls body and returns the exit status: 0 at the normal end and
 // after the plain stop, the failure's status otherwise. On every way out the
-// report is written to the standard error, every open file is flushed and
-// closed, and a pending console line is ended. A display in graphics mode is
-// restored (display.h) before the report, so that the report can be read. A
+// report is written to the standard error (and after it the failure's
+// notice, when it has one), every open file is flushed and closed, and a
+// pending console line is ended. A display in graphics mode is restored
+// (display.h) before the report, so that the report can be read. A
 // second failure while ending writes nothing more. A run ended by SIGINT,
 // SIGTERM or SIGHUP (interrupt.h) ends the same way, with the report file's
 // close checked (its failure is reported), and then the process ends by that

@@ -215,6 +215,12 @@ TEST(FileSourceTest, Lines) {
       {std::string(1023, '7') + "\rjunk\n8\n", {std::string(1023, '7'), "8"}},
       {std::string(1023, '7') + "\r\n8", {std::string(1023, '7'), "8"}},
       {kLong + "\n" + kLong, {kLong, kLong}},
+      // padding longer than the buffer: none of it data at the end, all of
+      // it before other bytes
+      {"3 4\n" + std::string(5000, '\0'), {"3 4"}},
+      {"3 4" + std::string(5000, '\x1a'), {"3 4"}},
+      {std::string(3000, '\0') + "x\n5", {std::string(3000, '\0') + "x", "5"}},
+      {std::string(2000, '\0') + "\n5", {std::string(2000, '\0'), "5"}},
   };
   for (const LinesCase& c : cases) {
     TempFile f(c.bytes);

@@ -114,15 +114,41 @@ void write_record(const Json& record) {
   }
 }
 
-// The log must not be the point file or the report file.
-bool names_run_file(const std::string& path) {
+// Where a path leads: made absolute, through the symbolic links of its last
+// part (also a dangling one, to the name it holds), its folders resolved as
+// far as they exist. A file that is not there yet is known by this path.
+std::filesystem::path resolved(const std::filesystem::path& path) {
   namespace fs = std::filesystem;
   std::error_code ec;
-  const fs::path log = fs::weakly_canonical(path, ec);
+  fs::path p = fs::absolute(path, ec);
+  if (ec) return path;
+  constexpr int kMaxLinks = 40;
+  for (int i = 0; i < kMaxLinks && fs::is_symlink(fs::symlink_status(p, ec)); ++i) {
+    const fs::path target = fs::read_symlink(p, ec);
+    if (ec) break;
+    p = target.is_absolute() ? target : p.parent_path() / target;
+  }
+  const fs::path canonical = fs::weakly_canonical(p, ec);
+  return ec ? p.lexically_normal() : canonical;
+}
+
+// The log must not be the point file or the report file: compared by where
+// the names lead (which holds for a file not made yet).
+bool names_run_file(const std::string& path) {
+  const std::filesystem::path log = resolved(path);
   for (const char* name : {kPointFile, kReportName}) {
-    std::error_code name_ec, same_ec;
-    if (!ec && log == fs::weakly_canonical(name, name_ec) && !name_ec) return true;
-    if (fs::equivalent(path, name, same_ec)) return true;  // a hard link
+    if (log == resolved(name)) return true;
+  }
+  return false;
+}
+
+// The same, by identity (device and inode) of the open log: a hard link.
+bool is_run_file(int fd) {
+  struct stat log {};
+  if (::fstat(fd, &log) != 0) return false;
+  for (const char* name : {kPointFile, kReportName}) {
+    struct stat st {};
+    if (::stat(name, &st) == 0 && st.st_dev == log.st_dev && st.st_ino == log.st_ino) return true;
   }
   return false;
 }
@@ -139,8 +165,15 @@ std::string utc_now() {
 // cannot be read.
 Json point_file() {
   Json file = {{"name", kPointFile}, {"size", nullptr}, {"sha256", nullptr}};
-  const int fd = ::open(kPointFile, O_RDONLY | O_CLOEXEC);
+  // Only a regular file is hashed: a FIFO or a device has been read by the
+  // loader and holds nothing more (or never ends), and must not be waited for.
+  const int fd = ::open(kPointFile, O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
   if (fd < 0) return file;
+  struct stat st;
+  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    ::close(fd);
+    return file;
+  }
   SHA2_CTX ctx;
   SHA256Init(&ctx);
   std::array<uint8_t, 65536> buf{};
@@ -213,9 +246,11 @@ void open_log(const std::string& path, std::string_view version, std::string_vie
   g_log.version = version;
   g_log.git = git;
   g_log.time = utc_now();
+  const std::string refused = "the log '" + g_log.shown_path +
+                              "' would be the point file or the report file; the session goes "
+                              "on without a log";
   if (names_run_file(path)) {
-    say("the log '" + g_log.shown_path +
-        "' would be the point file or the report file; the session goes on without a log");
+    say(refused);
     return;
   }
   g_log.fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC | O_NOCTTY, 0666);
@@ -223,6 +258,10 @@ void open_log(const std::string& path, std::string_view version, std::string_vie
     const int err = errno;
     say("cannot open the log '" + g_log.shown_path + "': " + std::strerror(err) +
         "; the session goes on without it");
+  } else if (is_run_file(g_log.fd)) {
+    ::close(g_log.fd);
+    g_log.fd = -1;
+    say(refused);
   }
 }
 

@@ -11,7 +11,7 @@ namespace trendln {
 namespace {
 
 // Lines from memory, as a point file yields them.
-class Lines : public textio::LineSource {
+class Lines : public textio::WholeLineSource {
  public:
   explicit Lines(std::vector<std::string> lines) : lines_(std::move(lines)) {}
   const std::string& name() const override { return name_; }

@@ -5,6 +5,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <string>
 #include <string_view>
 
 #include "textio/failure.h"
@@ -14,7 +15,9 @@
 #include "textio/reader.h"
 #include "textio/record.h"
 #include "textio/source.h"
+#include "trendln/command_line.h"
 #include "trendln/powsums.h"
+#include "trendln/run.h"
 #include "trendln/storage.h"
 
 namespace trendln {
@@ -49,6 +52,37 @@ std::string_view point_row(double x, double y) {
   if (status == textio::kFileNotFound) con.list("TRENDLN.INP DOESN'T EXIST!");
   con.list();
   textio::stop();
+}
+
+// The report file is the point file under another name (a link): its first
+// record would cut the points. Refused before anything is written, so the
+// file keeps every byte.
+[[noreturn]] void refuse_point_file_as_report(textio::Where where = textio::Where::current()) {
+  textio::fail_with_notice(
+      textio::kAccessDenied, textio::Stmt::kOpen, kReportName,
+      std::string("trendln: ") + kReportName + " is the point file " + kPointFile +
+          " under another name (a link); the report would destroy the points, so nothing is "
+          "written. Remove or rename " +
+          kReportName + ".\r\n",
+      where);
+}
+
+// A point read that fails ends the run with its report as it stands; after
+// the report, a notice tells where in the file the value stood.
+bool read_point_told(textio::FileSource& file, double& x, double& y,
+                     textio::Where where = textio::Where::current()) {
+  try {
+    return read_point(file, x, y, nullptr, where);
+  } catch (textio::Failure& f) {
+    const textio::ValuePlace& v = file.rejected_value();
+    if (f.kind() == textio::Failure::Kind::kFile && v.line != 0) {
+      f.set_notice(std::string("trendln: ") + kPointFile + ":" + std::to_string(v.line) + ":" +
+                   std::to_string(v.column + 1) + ": the value \"" + shown_argument(v.text) +
+                   (v.size > v.text.size() ? "..." : "") +
+                   "\" cannot be read; dataprep --check shows how trendln reads the file\r\n");
+    }
+    throw;
+  }
 }
 
 void heading(textio::Destination& d) {
@@ -88,9 +122,10 @@ void readpts() {
   p.ysum = 0;
   con.list("OPENING FILE: TRENDLN.INP");
   int fd = -1;
-  const int status = textio::open_file(kPointFile, textio::Create::kNo, &fd);
+  const int status = textio::open_for_reading(kPointFile, &fd);
   if (status != 0) cannot_open(status);
   textio::FileSource file(fd, kPointFile);
+  if (report.is_file(fd)) refuse_point_file_as_report();
 
   heading(report);
   heading(con);
@@ -98,7 +133,7 @@ void readpts() {
   p.n = 0;
   bool ended = false;
   for (int32_t i = 1; i <= kMaxPoints; ++i) {
-    if (!read_point(file, p.x(i), p.y(i))) {
+    if (!read_point_told(file, p.x(i), p.y(i))) {
       // The end of the file ends the points; an x read alone is dropped.
       ended = true;
       break;
@@ -110,7 +145,7 @@ void readpts() {
   // learn whether the file holds more than the program takes.
   if (!ended) {
     double extra_x = 0, extra_y = 0;
-    if (read_point(file, extra_x, extra_y)) {
+    if (read_point_told(file, extra_x, extra_y)) {
       limit_notice();  // a point after the last one taken: the file holds more than fits
       tell_points_left_out(file, kMaxPoints + 1);
     }

@@ -4,8 +4,11 @@
 #include <algorithm>
 #include <array>
 #include <bit>
+#include <cfenv>
+#include <cmath>
 #include <cstddef>
 #include <cstdint>
+#include <limits>
 #include <string_view>
 
 #include "grfxdrvr/plot.h"
@@ -310,8 +313,43 @@ void plot_question() {
   con.list("COMPUTING 500 POINTS FROM YOUR NEW EQUATION.");
   con.list();
   sample_curve();
-  grfxdrvr::set_plot_order(f.m);
+  hand_fit_to_plot();
   grfxdrvr::plot(f.xmin, f.xmax, f.ymin, f.ymax, p.n, p.x, p.y, f.curvex, f.curvey);
+}
+
+namespace {
+// Kept here, not in the fitting storage: only the plot reads them.
+PointTable g_plot_calculated;
+}  // namespace
+
+void hand_fit_to_plot() {
+  const Fit& f = storage().fit;
+  const Points& p = storage().points;
+  // The figures are the plot's extras, never a failure of the run: they
+  // are computed with the floating-point status put back afterwards.
+  std::fenv_t env;
+  std::fegetenv(&env);
+  std::array<double, kMaxPoints> calculated{};
+  evaluate_unchecked(p.x.data(), calculated.data(), p.n, Bases::kPoints);
+  // The figures of the equation shown, from the values the table shows, in
+  // extended precision (its range holds the squares of any doubles).
+  Ext ysum = 0;
+  for (int32_t i = 0; i < p.n; ++i) ysum += p.y.data()[i];
+  const Ext mean = p.n > 0 ? ysum / p.n : 0;
+  Ext rss = 0, tss = 0;
+  for (int32_t i = 0; i < p.n; ++i) {
+    const auto k = static_cast<size_t>(i);
+    const Ext r = Ext{p.y.data()[i]} - calculated[k], d = Ext{p.y.data()[i]} - mean;
+    rss += r * r, tss += d * d;
+    g_plot_calculated(i + 1) = calculated[k];
+  }
+  constexpr double kUndefined = std::numeric_limits<double>::quiet_NaN();
+  const double r2 = tss > 0 ? static_cast<double>(1 - rss / tss) : kUndefined;
+  const double rms = p.n > 0 ? static_cast<double>(std::sqrt(rss / p.n)) : kUndefined;
+  std::fesetenv(&env);
+  grfxdrvr::set_plot_order(f.m);
+  grfxdrvr::set_plot_fit(&g_plot_calculated, std::isfinite(r2) ? r2 : kUndefined,
+                         std::isfinite(rms) ? rms : kUndefined);
 }
 
 }  // namespace trendln

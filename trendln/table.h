@@ -46,6 +46,12 @@ void sample_curve();
 // Requires: test_table() done.
 void plot_question();
 
+// Hands the fit to the plot's views: the order, the calculated y at each
+// point (as the table shows them), R^2 and the rms error of the equation
+// shown, from those values (NaN where undefined: every y equal, or a sum
+// beyond the doubles). Requires: test_table() done.
+void hand_fit_to_plot();
+
 }  // namespace trendln
 
 #endif  // TRENDLN_TABLE_H_

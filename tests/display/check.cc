@@ -7,7 +7,10 @@
 //
 //   display_check picture TRENDLN.PNG W H
 //                                       a saved picture: W x H, scaled as the
-//                                       window shows it, its texts
+//                                       window shows it, its texts, no prompt
+//   display_check data-picture FILE.png a saved picture of the data view:
+//                                       its title, the markers where the
+//                                       view puts them, no prompt
 //   display_check window SHOT.xwd       a screenshot of the window (xwd -id):
 //                                       the picture letterboxed and scaled
 //   display_check same A.xwd B.xwd      two screenshots with the same pixels
@@ -33,9 +36,13 @@
 #include <vector>
 
 #include "grfxdrvr/aspect.h"
+#include "grfxdrvr/figure.h"
+#include "grfxdrvr/plot.h"
 #include "grfxdrvr/png.h"
+#include "grfxdrvr/presenter.h"
 #include "grfxdrvr/screen.h"
 #include "grfxdrvr/termimage.h"
+#include "grfxdrvr/views.h"
 
 namespace {
 
@@ -128,8 +135,8 @@ bool read_xwd(const std::string& bytes, Image* img) {
 }
 
 // The plot scaled into `img`, in its 4:3 shape, letterboxed in black; at
-// least min_w pixels wide.
-bool check_scaled(const Image& img, int min_w = 640) {
+// least min_w pixels wide; with the prompt over it unless `saved`.
+bool check_scaled(const Image& img, int min_w = 640, bool saved = false) {
   const grfxdrvr::Rect pic = grfxdrvr::letterbox(img.w, img.h);
   if (pic.w < min_w) fail("the picture is smaller than " + std::to_string(min_w) + " wide");
   // Where a raster position shows in the window.
@@ -157,7 +164,7 @@ bool check_scaled(const Image& img, int min_w = 640) {
     const int row = static_cast<int>(350 - (kSlope * (col / 64.0 - 5) + 35) * 5);
     if (!near(col, row, 3, kMagenta)) fail("curve" + where(col, row));
   }
-  if (!near(40, 20, 3, kGrey)) fail("the prompt" + where(40, 20));
+  if (near(40, 20, 3, kGrey) == saved) fail("the prompt" + where(40, 20));
   for (auto [col, row] : {std::pair{600, 300}, {100, 60}, {500, 250}})
     if (shade(img.at(wx(col), wy(row))) != kBlack) fail("not black" + where(col, row));
   // The bars beside or above the picture.
@@ -228,6 +235,34 @@ Extent extent_of(const Image& img, const Rgb& c, bool near) {
   return e;
 }
 
+// The rows and columns where most pixels are near colour `c`: the extent of
+// a picture without the text beside or below it (the line of the keys, in
+// the terminal's foreground, which may be the picture's black).
+Extent bulk_of(const Image& img, const Rgb& c) {
+  std::vector<int> rows(img.h), cols(img.w);
+  for (int y = 1; y + 1 < img.h; ++y) {
+    for (int x = 1; x + 1 < img.w; ++x) {
+      if (!near_colour(img.at(x, y), c)) continue;
+      ++rows[y], ++cols[x];
+    }
+  }
+  const int most_in_row = *std::max_element(rows.begin(), rows.end());
+  const int most_in_col = *std::max_element(cols.begin(), cols.end());
+  Extent e;
+  e.x0 = img.w, e.y0 = img.h;
+  for (int y = 0; y < img.h; ++y) {
+    if (rows[y] * 2 < most_in_row || most_in_row == 0) continue;
+    e.y0 = std::min(e.y0, y), e.y1 = std::max(e.y1, y);
+  }
+  for (int x = 0; x < img.w; ++x) {
+    if (cols[x] * 2 < most_in_col || most_in_col == 0) continue;
+    e.x0 = std::min(e.x0, x), e.x1 = std::max(e.x1, x);
+  }
+  for (int y = e.y0; y <= e.y1; ++y)
+    for (int x = e.x0; x <= e.x1; ++x) e.count += near_colour(img.at(x, y), c);
+  return e;
+}
+
 // The commonest colour of the window's top-left quarter, in steps of 16.
 Rgb commonest_top_left(const Image& img) {
   std::map<int, int> counts;
@@ -270,7 +305,7 @@ bool check_terminal_picture(const char* path, bool content) {
     fail(std::string(path) + " is no true-colour XWD image");
     return false;
   }
-  const Extent f = extent_of(img, commonest_top_left(img), true);
+  const Extent f = bulk_of(img, commonest_top_left(img));
   if (f.x1 < 0) {
     fail("no picture");
     return false;
@@ -289,6 +324,56 @@ bool check_terminal_picture(const char* path, bool content) {
   for (int y = f.y0; y <= f.y1; ++y)
     for (int x = f.x0; x <= f.x1; ++x) crop.px.push_back(img.at(x, y));
   return check_scaled(crop, 0);
+}
+
+// The plot's data as the program hands it to the views: the points, the
+// fit's values (exact), its samples.
+struct PlotData {
+  std::vector<double> x, y, curvex, curvey;
+  grfxdrvr::PlotInfo info;
+  PlotData() {
+    for (int v = kFirstX; v <= kLastX; ++v) x.push_back(v), y.push_back(kSlope * v);
+    for (int i = 0; i < grfxdrvr::kSamples; ++i) {
+      curvex.push_back(kFirstX + i * (kLastX - kFirstX) / 500.0);
+      curvey.push_back(kSlope * curvex.back());
+    }
+    info.order = 1;
+    info.n = static_cast<int32_t>(x.size());
+    info.x = x.data(), info.y = y.data(), info.calculated = y.data();
+    info.curvex = curvex.data(), info.curvey = curvey.data();
+    info.r2 = 1, info.rms = 0;
+  }
+};
+
+// A saved picture of the data view: its title, and every marker where the
+// view puts it.
+bool check_data_picture(const char* path) {
+  const std::string bytes = read_file(path);
+  Image img;
+  if (!grfxdrvr::decode_png(bytes, &img.px, &img.w, &img.h)) {
+    fail(std::string(path) + " is no PNG image");
+    return false;
+  }
+  bool titled = false;
+  for (const grfxdrvr::PngText& t : grfxdrvr::png_texts(bytes))
+    titled = titled || (t.key == "Title" && t.text == "trendln - order 1 fit - data view");
+  if (!titled) fail("no Title text naming the data view");
+  const PlotData data;
+  const grfxdrvr::Figure f = grfxdrvr::data_figure(data.info);
+  for (const grfxdrvr::Position& m : f.markers) {
+    // Near the marker's corners, one of them clear of the curve through it.
+    bool red = false;
+    for (double dx : {-1.5, 1.5}) {
+      for (double dy : {-1.5, 1.5}) {
+        const int x = static_cast<int>((m.col + dx + 0.5) * img.w / kWidth);
+        const int y = static_cast<int>((m.row + dy + 0.5) * img.h / kHeight);
+        red = red || shade(img.at(x, y)) == kRed;
+      }
+    }
+    if (!red) fail("no marker at raster " + std::to_string(m.col));
+  }
+  if (shade(img.at(img.w / 2, 20)) == kGrey) fail("the prompt in a saved picture");
+  return failures == 0;
 }
 
 // A saved picture: the plot at exactly w x h, and its title naming the order.
@@ -310,7 +395,7 @@ bool check_picture(const char* path, int w, int h) {
   }
   if (!titled) fail("no Title text naming the order");
   if (!dated) fail("no Creation Time text");
-  return check_scaled(img);
+  return check_scaled(img, 640, true);
 }
 
 // A terminal cell: its text and the SGR colour numbers (fg 30..37, 90..97;
@@ -364,7 +449,8 @@ int sgr(uint8_t index) {
 bool check_terminal(const char* path, int cols, int rows) {
   const std::string kUpper = "\xe2\x96\x80";
   const auto pane = read_pane(read_file(path));
-  const grfxdrvr::Rect box = grfxdrvr::terminal_picture(cols, rows, 1, 2);
+  // The last row is the line of the keys.
+  const grfxdrvr::Rect box = grfxdrvr::terminal_picture(cols, rows - 1, 1, 2);
   // The half of cell (col, row) that shows raster (x, y): its SGR colour.
   auto half = [&](double x, double y) {
     const int col = static_cast<int>(x * box.w / kWidth);
@@ -418,13 +504,15 @@ int main(int argc, char** argv) {
   if (mode == "picture" && argc == 5)
     return check_picture(argv[2], std::stoi(argv[3]), std::stoi(argv[4])) ? 0 : 1;
   if (mode == "window" && argc == 3) return check_window(argv[2]) ? 0 : 1;
+  if (mode == "data-picture" && argc == 3) return check_data_picture(argv[2]) ? 0 : 1;
   if (mode == "text-screen" && argc == 3) return check_text_screen(argv[2]) ? 0 : 1;
   if (mode == "terminal-picture" && (argc == 3 || argc == 4))
     return check_terminal_picture(argv[2], argc == 4 && std::string(argv[3]) == "plot") ? 0 : 1;
   if (mode == "same" && argc == 4) return check_same(argv[2], argv[3]) ? 0 : 1;
   if (argc == 5 && std::string(argv[1]) == "terminal")
     return check_terminal(argv[2], std::stoi(argv[3]), std::stoi(argv[4])) ? 0 : 1;
-  std::cerr << "usage: display_check picture FILE.png W H | window FILE.xwd"
+  std::cerr << "usage: display_check picture FILE.png W H | data-picture FILE.png"
+               " | window FILE.xwd"
                " | same A.xwd B.xwd | text-screen SHOT.xwd"
                " | terminal-picture SHOT.xwd [plot]"
                " | terminal PANE COLS ROWS\n";

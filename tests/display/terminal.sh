@@ -3,7 +3,8 @@
 # The plot in a terminal (tmux), reached by the automatic choice after the
 # window fails (DISPLAY names no X server): half blocks on the alternate
 # screen with the prompt as text, the typed answer's cursor after it, the
-# main screen and the terminal's mode back after Enter, and after Ctrl-C.
+# main screen and the terminal's mode back after Enter, and after Ctrl-C;
+# Ctrl-Z gives the shell a clean screen and fg brings the picture back.
 # Usage: terminal.sh TRENDLN DISPLAY_CHECK
 set -euo pipefail
 trendln=$1 check=$2
@@ -72,4 +73,39 @@ wait_until 10 "the program to end at the end of input" '[ -s "$work/eof.status" 
 [ "$(cat "$work/eof.status")" = 1 ] || fail "exit status $(cat "$work/eof.status") at the end of input"
 alternate eof 0 || fail "the end of input left the alternate screen on"
 shows eof "run-time error F6501: READ(CON)" || { pane eof >&2; fail "the failure report is not on the screen"; }
+# Ctrl-Z while the picture is up, in an interactive shell: the shell's screen
+# comes back clean, with the cursor shown; fg brings the picture back, and
+# the session goes on to its normal end.
+t new-session -d -s z -x 80 -y 24 \
+  "cd '$work' && exec env -u WAYLAND_DISPLAY -u TRENDLN_DISPLAY DISPLAY=:4242 PS1='shell> ' \
+   bash --norc --noprofile -i"
+wait_until 10 "the shell" 'shows z "shell>"'
+t send-keys -t z "'$trendln' 2>z.err" Enter
+wait_until 10 "the first page" 'shows z "HIT <CR> TO CONTINUE..."'
+t send-keys -t z Enter
+wait_until 10 "the second page" 'shows z "ENTER <CR> TO BEGIN..."'
+t send-keys -t z Enter
+wait_until 10 "the order prompt" 'shows z "WHAT ORDER EQUATION TO FIT THE CURVE:"'
+t send-keys -t z 1 Enter
+wait_until 10 "the plot question" 'shows z "Do you want a plot"'
+t send-keys -t z Y Enter
+wait_until 10 "the picture" 'alternate z 1 && shows z "HIT <CR> TO CONTINUE▀"' ||
+  { pane z >&2; exit 1; }
+t send-keys -t z C-z
+wait_until 10 "the shell after Ctrl-Z" 'alternate z 0 && shows z "Stopped"' ||
+  { pane z >&2; fail "Ctrl-Z did not give the shell its screen"; }
+pane z | grep -q "▀" && fail "the picture stayed on the shell's screen after Ctrl-Z"
+[ "$(t display -p -t z '#{cursor_flag}')" = 1 ] || fail "the cursor is hidden after Ctrl-Z"
+t send-keys -t z fg Enter
+wait_until 10 "the picture after fg" 'alternate z 1 && shows z "HIT <CR> TO CONTINUE▀"' ||
+  { pane z >&2; fail "the picture did not come back after fg"; }
+t send-keys -t z Enter
+wait_until 10 "the next question" 'alternate z 0 && shows z "DO YOU WANT TO TRY ANOTHER ORDER EQN"'
+t send-keys -t z N Enter
+wait_until 10 "the shell after the run" 'pane z | grep -v "^$" | tail -n 1 | grep -q "^shell>"' ||
+  { pane z >&2; exit 1; }
+t send-keys -t z 'echo $? >z.status' Enter
+wait_until 10 "the run's status" '[ -s "$work/z.status" ]'
+[ "$(cat "$work/z.status")" = 0 ] || fail "exit status $(cat "$work/z.status") after Ctrl-Z and fg"
+[ ! -s "$work/z.err" ] || fail "standard error after Ctrl-Z: $(cat "$work/z.err")"
 echo "PASS: terminal"

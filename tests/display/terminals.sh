@@ -3,7 +3,8 @@
 # The plot in real terminals under Xvfb: xterm as a VT340 (sixel) and kitty
 # (its graphics protocol), each driven by xdotool through a whole session. In
 # a screenshot the picture's extent has the 4:3 shape and fills most of the
-# terminal, and shows the axes, markers and curve; Enter brings back the text
+# terminal, and shows the axes, markers and curve (in an xterm wider than its
+# largest sixel image too); Enter brings back the text
 # screen, and the session ends normally. The terminals' background is light,
 # so that the picture's black stands out.
 # Usage: terminals.sh TRENDLN DISPLAY_CHECK xterm|kitty
@@ -37,7 +38,10 @@ chmod +x "$work/session"
 class="trendln-test-$$"
 case $terminal in
   xterm)
-    xterm -ti vt340 -class "$class" -b 0 -bg '#c0c0c0' -fg black -geometry 120x40+0+0 \
+    # 170 x 60 cells of 6 x 13 pixels: 1020 pixels wide, more than xterm's
+    # largest sixel image (1000 x 1000 unless configured), which the
+    # picture must keep to or show nothing.
+    xterm -ti vt340 -class "$class" -b 0 -bg '#c0c0c0' -fg black -geometry 170x60+0+0 \
       -e "$work/session" 2>"$work/term.log" &
     ;;
   kitty)

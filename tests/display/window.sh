@@ -1,16 +1,20 @@
 #!/usr/bin/env bash
 # SPDX-License-Identifier: MIT
 # The plot in a window under Xvfb: the screenshot shows the axes, markers and
-# curve in the 4:3 shape; the title shows the pointer's x and y, and nothing
-# of it is drawn; S saves 1280 x 960 pictures, TRENDLN.PNG then TRENDLN-2.PNG,
-# and the title says so for a few seconds; a resize letterboxes, and Enter in
-# the window continues the program without a line of standard input; Ctrl-C
-# while the window is up closes it and keeps the report.
+# curve in the 4:3 shape; the title names the view and its keys, and shows
+# the pointer's x and y, and nothing of it is drawn; S saves 1280 x 960
+# pictures, TRENDLN.PNG then TRENDLN-2.PNG, without the prompt, and the title
+# says so for a few seconds; D, R and P switch the views, and V saves the
+# view shown as SVG, which an XML parser reads with its curve, markers and
+# labels; a resize letterboxes, and Enter in the window continues the program
+# without a line of standard input; Ctrl-C while the window is up (opened on
+# the data view by TRENDLN_PLOT) closes it and keeps the report; a plot that
+# leaves a point out says so in the title.
 # Usage: window.sh TRENDLN DISPLAY_CHECK
 set -euo pipefail
 trendln=$1 check=$2
 . "$(dirname "$0")/common.sh"
-need Xvfb xdotool xwd
+need Xvfb xdotool xwd python3
 
 work=$(mktemp -d)
 xvfb_pid="" run_pid=""
@@ -38,8 +42,9 @@ prompt_shown() { grep -q $'^HIT <CR> TO CONTINUE\r$' "$work/${1:-out}"; }
 wait_until 20 "the plot's prompt" prompt_shown
 # The pointer away from the window, which opens in the middle of the screen.
 xdotool mousemove 0 0
-win=$(timeout 20 xdotool search --sync --name '^trendln - order 1 fit$' | head -n1)
-[ -n "$win" ] || fail "no window titled 'trendln - order 1 fit'"
+plain="trendln - order 1 fit - plot - D data  R residuals  S PNG  V SVG"
+win=$(timeout 20 xdotool search --sync --name "^$plain\$" | head -n1)
+[ -n "$win" ] || fail "no window titled '$plain'"
 title_is() { [ "$(xdotool getwindowname "$win")" = "$1" ]; }
 
 # Takes screenshot $1 until it shows the plot (the window draws a moment
@@ -75,7 +80,37 @@ done
 # A few seconds later the title reads the pointer's position again.
 wait_until 10 "the title after the save" 'title_is "trendln - order 1 fit - x 2.008  y 13.93"'
 xdotool mousemove 0 0
-wait_until 10 "the title once the pointer left" 'title_is "trendln - order 1 fit"'
+wait_until 10 "the title once the pointer left" 'title_is "$plain"'
+
+# The data view: its title, a saved PNG with every marker where the view
+# puts it, and an SVG with one path, a shape per marker and real text.
+xdotool key --window "$win" d
+wait_until 10 "the data view" \
+  'title_is "trendln - order 1 fit - data view - P plot  R residuals  S PNG  V SVG"'
+xdotool key --window "$win" s
+wait_until 10 "the data view's save" 'title_is "trendln - order 1 fit - saved TRENDLN-3.PNG"'
+"$check" data-picture "$work/TRENDLN-3.PNG" || fail "TRENDLN-3.PNG"
+xdotool key --window "$win" v
+wait_until 10 "the SVG save" 'title_is "trendln - order 1 fit - saved TRENDLN.SVG"'
+python3 - "$work/TRENDLN.SVG" <<'EOS' || fail "TRENDLN.SVG"
+import sys, xml.etree.ElementTree as ET
+ns = {"s": "http://www.w3.org/2000/svg"}
+root = ET.parse(sys.argv[1]).getroot()
+assert root.tag == "{http://www.w3.org/2000/svg}svg", root.tag
+assert root.find("s:title", ns).text == "trendln - order 1 fit - data view"
+paths = root.findall(".//s:path", ns)
+assert len(paths) == 1 and paths[0].get("d").count(" L") == 499, "the curve"
+assert len(root.findall(".//s:g[@class='markers']/s:rect", ns)) == 11, "the markers"
+texts = [t.text for t in root.findall(".//s:text", ns)]
+assert "order 1   R^2 1   rms error 0" in texts, texts
+assert {"-4", "0", "4", "-20", "20"} <= set(texts), texts
+EOS
+xdotool key --window "$win" r
+wait_until 10 "the residual view" \
+  'title_is "trendln - order 1 fit - residuals - P plot  D data  S PNG  V SVG"'
+xdotool key --window "$win" p
+wait_until 10 "the plot again" 'title_is "$plain"'
+expect_plot back "the plot after the other views"
 
 # Wider than 4:3: black bars left and right.
 xdotool windowmove "$win" 0 0 windowsize "$win" 1000 480
@@ -105,13 +140,20 @@ wait_until 10 "the program to end" '[ -s "$work/status" ]'
 # SIGINT ignored, so the program is given its default back.
 cp "$work/TRENDLN.OUT" "$work/whole.OUT"
 mkfifo "$work/in2"
-(set +e; cd "$work" && sh -c 'echo $$ >pid; exec env --default-signal=INT "$0" <in2 >out2 2>err2' \
-  "$trendln"; echo $? >status2) &
+(set +e; cd "$work" && TRENDLN_PLOT=data sh -c \
+  'echo $$ >pid; exec env --default-signal=INT "$0" <in2 >out2 2>err2' "$trendln"; echo $? >status2) &
 run_pid=$!
 exec 8>"$work/in2"
 printf '\n\n1\nY\n' >&8
 wait_until 20 "the second run's plot" 'prompt_shown out2'
-timeout 20 xdotool search --sync --name '^trendln - order 1 fit' >/dev/null || fail "no second window"
+win=$(timeout 20 xdotool search --sync --name '^trendln - order 1 fit' | head -n1)
+[ -n "$win" ] || fail "no second window"
+# The pointer moved off it (a window may open with the pointer taken to be
+# over it), then the title names the view.
+xdotool mousemove 5 5 mousemove 0 0
+wait_until 10 "the second window on the data view" \
+  'title_is "trendln - order 1 fit - data view - P plot  R residuals  S PNG  V SVG"' ||
+  fail "the title reads '$(xdotool getwindowname "$win")'"
 kill -INT "$(cat "$work/pid")"
 wait_until 10 "the interrupted run to end" '[ -s "$work/status2" ]'
 exec 8>&-
@@ -119,4 +161,24 @@ exec 8>&-
 wait_until 10 "the window to close after SIGINT" '! xdotool search --name "^trendln" >/dev/null'
 cmp -s "$work/TRENDLN.OUT" "$work/whole.OUT" || fail "the interrupted run's report is not the fit's"
 [ ! -s "$work/err2" ] || fail "standard error after SIGINT: $(cat "$work/err2")"
+
+# Order 0 through (0, 0), (1, 0), (2, 0), (3, 10): y is scaled to the mean,
+# 2.5, and the point (3, 10) lies far above the picture.
+mkdir "$work/third"
+printf '0 0\n1 0\n2 0\n3 10\n' >"$work/third/TRENDLN.INP"
+mkfifo "$work/third/in"
+(set +e; cd "$work/third" && "$trendln" <in >out 2>err; echo $? >status) &
+run_pid=$!
+exec 7>"$work/third/in"
+printf '\n\n0\nY\n' >&7
+win=$(timeout 20 xdotool search --sync --name '^trendln - order 0 fit' | head -n1)
+[ -n "$win" ] || fail "no window of the third run"
+xdotool mousemove 5 5 mousemove 0 0
+wait_until 10 "the title to tell of the point outside" \
+  'title_is "trendln - order 0 fit - plot, 1 point outside: D shows all - R residuals  S PNG  V SVG"' ||
+  fail "the title reads '$(xdotool getwindowname "$win")'"
+printf '\nN\n' >&7
+exec 7>&-
+wait_until 10 "the third run to end" '[ -s "$work/third/status" ]'
+[ "$(cat "$work/third/status")" = 0 ] || fail "exit status $(cat "$work/third/status")"
 echo "PASS: window"

@@ -158,3 +158,30 @@ TEST(DataprepSession, ALongTableBroughtDownToWhatTrendlnTakes) {
 }
 
 }  // namespace
+
+namespace {
+
+// A table or point file without line ends is refused at the line limit,
+// with its line number, never read whole; a long cell is quoted cut.
+TEST(DataprepLimits, LineWithoutEndIsRefusedAndALongCellIsQuotedCut) {
+  e2e::Inputs in;
+  in.program = DATAPREP_BINARY;
+  in.args = {"-"};
+  in.stdin_bytes = "1 2\n" + std::string(std::size_t{2} << 20, '\0');
+  const e2e::Outputs table = e2e::run(in);
+  EXPECT_EQ(table.status, 1);
+  EXPECT_EQ(table.stderr_bytes,
+            "dataprep: stdin:2: a line longer than 1048576 bytes; dataprep reads tables whose "
+            "lines are shorter (is this the table meant?)\n");
+  EXPECT_EQ(table.files.count("TRENDLN.INP"), 0u);
+
+  const e2e::Outputs cell =
+      dataprep({"t.csv"}, {{"t.csv", "x,y\n1,2\n3," + std::string(100000, '7') + "x\n"}});
+  EXPECT_EQ(cell.status, 1);
+  EXPECT_LT(cell.stderr_bytes.size(), 300u) << cell.stderr_bytes.substr(0, 300);
+  EXPECT_NE(cell.stderr_bytes.find(std::string(40, '7') + "...\" (100001 bytes)"),
+            std::string::npos)
+      << cell.stderr_bytes.substr(0, 300);
+}
+
+}  // namespace

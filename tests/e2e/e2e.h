@@ -55,8 +55,9 @@ std::string test_name_of(std::string case_name);
 Outputs run(const Inputs& in);
 
 // Waits for the process to end, killing it after timeout_seconds; returns its
-// exit status, 128 + the signal when it was killed.
-int wait_for_exit(pid_t pid, int timeout_seconds, bool* timed_out);
+// exit status, 128 + the signal when it was killed; *max_rss_kb, when given,
+// the most memory it held at once (kilobytes).
+int wait_for_exit(pid_t pid, int timeout_seconds, bool* timed_out, long* max_rss_kb = nullptr);
 
 // CR LF -> LF; false when the bytes hold a CR or LF that is not part of a CR LF.
 bool crlf_to_lf(const std::string& bytes, std::string* out);

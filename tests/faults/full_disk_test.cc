@@ -6,9 +6,9 @@
 // number of pages free (needs root and the right to mount: skipped with the
 // reason otherwise); and a file-size limit (RLIMIT_FSIZE, a write beyond it
 // fails with EFBIG), which moves the point byte by byte and needs no
-// privilege. Each run must end with F6422 and status 1 at the record whose
-// write did not fit (WRITE) or at the close (CLOSE), its report file holding
-// exactly the bytes of the full report that fitted.
+// privilege. Each run must end with F6422 and status 1 at the question or
+// record whose write did not fit (WRITE), its report file holding exactly the
+// bytes of the full report that fitted.
 #include <gtest/gtest.h>
 #include <sys/mount.h>
 #include <sys/statvfs.h>
@@ -34,11 +34,16 @@ std::string no_space(const std::string& stmt) {
 }
 
 // The statement that fails when only `room` bytes of the report fit: the
-// report file is written at the record that reaches the next multiple of its
-// buffer's size, as far as the last multiple that the record reaches, and
-// the rest at the close. "" when the whole report fits.
-std::string failing_statement(const std::string& report, size_t room) {
+// report file is written at every keyboard read (as far as it has come), and
+// at the record that reaches the next multiple of its buffer's size (as far
+// as the last multiple that the record reaches); the rest at the close. ""
+// when the whole report fits.
+std::string failing_statement(const FullRun& full, size_t room) {
   constexpr size_t kBlock = textio::ReportFile::kBufferSize;
+  const std::string& report = full.report;
+  for (const std::optional<size_t>& before : full.report_before_read) {
+    if (before && *before > room) return "WRITE";
+  }
   for (size_t at = 0; at < report.size();) {
     const size_t end = report.find("\r\n", at) + 2;
     if (end / kBlock > at / kBlock && end / kBlock * kBlock > room) return "WRITE";
@@ -57,7 +62,7 @@ Launch session_in(const Folder& dir) {
 void expect_full_at(const Result& r, const std::optional<std::string>& report, const FullRun& full,
                     size_t room, const std::string& what) {
   ASSERT_FALSE(r.timed_out) << what;
-  const std::string stmt = failing_statement(full.report, room);
+  const std::string stmt = failing_statement(full, room);
   if (stmt.empty()) {
     EXPECT_EQ(r.status, 0) << what;
     EXPECT_EQ(r.err, "") << what;
@@ -69,16 +74,17 @@ void expect_full_at(const Result& r, const std::optional<std::string>& report, c
   EXPECT_EQ(*report, full.report.substr(0, room)) << what;
 }
 
-// The first write on a device that is always full: at a record when the
-// report outgrows the buffer before the close, at the close when it does not.
+// The first write on a device that is always full: at the first question
+// after the first record, or at a record when the report outgrows the buffer
+// before that; never only at the close.
 TEST(FullDiskTest, FirstWriteOnDevFull) {
   struct Case {
     int points;
     const char* stmt;
-  } cases[] = {{5, "CLOSE"}, {500, "WRITE"}};
+  } cases[] = {{5, "WRITE"}, {500, "WRITE"}};
   for (const Case& c : cases) {
     const FullRun full = full_run(curve_points(c.points));
-    ASSERT_EQ(failing_statement(full.report, 0), c.stmt) << c.points << " points";
+    ASSERT_EQ(failing_statement(full, 0), c.stmt) << c.points << " points";
     Folder dir;
     write_file(dir / "TRENDLN.INP", curve_points(c.points));
     ASSERT_EQ(::symlink("/dev/full", (dir / "TRENDLN.OUT").c_str()), 0);
@@ -117,21 +123,12 @@ class Tmpfs {
 };
 
 // Every page boundary of the report, from no room at all (the first write)
-// through the middle to the last page before the end. The number of points is
-// the first from 280 on whose report has a page boundary in the part written
-// at the close, so that the close is one of the points.
+// through the middle to the last page before the end.
 TEST(FullDiskTest, TmpfsFullAtEveryPage) {
-  std::string points;
-  FullRun full;
-  for (int n = 280; n < 400; ++n) {
-    points = curve_points(n);
-    full = full_run(points);
-    const size_t last_page = (full.report.size() - 1) / kPage * kPage;
-    if (failing_statement(full.report, last_page) == "CLOSE") break;
-  }
+  const std::string points = curve_points(300);
+  const FullRun full = full_run(points);
   ASSERT_GT(full.report.size(), 8 * kPage);
   ASSERT_LT(full.report.size(), (kTmpfsPages - 2) * kPage);
-  bool close_seen = false;
   for (size_t room = 0; room < full.report.size(); room += kPage) {
     Tmpfs fs;
     if (!fs.mounted()) GTEST_SKIP() << "cannot mount a tmpfs here (" << fs.error() << ")";
@@ -143,9 +140,7 @@ TEST(FullDiskTest, TmpfsFullAtEveryPage) {
     const Result r = run(session_in(fs.dir()));
     expect_full_at(r, read_file(fs.dir() / "TRENDLN.OUT"), full, room,
                    std::to_string(room) + " bytes free");
-    close_seen = close_seen || failing_statement(full.report, room) == "CLOSE";
   }
-  EXPECT_TRUE(close_seen) << "no page fell in the buffer written at the close";
 }
 
 // Byte by byte at the edges: nothing, one byte, around the first buffer,
@@ -164,6 +159,30 @@ TEST(FullDiskTest, FileSizeLimitAtChosenBytes) {
     expect_full_at(r, read_file(dir / "TRENDLN.OUT"), full, room,
                    "a limit of " + std::to_string(room) + " bytes");
   }
+}
+
+}  // namespace
+}  // namespace faults
+
+namespace faults {
+namespace {
+
+// The report file's close itself fails (an interposed close() reports EIO,
+// as a network file system may): the run ends with the failure of the
+// close, after every record reached the file.
+TEST(CloseFailureTest, AFailedCloseOfTheReportIsReported) {
+  const std::string points = curve_points(5);
+  const FullRun full = full_run(points);
+  Folder dir;
+  write_file(dir / "TRENDLN.INP", points);
+  Launch launch = session_in(dir);
+  launch.env = {std::string("LD_PRELOAD=") + CLOSE_FAULT, "TRENDLN_FAIL_CLOSE=/TRENDLN.OUT",
+                "ASAN_OPTIONS=verify_asan_link_order=0"};
+  const Result r = run(launch);
+  ASSERT_FALSE(r.timed_out);
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(loosen_positions(r.err), no_space("CLOSE"));
+  EXPECT_EQ(read_file(dir / "TRENDLN.OUT"), full.report);
 }
 
 }  // namespace

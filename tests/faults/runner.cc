@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include <cctype>
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -69,13 +70,25 @@ class Drain {
   std::string bytes_;
 };
 
-// The descriptor a stream is made of in the child, or -1 for none.
-int open_stream(Stream s, bool output, const std::string& stdin_path, Drain& drain) {
+// The descriptor a stream is made of in the child, or -1 for none. An open
+// pipe's writing end is left in *held, to be closed once the program ends.
+int open_stream(Stream s, bool output, const std::string& stdin_path, Drain& drain,
+                const std::string& stdin_bytes, int* held) {
   switch (s) {
+    case Stream::kOpenPipe: {
+      int p[2];
+      if (::pipe2(p, O_CLOEXEC) != 0) return -1;
+      // The bytes fit the pipe's buffer (a session is a few lines).
+      if (::write(p[1], stdin_bytes.data(), stdin_bytes.size()) < 0) return -1;
+      *held = p[1];
+      return p[0];
+    }
     case Stream::kCaught:
       return output ? drain.start() : ::open(stdin_path.c_str(), O_RDONLY | O_CLOEXEC);
     case Stream::kDevFull:
       return ::open("/dev/full", O_WRONLY | O_CLOEXEC);
+    case Stream::kDevZero:
+      return ::open("/dev/zero", O_RDONLY | O_CLOEXEC);
     case Stream::kBrokenPipe: {
       int p[2];
       if (::pipe2(p, O_CLOEXEC) != 0) return -1;
@@ -128,9 +141,11 @@ Result run(const Launch& launch) {
   const std::string in_path = private_dir / "stdin";
   write_file(in_path, launch.stdin_bytes, 0600);
   Drain out, err;
-  const int fds[3] = {open_stream(launch.stdin_stream, false, in_path, out),
-                      open_stream(launch.stdout_stream, true, in_path, out),
-                      open_stream(launch.stderr_stream, true, in_path, err)};
+  int held = -1;
+  const int fds[3] = {
+      open_stream(launch.stdin_stream, false, in_path, out, launch.stdin_bytes, &held),
+      open_stream(launch.stdout_stream, true, in_path, out, launch.stdin_bytes, &held),
+      open_stream(launch.stderr_stream, true, in_path, err, launch.stdin_bytes, &held)};
 
   const std::string program = launch.as_nobody ? public_binary() : std::string(TRENDLN_BINARY);
   std::vector<std::string> args;
@@ -138,12 +153,17 @@ Result run(const Launch& launch) {
     args = {kSetpriv, "--reuid=nobody", "--regid=nogroup", "--clear-groups"};
   }
   args.push_back(program);
+  args.insert(args.end(), launch.args.begin(), launch.args.end());
   std::vector<char*> argv;
   argv.reserve(args.size() + 1);
   for (std::string& a : args) argv.push_back(a.data());
   argv.push_back(nullptr);
-  std::string path_env = "PATH=/usr/bin:/bin", display_env = "TRENDLN_DISPLAY=none";
-  char* envp[] = {path_env.data(), display_env.data(), nullptr};
+  std::vector<std::string> env_strings = {"PATH=/usr/bin:/bin", "TRENDLN_DISPLAY=none"};
+  env_strings.insert(env_strings.end(), launch.env.begin(), launch.env.end());
+  std::vector<char*> envp;
+  envp.reserve(env_strings.size() + 1);
+  for (std::string& e : env_strings) envp.push_back(e.data());
+  envp.push_back(nullptr);
 
   const pid_t pid = ::fork();
   if (pid == 0) {
@@ -166,17 +186,31 @@ Result run(const Launch& launch) {
       ::setrlimit(RLIMIT_FSIZE, &lim);
       ::signal(SIGXFSZ, SIG_IGN);  // a write beyond the limit then fails with EFBIG
     }
+    if (launch.memory_limit >= 0) {
+      const rlimit lim{static_cast<rlim_t>(launch.memory_limit),
+                       static_cast<rlim_t>(launch.memory_limit)};
+      ::setrlimit(RLIMIT_AS, &lim);
+    }
     // The program must ignore a broken pipe itself.
     ::signal(SIGPIPE, SIG_DFL);
-    ::execve(argv[0], argv.data(), envp);
+    ::execve(argv[0], argv.data(), envp.data());
     ::_exit(kExecFailed);
   }
   for (int fd : fds) {
     if (fd >= 0) ::close(fd);
   }
 
+  std::thread signaller;
+  if (launch.signal != 0) {
+    signaller = std::thread([&] {
+      std::this_thread::sleep_for(std::chrono::milliseconds(launch.signal_after_ms));
+      ::kill(pid, launch.signal);
+    });
+  }
   Result r;
-  r.status = e2e::wait_for_exit(pid, launch.timeout_seconds, &r.timed_out);
+  r.status = e2e::wait_for_exit(pid, launch.timeout_seconds, &r.timed_out, &r.max_rss_kb);
+  if (signaller.joinable()) signaller.join();
+  if (held >= 0) ::close(held);
   r.out = out.finish();
   r.err = err.finish();
   return r;

@@ -11,6 +11,7 @@
 
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "tests/e2e/e2e.h"
 
@@ -22,6 +23,9 @@ enum class Stream {
   kClosed,      // no descriptor at all
   kBrokenPipe,  // a pipe whose reading end is closed (output only)
   kDevFull,     // /dev/full: every write fails with ENOSPC (output only)
+  kDevZero,     // /dev/zero: a line without end (input only)
+  kOpenPipe,    // a pipe that gives stdin_bytes and then stays open, as a
+                // keyboard that is not typed on (input only)
 };
 
 struct Launch {
@@ -30,8 +34,13 @@ struct Launch {
   Stream stdin_stream = Stream::kCaught;
   Stream stdout_stream = Stream::kCaught;
   Stream stderr_stream = Stream::kCaught;
-  bool as_nobody = false;      // through setpriv (see unprivileged_unavailable)
-  off_t file_size_limit = -1;  // RLIMIT_FSIZE in bytes, SIGXFSZ ignored; -1: none
+  bool as_nobody = false;         // through setpriv (see unprivileged_unavailable)
+  off_t file_size_limit = -1;     // RLIMIT_FSIZE in bytes, SIGXFSZ ignored; -1: none
+  off_t memory_limit = -1;        // RLIMIT_AS in bytes; -1: none
+  std::vector<std::string> args;  // after the program's name
+  std::vector<std::string> env;   // NAME=VALUE, added to the small environment
+  int signal = 0;                 // sent to the program signal_after_ms after its start
+  int signal_after_ms = 0;
   int timeout_seconds = 30;
 };
 
@@ -39,6 +48,7 @@ struct Result {
   std::string out, err;  // the standard output and error, when caught
   int status = -1;       // the exit status; 128 + the signal when killed
   bool timed_out = false;
+  long max_rss_kb = 0;  // the most memory the program held at once
 };
 
 Result run(const Launch& launch);
