@@ -61,7 +61,7 @@ void fit_and_sample() {
 void draw_plot() {
   const trendln::Fit& f = trendln::storage().fit;
   const trendln::Points& p = trendln::storage().points;
-  grfxdrvr::grfxdrvr(f.xmin, f.xmax, f.ymin, f.ymax, p.n, p.x, p.y, f.curvex, f.curvey);
+  grfxdrvr::plot(f.xmin, f.xmax, f.ymin, f.ymax, p.n, p.x, p.y, f.curvex, f.curvey);
 }
 
 // A file of empty lines for the keyboard; removed at the end.

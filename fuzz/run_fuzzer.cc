@@ -242,7 +242,7 @@ Outcome run_once(std::string_view points) {
   ::lseek(w.report_fd, 0, SEEK_SET);
 
   ::dup2(w.report_fd, 2);
-  const int status = textio::run(trendln::trendln);
+  const int status = textio::run(trendln::program);
   ::dup2(w.stderr_fd, 2);
   return {status, w.console.bytes, read_fd(w.report_fd), read_file("TRENDLN.OUT")};
 }

@@ -43,7 +43,7 @@ class Marks {
   void add_marker(const PlotMapping& m, double x, double y) {
     const long double p = m.column(x), q = m.row(y);
     Area a;  // kept in registers until it is whole
-    if (ends(p, a.col0, a.col1) && ends(q, a.row0, a.row1) && markers_ < kMaxPlotPoints) {
+    if (ends(p, a.col0, a.col1) && ends(q, a.row0, a.row1) && markers_ < kMaxPoints) {
       marker_[markers_++] = a;
       if (a.col1 < 0 || a.col0 >= kWidth || a.row1 < 0 || a.row0 >= kHeight) ++outside_;
     } else {
@@ -52,7 +52,7 @@ class Marks {
   }
   void add_sample(const PlotMapping& m, double x, double y) {
     const long double p = m.column(x), q = m.row(y);
-    if (has_position(p) && has_position(q) && samples_ < kCurveSamples)
+    if (has_position(p) && has_position(q) && samples_ < kSamples)
       sample_[samples_++] = {trunc(p), trunc(q)};
   }
   void draw() const {  // the markers, then the curve over them
@@ -71,17 +71,17 @@ class Marks {
   }
   int32_t trunc(long double v) const { return truncate_position(v, fisttp_); }
   const bool fisttp_ = has_fisttp();
-  std::array<Area, kMaxPlotPoints> marker_;  // one per point at most
-  std::array<Dot, kCurveSamples> sample_;    // one per sample
+  std::array<Area, kMaxPoints> marker_;  // one per point at most
+  std::array<Dot, kSamples> sample_;     // one per sample
   size_t markers_ = 0, samples_ = 0;
   int32_t outside_ = 0;  // markers of which no pixel is on the raster
 };
 
 }  // namespace
 
-void grfxdrvr(const double& xmin, const double& xmax, const double& ymin, const double& ymax,
-              const int32_t& n, const PlotTable& x, const PlotTable& y, const CurveTable& curvex,
-              const CurveTable& curvey) {
+void plot(const double& xmin, const double& xmax, const double& ymin, const double& ymax,
+          const int32_t& n, const PointTable& x, const PointTable& y, const CurveTable& curvex,
+          const CurveTable& curvey) {
   PlotMapping m;
   float xspan = span(xmin, xmax);
   m.xscale = static_cast<float>(static_cast<long double>(xspan) / kWidth);
@@ -106,7 +106,7 @@ void grfxdrvr(const double& xmin, const double& xmax, const double& ymin, const 
   hline(row);
   vline(col);
   for (int32_t i = 1; i <= n; ++i) marks.add_marker(m, x(i), y(i));
-  for (int32_t i = 1; i <= kCurveSamples; ++i) marks.add_sample(m, curvex(i), curvey(i));
+  for (int32_t i = 1; i <= kSamples; ++i) marks.add_sample(m, curvex(i), curvey(i));
   textio::fpcheck();
   marks.draw();
   textio::console().list(kContinuePrompt);

@@ -12,10 +12,13 @@
 
 namespace grfxdrvr {
 
-constexpr int kMaxPlotPoints = 1000;
-constexpr int kCurveSamples = 500;
-using PlotTable = textio::Array<double, 1, kMaxPlotPoints>;
-using CurveTable = textio::Array<double, 1, kCurveSamples>;
+// The tables the plot is handed: the point set (at most 1000 points) and the
+// sampled curve (500 samples). The run keeps its point set and curve in these
+// tables, so that they are handed over as they are.
+constexpr int kMaxPoints = 1000;
+constexpr int kSamples = 500;
+using PointTable = textio::Array<double, 1, kMaxPoints>;
+using CurveTable = textio::Array<double, 1, kSamples>;
 
 // The closing prompt, a list-directed console record.
 constexpr std::string_view kContinuePrompt = "HIT <CR> TO CONTINUE";
@@ -42,9 +45,9 @@ constexpr std::string_view kContinuePrompt = "HIT <CR> TO CONTINUE";
 // Failures: the scaling's arithmetic (M61nn, in text mode still), an index
 // beyond the tables (F6096), the end of the keyboard input at the prompt
 // (F6501, the display left in graphics mode).
-void grfxdrvr(const double& xmin, const double& xmax, const double& ymin, const double& ymax,
-              const int32_t& n, const PlotTable& x, const PlotTable& y, const CurveTable& curvex,
-              const CurveTable& curvey);
+void plot(const double& xmin, const double& xmax, const double& ymin, const double& ymax,
+          const int32_t& n, const PointTable& x, const PointTable& y, const CurveTable& curvex,
+          const CurveTable& curvey);
 
 }  // namespace grfxdrvr
 

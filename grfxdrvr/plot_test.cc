@@ -51,19 +51,19 @@ class PlotTest : public DisplayTest {
       x(static_cast<int64_t>(i + 1)) = points[i].first;
       y(static_cast<int64_t>(i + 1)) = points[i].second;
     }
-    for (int i = 1; i <= kCurveSamples; ++i) {
+    for (int i = 1; i <= kSamples; ++i) {
       bool given = static_cast<size_t>(i) <= samples.size();
       curvex(i) = given ? samples[static_cast<size_t>(i - 1)].first : kOffRaster;
       curvey(i) = given ? samples[static_cast<size_t>(i - 1)].second : 0;
     }
     int32_t n = static_cast<int32_t>(points.size());
     textio::console().list("PLOT");
-    grfxdrvr(r.xmin, r.xmax, r.ymin, r.ymax, n, x, y, curvex, curvey);
+    grfxdrvr::plot(r.xmin, r.xmax, r.ymin, r.ymax, n, x, y, curvex, curvey);
     return *presenter.seen;
   }
 
   std::string input = "\n";
-  PlotTable x, y;
+  PointTable x, y;
   CurveTable curvex, curvey;
 };
 
@@ -211,10 +211,10 @@ TEST_F(PlotTest, APlotAfterOthersShowsWhatItShowsAlone) {
     return v;
   };
   // Markers over the whole raster and beyond its edges, axes elsewhere.
-  const std::vector<XY> before = scatter(kMaxPlotPoints, -700, 700);
-  const std::vector<XY> before_curve = scatter(kCurveSamples, -700, 700);
+  const std::vector<XY> before = scatter(kMaxPoints, -700, 700);
+  const std::vector<XY> before_curve = scatter(kSamples, -700, 700);
   const std::vector<XY> points = scatter(50, 10, 30);
-  const std::vector<XY> curve = scatter(kCurveSamples, 10, 30);
+  const std::vector<XY> curve = scatter(kSamples, 10, 30);
   const Ranges r = {10, 30, 10, 30};
   // The raster keeps the picture once the plot is over.
   plot(r, points, curve);
@@ -379,12 +379,12 @@ TEST_F(PlotTest, WholeCallOnTheNullPresenter) {
   type("\r\n");
   x(1) = 2;
   y(1) = 3;
-  for (int i = 1; i <= kCurveSamples; ++i) {
+  for (int i = 1; i <= kSamples; ++i) {
     curvex(i) = i * 0.02;
     curvey(i) = i * 0.02;
   }
   textio::console().list("PLOT");
-  grfxdrvr(0.0, 10.0, 0.0, 10.0, 1, x, y, curvex, curvey);
+  grfxdrvr::plot(0.0, 10.0, 0.0, 10.0, 1, x, y, curvex, curvey);
 
   EXPECT_EQ(screen().mode, Mode::kText);
   EXPECT_EQ(sink.bytes, "PLOT\r\nHIT <CR> TO CONTINUE\r\n");
@@ -393,7 +393,7 @@ TEST_F(PlotTest, WholeCallOnTheNullPresenter) {
   // falling on column 640, beyond the raster.
   const Screen& s = screen();
   EXPECT_EQ(box_of(s, kLightRed), block(126, 130, 243, 247));
-  EXPECT_EQ(box_of(s, kLightMagenta), (Box{1, 638, 0, 349, kCurveSamples - 1}));
+  EXPECT_EQ(box_of(s, kLightMagenta), (Box{1, 638, 0, 349, kSamples - 1}));
 }
 
 }  // namespace

@@ -23,7 +23,7 @@ namespace grfxdrvr {
 struct PlotInfo {
   int order = 0;        // of the fit plotted
   PlotMapping mapping;  // between the user's units and the raster
-  // The plot's points and curve samples (kCurveSamples of them), valid from
+  // The plot's points and curve samples (kSamples of them), valid from
   // begin() to end(); null and 0 when not given.
   const double *x = nullptr, *y = nullptr;
   int32_t n = 0;

@@ -179,7 +179,7 @@ TEST_F(TerminalTest, KeysSwitchTheViewAndTheLineGoesOn) {
   termios before{};
   tcgetattr(term.slave(), &before);
   const std::vector<double> x = {1, 2, 3}, y = {2, 4, 7}, calculated = {1.8, 4.3, 6.8};
-  std::vector<double> curvex(kCurveSamples, 2), curvey(kCurveSamples, 4);
+  std::vector<double> curvex(kSamples, 2), curvey(kSamples, 4);
   PlotInfo plot;
   plot.order = 1, plot.n = 3, plot.x = x.data(), plot.y = y.data();
   plot.calculated = calculated.data();

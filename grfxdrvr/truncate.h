@@ -4,9 +4,9 @@
 // static_cast<int32_t> gives, without the cast's change of the x87 control
 // word.
 //
-// The cast sets the rounding to "toward zero" and back around its store:
-// two control-word loads, each of which waits for every x87 operation before
-// it, and a plot truncates about 5000 positions. SSE3's fisttp truncates
+// A plot truncates about 5000 positions, and the cast sets the rounding to
+// "toward zero" and back around each store: two control-word loads, each of
+// which waits for every x87 operation before it. SSE3's fisttp truncates
 // whatever the rounding mode says, in one instruction from the x87 register;
 // a processor without SSE3 goes by way of doubles (textio::truncate_fitting).
 //   3.75 -> 3   -0.5 -> 0   -2147483648.9 -> -2147483648   2147483647.99 -> 2147483647
@@ -36,8 +36,8 @@ inline bool has_positions(long double lo, long double hi) {
 // promise).
 inline bool has_fisttp() { return textio::has_sse3(); }
 
-// textio::truncate_fitting(v), out of line: inline beside fisttp it doubled the
-// plot's loops and crowded the x87 registers of the path that is taken.
+// textio::truncate_fitting(v), out of line, so that the plot's loops hold
+// only the fisttp path that is taken, and its x87 registers stay free.
 int32_t truncate_by_doubles(long double v);
 
 // The truncation of v, which must have one (has_position); by fisttp when `fisttp` (which

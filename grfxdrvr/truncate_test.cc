@@ -73,8 +73,11 @@ struct Cast {
 Cast cast(long double v) {
   std::feclearexcept(FE_ALL_EXCEPT);
   volatile long double in = v;
-  const int32_t value = static_cast<int32_t>(in);
-  return {value, std::fetestexcept(FE_INVALID) != 0};
+  // Stored to volatile memory so that the conversion comes before the flags
+  // are read: without it the compiler may call fetestexcept first (g++ -O2).
+  volatile int32_t value = static_cast<int32_t>(in);
+  const bool invalid = std::fetestexcept(FE_INVALID) != 0;
+  return {value, invalid};
 }
 
 TEST(Truncate, IsTheCastWhereItHasAValueAndRaisesNoFailure) {

@@ -43,7 +43,7 @@ struct Video {
   // shows no raster (TRENDLN_DISPLAY=none, or no window or terminal could be
   // had): then no byte of the session and no failure depends on the pixels,
   // since drawing cannot fail (positions off the raster are ignored), and the
-  // plot's arithmetic and its statement checks are its caller's (grfxdrvr()
+  // plot's arithmetic and its statement checks are its caller's (plot()
   // computes every position whether or not it is drawn). Skipping the drawing
   // saves half of a plot's cost and every page of the raster. egamode() still
   // clears what an earlier period drew.
@@ -154,7 +154,7 @@ void set_plot_order(int32_t order) { video().plot.order = order; }
 
 void set_plot_mapping(const PlotMapping& mapping) { video().plot.mapping = mapping; }
 
-void set_plot_data(const PlotMapping& mapping, int32_t n, const PlotTable& x, const PlotTable& y,
+void set_plot_data(const PlotMapping& mapping, int32_t n, const PointTable& x, const PointTable& y,
                    const CurveTable& curvex, const CurveTable& curvey) {
   PlotInfo& p = video().plot;
   p.mapping = mapping;
@@ -164,7 +164,7 @@ void set_plot_data(const PlotMapping& mapping, int32_t n, const PlotTable& x, co
   p.outside = 0;
 }
 
-void set_plot_fit(const PlotTable* calculated, double r2, double rms) {
+void set_plot_fit(const PointTable* calculated, double r2, double rms) {
   PlotInfo& p = video().plot;
   p.calculated = calculated == nullptr ? nullptr : calculated->data();
   p.r2 = r2, p.rms = rms;

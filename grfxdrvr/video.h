@@ -38,13 +38,13 @@ void set_plot_mapping(const PlotMapping& mapping);
 // The plot's points and curve samples (views.h), with its mapping, handed
 // to the presenter at the next egamode(); the tables stay the caller's and
 // must last until the plot returns.
-void set_plot_data(const PlotMapping& mapping, int32_t n, const PlotTable& x, const PlotTable& y,
+void set_plot_data(const PlotMapping& mapping, int32_t n, const PointTable& x, const PointTable& y,
                    const CurveTable& curvex, const CurveTable& curvey);
 // The fit's figures for the views: the calculated y at each point
 // (calculated(1..n), the caller's until the plot returns; nullptr for
 // none), R^2 and the rms error (NaN when undefined). Kept for the next
 // plot only: its textmode() forgets them.
-void set_plot_fit(const PlotTable* calculated, double r2, double rms);
+void set_plot_fit(const PointTable* calculated, double r2, double rms);
 // How many of the plot's points have no pixel of their marker on the raster.
 void set_plot_outside(int32_t points);
 // What the presenter of the graphics period was given; it stays at this

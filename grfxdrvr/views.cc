@@ -179,7 +179,7 @@ std::string_view view_name(View view) {
 Figure plot_figure(const PlotInfo& p) {
   Figure f;
   const PlotMapping& m = p.mapping;
-  // The axes where grfxdrvr() draws them: at the origin, within the raster.
+  // The axes where plot() draws them: at the origin, within the raster.
   const double axis_row =
       std::min<double>(kHeight - 1, static_cast<float>(m.yoff / m.yscale + kHeight));
   const double axis_col = std::min<double>(kWidth - 1, static_cast<float>(m.xoff / m.xscale));
@@ -191,7 +191,7 @@ Figure plot_figure(const PlotInfo& p) {
       f.markers.push_back(
           {static_cast<double>(m.column(p.x[i])), static_cast<double>(m.row(p.y[i]))});
   if (has_curve(p))
-    for (int i = 0; i < kCurveSamples; ++i)
+    for (int i = 0; i < kSamples; ++i)
       f.curve.push_back(
           {static_cast<double>(m.column(p.curvex[i])), static_cast<double>(m.row(p.curvey[i]))});
   f.curve_as_dots = true;
@@ -205,14 +205,14 @@ Figure data_figure(const PlotInfo& p) {
     for (int32_t i = 0; i < p.n; ++i) xs.add(p.x[i]), ys.add(p.y[i]);
   }
   if (has_curve(p)) {
-    for (int i = 0; i < kCurveSamples; ++i) xs.add(p.curvex[i]), ys.add(p.curvey[i]);
+    for (int i = 0; i < kSamples; ++i) xs.add(p.curvex[i]), ys.add(p.curvey[i]);
   }
   const Frame frame(xs.span(), ys.span());
   Figure f = frame.figure(legend(p));
   if (has_points(p))
     for (int32_t i = 0; i < p.n; ++i) f.markers.push_back(frame.at(p.x[i], p.y[i]));
   if (has_curve(p))
-    for (int i = 0; i < kCurveSamples; ++i) f.curve.push_back(frame.at(p.curvex[i], p.curvey[i]));
+    for (int i = 0; i < kSamples; ++i) f.curve.push_back(frame.at(p.curvex[i], p.curvey[i]));
   return f;
 }
 

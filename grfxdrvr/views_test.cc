@@ -62,10 +62,10 @@ struct Example {
   PlotInfo plot;
 
   Example(std::vector<double> xs, std::vector<double> ys, double a, double b)
-      : x(std::move(xs)), y(std::move(ys)), curvex(kCurveSamples), curvey(kCurveSamples) {
+      : x(std::move(xs)), y(std::move(ys)), curvex(kSamples), curvey(kSamples) {
     for (double v : x) calculated.push_back(a + b * v);
-    const double lo = x.front(), step = (x.back() - x.front()) / kCurveSamples;
-    for (int i = 0; i < kCurveSamples; ++i) {
+    const double lo = x.front(), step = (x.back() - x.front()) / kSamples;
+    for (int i = 0; i < kSamples; ++i) {
       curvex[i] = lo + i * step;
       curvey[i] = a + b * curvex[i];
     }

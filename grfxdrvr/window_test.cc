@@ -33,7 +33,7 @@ TEST(SaveView, TakesTheNextFreeNameOfItsFormat) {
   char folder[] = "/tmp/trendln-save-XXXXXX";
   ASSERT_NE(mkdtemp(folder), nullptr);
   const std::vector<double> x = {1, 2, 3}, y = {2, 4, 7};
-  std::vector<double> curvex(kCurveSamples, 2), curvey(kCurveSamples, 4);
+  std::vector<double> curvex(kSamples, 2), curvey(kSamples, 4);
   PlotInfo plot;
   plot.order = 1, plot.n = 3, plot.x = x.data(), plot.y = y.data();
   plot.curvex = curvex.data(), plot.curvey = curvey.data();

@@ -23,11 +23,11 @@ void show_notice(Singular which) {
   con.list();
 }
 
-bool inverse(Matrix& a, const int32_t& n, double& det) {
-  const Singular found = reduce(a, n, det);
-  show_notice(found);
-  return found == Singular::kNo;
-}
+// The reduction writes nothing and answers which notice it calls for: the
+// fit pass reduces M + 2 systems and learns only at its end whether it shows
+// an equation, and the notice is shown only when it does not. The reduction
+// below comes in two forms: with the flags looked at after every statement
+// that can fail, and without.
 
 namespace {
 

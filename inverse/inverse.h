@@ -9,13 +9,14 @@
 // substitution: afterwards the array holds the reduced system (rows possibly
 // exchanged, residues of the arithmetic below the diagonal).
 //
-//   rows (2 0 0) (0 3 0) (0 0 4), n 3       -> true, det 24
-//   rows (0 1 | 5) (1 0 | 7), n 2           -> true, det -1, rhs (7, 5)
-//   rows (2 1) (-2 1), n 2                  -> true, det 4 (a tie: no exchange)
-//   rows (1 2) (2 4), n 2                   -> false, det 1, notice B shown
-//   first column all zero, n 3              -> false, det 1, notice A shown
-//   (reduce() answers kLastDiagonal and kPivotColumn for these two, silently)
-//   n from -128 to 0                        -> true, det 1, array untouched
+//   rows (2 0 0) (0 3 0) (0 0 4), n 3       -> kNo, det 24
+//   rows (0 1 | 5) (1 0 | 7), n 2           -> kNo, det -1, rhs (7, 5)
+//   rows (2 1) (-2 1), n 2                  -> kNo, det 4 (a tie: no exchange)
+//   rows (1 2) (2 4), n 2                   -> kLastDiagonal (notice B), det 1
+//   first column all zero, n 3              -> kPivotColumn (notice A), det 1
+//   n from -128 to 0                        -> kNo, det 1, array untouched
+// The reduction shows nothing: its caller shows the notice, when it wants it,
+// with show_notice().
 #ifndef INVERSE_INVERSE_H_
 #define INVERSE_INVERSE_H_
 
@@ -69,9 +70,6 @@ Singular reduce_checked(Matrix& a, const int32_t& n, double& det);
 
 // The four console records of the notice (none for kNo).
 void show_notice(Singular which);
-
-// reduce(), then its notice: true on a normal return.
-bool inverse(Matrix& a, const int32_t& n, double& det);
 
 }  // namespace inverse
 

@@ -66,10 +66,9 @@ struct Case {
   const char* name;
   int32_t n;
   Rows rows;  // as passed, including the right-hand side where it matters
-  bool regular;
+  Singular found;
   double det;
   Rows after;  // the array after the call, same shape as rows
-  std::string shown;
 };
 
 std::ostream& operator<<(std::ostream& os, const Case& c) {
@@ -81,82 +80,79 @@ TEST_F(InverseTest, ReducesAndTakesTheDeterminant) {
       {"diagonal, nothing to do",
        3,
        {{2, 0, 0}, {0, 3, 0}, {0, 0, 4}},
-       true,
+       Singular::kNo,
        24,
-       {{2, 0, 0}, {0, 3, 0}, {0, 0, 4}},
-       ""},
-      {"one exchange negates", 2, {{0, 1}, {1, 0}}, true, -1, {{1, 0}, {0, 1}}, ""},
-      {"equal magnitudes keep the upper row", 2, {{2, 1}, {-2, 1}}, true, 4, {{2, 1}, {0, 2}}, ""},
+       {{2, 0, 0}, {0, 3, 0}, {0, 0, 4}}},
+      {"one exchange negates", 2, {{0, 1}, {1, 0}}, Singular::kNo, -1, {{1, 0}, {0, 1}}},
+      {"equal magnitudes keep the upper row",
+       2,
+       {{2, 1}, {-2, 1}},
+       Singular::kNo,
+       4,
+       {{2, 1}, {0, 2}}},
       {"right-hand side is exchanged",
        2,
        {{0, 1, 5}, {1, 0, 7}},
-       true,
+       Singular::kNo,
        -1,
-       {{1, 0, 7}, {0, 1, 5}},
-       ""},
+       {{1, 0, 7}, {0, 1, 5}}},
       // The multiplier -0.5 must be taken before column 1 of the row is zeroed.
       {"right-hand side is updated",
        2,
        {{2, 1, 3}, {4, 1, 5}},
-       true,
+       Singular::kNo,
        -2,
-       {{4, 1, 5}, {0, 0.5, 0.5}},
-       ""},
+       {{4, 1, 5}, {0, 0.5, 0.5}}},
       {"exchange in the second step",
        3,
        {{1, 1, 1}, {1, 1, 2}, {1, 2, 3}},
-       true,
+       Singular::kNo,
        -1,
-       {{1, 1, 1}, {0, 1, 2}, {0, 0, 1}},
-       ""},
+       {{1, 1, 1}, {0, 1, 2}, {0, 0, 1}}},
       // b*r needs 60 bits: rounded to double the last pivot would be 0.
       {"products carried in extended precision",
        2,
        {{1, 1 + 0x1p-30}, {0.5 + 0x1p-30, 0.5 + 0x1p-30 + 0x1p-31}},
-       true,
+       Singular::kNo,
        -0x1p-60,
-       {{1, 1 + 0x1p-30}, {0, -0x1p-60}},
-       ""},
+       {{1, 1 + 0x1p-30}, {0, -0x1p-60}}},
       // Step 1 leaves 3 * -(1/3) + 1 = 2^-54 in column 1; step 2 updates from
       // column 1 too and cancels it in row 3.
       {"updates start at column 1",
        3,
        {{3, 0, 0}, {1, 1, 0}, {1, 1, 1}},
-       true,
+       Singular::kNo,
        3,
-       {{3, 0, 0}, {0x1p-54, 1, 0}, {0, 0, 1}},
-       ""},
-      {"one equation", 1, {{-5}}, true, -5, {{-5}}, ""},
-      {"one equation, 1e-29 passes", 1, {{1e-29}}, true, 1e-29, {{1e-29}}, ""},
-      {"pivot 1e-29 passes", 2, {{1e-29, 1}, {0, 1}}, true, 1e-29, {{1e-29, 1}, {0, 1}}, ""},
+       {{3, 0, 0}, {0x1p-54, 1, 0}, {0, 0, 1}}},
+      {"one equation", 1, {{-5}}, Singular::kNo, -5, {{-5}}},
+      {"one equation, 1e-29 passes", 1, {{1e-29}}, Singular::kNo, 1e-29, {{1e-29}}},
+      {"pivot 1e-29 passes", 2, {{1e-29, 1}, {0, 1}}, Singular::kNo, 1e-29, {{1e-29, 1}, {0, 1}}},
       // Exit A comes before any exchange of its step.
       {"first column zero",
        3,
        {{0, 1, 2}, {0, 3, 4}, {0, 5, 6}},
-       false,
+       Singular::kPivotColumn,
        1,
-       {{0, 1, 2}, {0, 3, 4}, {0, 5, 6}},
-       kShownA},
+       {{0, 1, 2}, {0, 3, 4}, {0, 5, 6}}},
       {"pivot 1e-30 is below the threshold",
        2,
        {{1e-30, 1}, {0, 1}},
-       false,
+       Singular::kPivotColumn,
        1,
-       {{1e-30, 1}, {0, 1}},
-       kShownA},
-      {"dependent rows", 2, {{1, 2}, {2, 4}}, false, 1, {{2, 4}, {0, 0}}, kShownB},
-      {"one equation, zero", 1, {{0}}, false, 1, {{0}}, kShownB},
-      {"one equation, 1e-30", 1, {{1e-30}}, false, 1, {{1e-30}}, kShownB},
+       {{1e-30, 1}, {0, 1}}},
+      {"dependent rows", 2, {{1, 2}, {2, 4}}, Singular::kLastDiagonal, 1, {{2, 4}, {0, 0}}},
+      {"one equation, zero", 1, {{0}}, Singular::kLastDiagonal, 1, {{0}}},
+      {"one equation, 1e-30", 1, {{1e-30}}, Singular::kLastDiagonal, 1, {{1e-30}}},
   };
   for (const Case& c : cases) {
     fresh();
     Matrix a;
     load(a, c.rows);
     double det = 99;
-    EXPECT_EQ(inverse(a, c.n, det), c.regular) << c;
+    EXPECT_EQ(reduce(a, c.n, det), c.found) << c;
     EXPECT_EQ(det, c.det) << c;
     EXPECT_EQ(unload(a, c.rows), c.after) << c;
-    EXPECT_EQ(shown(), c.shown) << c;
+    EXPECT_EQ(shown(), "") << c;
   }
 }
 
@@ -196,7 +192,7 @@ TEST_F(InverseTest, EmptySystemTouchesNothing) {
       for (int j = 1; j <= kMatrixSize; ++j) a(i, j) = before(i, j) = i * 100 + j;
     }
     double det = 99;
-    EXPECT_TRUE(inverse(a, n, det)) << n;
+    EXPECT_EQ(reduce(a, n, det), Singular::kNo) << n;
     EXPECT_EQ(det, 1.0) << n;
     for (int i = 1; i <= kMatrixSize; ++i) {
       for (int j = 1; j <= kMatrixSize; ++j) ASSERT_EQ(a(i, j), before(i, j)) << n;
@@ -211,7 +207,7 @@ TEST_F(InverseTest, CountBeyondEightBitsIsAnOverflow) {
     Matrix a;
     double det = 99;
     try {
-      inverse(a, n, det);
+      reduce(a, n, det);
       ADD_FAILURE() << n << ": no failure";
     } catch (const textio::Failure& e) {
       EXPECT_EQ(e.kind(), textio::Failure::Kind::kCheck) << n;
@@ -244,7 +240,7 @@ TEST_F(InverseTest, ColumnPastTheArrayIsASubscriptFailure) {
     a(2, 1) = c.a21;
     double det = 99;
     try {
-      EXPECT_TRUE(inverse(a, c.n, det)) << c.name;
+      EXPECT_EQ(reduce(a, c.n, det), Singular::kNo) << c.name;
       EXPECT_EQ(det, 2.0) << c.name;
       EXPECT_FALSE(c.fails) << c.name << ": no failure";
     } catch (const textio::Failure& e) {
@@ -256,15 +252,15 @@ TEST_F(InverseTest, ColumnPastTheArrayIsASubscriptFailure) {
 
 TEST_F(InverseTest, OverflowIsAMathFailure) {
   const Case cases[] = {
-      {"determinant", 2, {{1e300, 0}, {0, 1e300}}, false, 0, {}, ""},
-      {"row update", 2, {{1, 1e308}, {1, -1e308}}, false, 0, {}, ""},
+      {"determinant", 2, {{1e300, 0}, {0, 1e300}}, Singular::kNo, 0, {}},
+      {"row update", 2, {{1, 1e308}, {1, -1e308}}, Singular::kNo, 0, {}},
   };
   for (const Case& c : cases) {
     Matrix a;
     load(a, c.rows);
     double det = 99;
     try {
-      inverse(a, c.n, det);
+      reduce(a, c.n, det);
       ADD_FAILURE() << c << ": no failure";
     } catch (const textio::Failure& e) {
       EXPECT_EQ(e.kind(), textio::Failure::Kind::kMath) << c;

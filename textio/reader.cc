@@ -136,7 +136,7 @@ bool c_syntax(std::string_view t, char* c, size_t* size) {
 // statement tests them. from_chars computes in SSE arithmetic only, so only
 // its status register can change: reading it is cheap, and it is written
 // back only when it changed (saving and restoring the whole floating-point
-// state took more time than the conversion itself).
+// state takes more time than the conversion itself).
 #if defined(__SSE2_MATH__)
 class ConversionFlags {
  public:

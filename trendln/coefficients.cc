@@ -116,10 +116,10 @@ bool table_prints_as(const std::array<double, kMaxPoints>& calc) {
   return true;
 }
 
-// The stable fit takes the place of the specified one: each coefficient the
-// double nearest to the least-squares one, but 0 for one whose interval
-// holds 0 where that changes no print of the table (tried from the highest
-// power down, each against the table of the nearest doubles).
+// The stable fit takes the place of the normal equations' solution: each
+// coefficient the double nearest to the least-squares one, but 0 for one
+// whose interval holds 0 where that changes no print of the table (tried
+// from the highest power down, each against the table of the nearest doubles).
 void show_stable(Fit& f) {
   const int32_t n = f.m + 1;
   for (int32_t j = 1; j <= n; ++j) f.coef(j) = f.stable.nearest[static_cast<size_t>(n - j)];
@@ -167,20 +167,20 @@ bool choose_equation() {
   Fit& f = storage().fit;
   const int32_t n = textio::add(f.m, 1);
   f.shown = Shown::kNone;
-  f.specified_solved = solve_coefficients();
-  f.specified.fill(0);
-  if (f.specified_solved) {
-    for (int32_t j = 1; j <= n; ++j) f.specified[static_cast<size_t>(n - j)] = f.coef(j);
+  f.normal_solved = solve_coefficients();
+  f.normal_coef.fill(0);
+  if (f.normal_solved) {
+    for (int32_t j = 1; j <= n; ++j) f.normal_coef[static_cast<size_t>(n - j)] = f.coef(j);
   }
-  if (f.specified_solved) {
-    // Most passes keep the specified equation, and for that the stable fit
-    // need only be refined until every interval prints at both ends as the
-    // specified coefficient does: the exact coefficient lies between them,
+  if (f.normal_solved) {
+    // Most passes show the normal equations' solution, and for that the stable
+    // fit need only be refined until every interval prints at both ends as
+    // that coefficient does: the exact coefficient lies between them,
     // so it prints so too, and the complete fit's interval, which also holds
     // it, passes print_within() below as well (the print is monotone).
     std::array<std::string, kMaxTerms> shown;
     for (int32_t k = 0; k < n; ++k) {
-      shown[static_cast<size_t>(k)] = print_of(f.specified[static_cast<size_t>(k)]);
+      shown[static_cast<size_t>(k)] = print_of(f.normal_coef[static_cast<size_t>(k)]);
     }
     f.stable = stable_fit_until(f.m, [&](const StableFit& partial) {
       for (int32_t k = 0; k < n; ++k) {
@@ -212,22 +212,22 @@ bool choose_equation() {
     if (slow.status == StableFit::Status::kFit) f.stable = slow;
   }
   f.outcome = Outcome::kEquation;
-  if (f.specified_solved) {
+  if (f.normal_solved) {
     bool within = true;
     for (int32_t k = 0; k < n; ++k) {
       const auto i = static_cast<size_t>(k);
-      within = within && print_within(f.specified[i], f.stable.lo[i], f.stable.hi[i]);
+      within = within && print_within(f.normal_coef[i], f.stable.lo[i], f.stable.hi[i]);
       if (!within || print_of(f.stable.lo[i]) == print_of(f.stable.hi[i])) continue;
       // The interval before its ends were rounded to doubles decides the
       // print where those cannot (near 0 a double's step is more than the
       // print's), and then only that print is right.
       const std::string low = extended_field(f.stable.nearest[i] - f.stable.spread[i]);
       if (low == extended_field(f.stable.nearest[i] + f.stable.spread[i])) {
-        within = print_of(f.specified[i]) == low;
+        within = print_of(f.normal_coef[i]) == low;
       }
     }
     if (within) {
-      f.shown = Shown::kSpecified;
+      f.shown = Shown::kNormalEquations;
       return true;
     }
   }

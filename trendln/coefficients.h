@@ -3,8 +3,8 @@
 //
 // Each coefficient is the determinant of the normal-equation matrix with one
 // column replaced by the right-hand side, over the determinant of the matrix
-// itself; inverse() gives every determinant, working on the work matrix that
-// copymat() restores after each call.
+// itself; inverse::reduce() gives every determinant, working on the work
+// matrix that copymat() restores after each call.
 #ifndef TRENDLN_COEFFICIENTS_H_
 #define TRENDLN_COEFFICIENTS_H_
 
@@ -27,7 +27,7 @@ bool solve_coefficients();
 // The equation a fit pass shows, always the least-squares fit:
 // - fewer distinct x values than coefficients: no unique fit (kNoUniqueFit);
 // - the equation of solve_coefficients() when every coefficient's print lies
-//   within the prints of its proven interval (kSpecified);
+//   within the prints of its proven interval (kNormalEquations);
 // - otherwise the stable fit (kStable), a coefficient whose interval holds 0
 //   set to 0 when that changes no print of the table (the others the doubles
 //   nearest to the least-squares ones), unless the table, as
@@ -36,8 +36,8 @@ bool solve_coefficients();
 //   powers of x in double cannot hold the fit; departure.h), or the stable
 //   fit cannot be had (kSingular).
 // Fills storage().fit: coef with the equation shown, outcome and shown, the
-// specified coefficients and the stable fit (its steps paused, complete
-// false, once the specified equation is certain to be kept; stable_fit()
+// normal equations' coefficients and the stable fit (its steps paused,
+// complete false, once their equation is certain to be shown; stable_fit()
 // completes it). Raises no failure of its own.
 // Requires: 0 <= m <= 15, build_normal() done for m.
 bool choose_equation();

@@ -123,8 +123,6 @@ std::string version_text(std::string_view version, std::string_view git_descript
   return text + '\n';
 }
 
-std::string_view help_text() { return kHelp; }
-
 int answer_command_line(const CommandLine& line, std::string_view version_line) {
   switch (line.action) {
     case Action::kRun:

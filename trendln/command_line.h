@@ -47,9 +47,6 @@ CommandLine parse_command_line(int argc, const char* const* argv, const char* lo
 // empty "trendln 1.0.0 (git f47491a-dirty)\n".
 std::string version_text(std::string_view version, std::string_view git_description);
 
-// The text of --help.
-std::string_view help_text();
-
 // Writes the answer to a command line that is not kRun (help and version to
 // the standard output, a bad usage to the standard error) and returns the exit
 // status: 0, or kBadUsageStatus, or 1 when the answer could not be written.

@@ -290,9 +290,9 @@ void log_fit() {
     case Shown::kNone:
       fit["shown"] = nullptr;
       break;
-    case Shown::kSpecified:
+    case Shown::kNormalEquations:  // "specified" in the logs that scripts read
       fit["shown"] = "specified";
-      shown = f.specified;
+      shown = f.normal_coef;
       break;
     case Shown::kStable:
       fit["shown"] = "stable";
@@ -309,8 +309,8 @@ void log_fit() {
   if (any && (!stable || !same(shown, least_squares, m))) {
     fit["shown_coefficients"] = list(shown, m);
   }
-  if (f.specified_solved && (!any || !same(f.specified, shown, m))) {
-    fit["specified_coefficients"] = list(f.specified, m);
+  if (f.normal_solved && (!any || !same(f.normal_coef, shown, m))) {
+    fit["specified_coefficients"] = list(f.normal_coef, m);
   }
   if (stable) {
     Json intervals = Json::array();

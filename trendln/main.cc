@@ -22,7 +22,7 @@ int main(int argc, char** argv) {
   return textio::run(
       [&] {
         trendln::open_log(line.log, TRENDLN_VERSION, TRENDLN_GIT_DESCRIPTION);
-        trendln::trendln();
+        trendln::program();
       },
       [](const textio::RunEnd& end) {
         trendln::log_end(end);

@@ -32,7 +32,7 @@ void build_normal() {
   }
 }
 
-void copymat(const Matrix& src, Matrix& dst, const int32_t& n) {
+void copymat(const Matrix& src, Matrix& dst, int32_t n) {
   for (int32_t i = 1; i <= n; ++i) {
     for (int32_t j = 1; j <= n; ++j) dst(i, j) = src(i, j);
   }

@@ -27,7 +27,7 @@ void build_normal();
 
 // dst(i, j) = src(i, j) for i, j = 1..n; nothing else is touched; n < 1 copies
 // nothing.
-void copymat(const Matrix& src, Matrix& dst, const int32_t& n);
+void copymat(const Matrix& src, Matrix& dst, int32_t n);
 
 }  // namespace trendln
 

@@ -34,15 +34,15 @@ void powsums() {
   const Points& p = storage().points;
   PowerSums& s = storage().sums;
   textio::console().list("PLEASE WAIT... COMPUTING COEFFICIENTS.");
-  // One pass over the points with all 60 running sums: each sum still adds
-  // its terms in point order and is rounded to double at every addition, but
-  // the sums of one point are independent of each other, where a pass per
-  // sum waited on each addition before the next. A sum fails where a power
-  // of it fails (it takes no more terms then, as a pass per sum stopped
-  // there) or where an addition overflows: then it is infinite from there
-  // on, since every term is finite. The flags of a failure are cleared, as
-  // a pass per sum cleared them after a failed sum (no flag is pending before
-  // the sums: the wait message's record looked at them).
+  // One pass over the points carries all 60 running sums: each adds its
+  // terms in point order, rounded to double at every addition, and the 60
+  // additions of one point do not wait on each other. A sum fails where a
+  // power of it fails, and takes no more terms, or where an addition
+  // overflows: it is then infinite from there on, since every term is
+  // finite. Such a sum only rules out the orders that need it, so the flags
+  // of its failure are cleared and the run goes on (no flag is pending
+  // before the sums: the wait message's record looked at them). The tests
+  // hold the sums against one pass per sum, bit for bit.
   struct Running {
     double x = 0, xy = 0;  // the sums of x^k and of y·x^k so far
     bool failed = false;   // a power failed: the sums take no more terms

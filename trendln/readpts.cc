@@ -29,7 +29,7 @@ using textio::Skip;
 const textio::Layout kHeading = {Skip{9}, Lit{"X"}, Skip{20}, Lit{"Y"}};
 // A point's row is {Skip{9}, Exp{13, 7}, Skip{8}, Exp{13, 7}}, laid out here
 // in place (each skip comes before a field, so its blanks are all written):
-// composing it from the layout cost as much as reading the point.
+// composing it through a Layout costs as much again as reading the point.
 constexpr size_t kPointSkip = 9, kPointGap = 8;
 constexpr int kPointWidth = 13, kPointDigits = 7;
 constexpr size_t kPointRow = kPointSkip + kPointWidth + kPointGap + kPointWidth;

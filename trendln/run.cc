@@ -13,13 +13,13 @@
 
 namespace trendln {
 
-void trendln() {
+void program() {
   opening_screens();
   storage().report.open(kReportName);
   readpts();
   log_start();
   char answer = 'Y';
-  for (int32_t pass = 1; pass <= kMaxPasses; pass = textio::add(pass, 1)) {
+  for (int32_t pass = 1; pass <= kMaxFitPasses; pass = textio::add(pass, 1)) {
     if (answer == 'N' || answer == 'n') break;
     fitcurve();
     textio::console().list("DO YOU WANT TO TRY ANOTHER ORDER EQN (Y OR N):");

@@ -12,11 +12,12 @@
 
 namespace trendln {
 
-constexpr int32_t kMaxPasses = 10000;
+constexpr int32_t kMaxFitPasses = 10000;
 constexpr const char* kReportName = "TRENDLN.OUT";
 
-// The program: takes nothing, ends normally or by a failure (textio::run).
-void trendln();
+// The program's main routine: takes nothing, ends normally or by a failure
+// (textio::run).
+void program();
 
 }  // namespace trendln
 

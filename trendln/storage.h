@@ -9,6 +9,7 @@
 #include <array>
 #include <cstdint>
 
+#include "grfxdrvr/plot.h"
 #include "inverse/inverse.h"
 #include "textio/guard.h"
 #include "textio/record.h"
@@ -21,19 +22,23 @@ namespace trendln {
 using textio::Ext;
 using textio::store;
 
-constexpr int kMaxPoints = 1000;
+// The point set and the curve are handed to the plot as they are: their
+// tables and limits (1000 points, 500 samples) are the plot's.
+using grfxdrvr::CurveTable;
+using grfxdrvr::kMaxPoints;
+using grfxdrvr::kSamples;
+using grfxdrvr::PointTable;
+// The same for the matrices and the determinant routine.
+using inverse::kMatrixSize;
+using inverse::Matrix;
+
 constexpr int kMaxOrder = 15;
 constexpr int kPowSums = 100;  // power-sum tables are indexed 0..100
 constexpr int kMaxPower = 30;  // of which 0..30 are filled
-constexpr int kMatrixSize = 25;
 constexpr int kCoefficients = 100;
-constexpr int kSamples = 500;
 
-using PointTable = textio::Array<double, 1, kMaxPoints>;
 using PowSumTable = textio::Array<double, 0, kPowSums>;
-using Matrix = textio::Matrix<double, kMatrixSize, kMatrixSize>;
 using CoefficientTable = textio::Array<double, 1, kCoefficients>;
-using CurveTable = textio::Array<double, 1, kSamples>;
 
 struct Points {
   PointTable x, y;
@@ -50,7 +55,7 @@ struct PowerSums {
 
 // How a fit pass ended, and which equation it showed.
 enum class Outcome { kEquation, kNoUniqueFit, kNotRepresentable, kSingular };
-enum class Shown { kNone, kSpecified, kStable };
+enum class Shown { kNone, kNormalEquations, kStable };
 
 struct Fit {
   int32_t m = 0;  // the order
@@ -60,10 +65,10 @@ struct Fit {
   // The notice of a singular normal-equation matrix, held until the pass
   // knows that it shows no equation.
   inverse::Singular notice = inverse::Singular::kNo;
-  bool specified_solved = false;
-  std::array<double, kMaxTerms> specified{};  // index k: x^k, when solved
+  bool normal_solved = false;
+  std::array<double, kMaxTerms> normal_coef{};  // index k: x^k, when solved
   // The stable fit as far as the choice of the equation refined it: when
-  // the specified equation was kept, possibly paused (complete false).
+  // the normal equations' solution was shown, possibly paused (complete false).
   StableFit stable;
   Outcome outcome = Outcome::kEquation;
   Shown shown = Shown::kNone;

@@ -314,12 +314,12 @@ void plot_question() {
   con.list();
   sample_curve();
   hand_fit_to_plot();
-  grfxdrvr::grfxdrvr(f.xmin, f.xmax, f.ymin, f.ymax, p.n, p.x, p.y, f.curvex, f.curvey);
+  grfxdrvr::plot(f.xmin, f.xmax, f.ymin, f.ymax, p.n, p.x, p.y, f.curvex, f.curvey);
 }
 
 namespace {
 // Kept here, not in the fitting storage: only the plot reads them.
-grfxdrvr::PlotTable g_plot_calculated;
+PointTable g_plot_calculated;
 }  // namespace
 
 void hand_fit_to_plot() {

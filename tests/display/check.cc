@@ -333,7 +333,7 @@ struct PlotData {
   grfxdrvr::PlotInfo info;
   PlotData() {
     for (int v = kFirstX; v <= kLastX; ++v) x.push_back(v), y.push_back(kSlope * v);
-    for (int i = 0; i < grfxdrvr::kCurveSamples; ++i) {
+    for (int i = 0; i < grfxdrvr::kSamples; ++i) {
       curvex.push_back(kFirstX + i * (kLastX - kFirstX) / 500.0);
       curvey.push_back(kSlope * curvex.back());
     }
