@@ -83,6 +83,24 @@ void BM_StableFit(benchmark::State& state) {
 }
 BENCHMARK(BM_StableFit)->Arg(0)->Arg(4)->Arg(7)->Arg(11)->Arg(trendln::kMaxOrder);
 
+// The slow passes after the complete fit, as for a print the usual steps
+// leave undecided (the fit pass takes them only then).
+void BM_StableRefineExactly(benchmark::State& state) {
+  bench::load_points();
+  (void)trendln::stable_fit(0);
+  const int m = static_cast<int>(state.range(0));
+  for ([[maybe_unused]] auto _ : state) {
+    trendln::stable_solver().forget_fits();
+    const trendln::StableFit f = trendln::stable_solver().refine_exactly(m);
+    benchmark::DoNotOptimize(f.coef[0]);
+  }
+}
+BENCHMARK(BM_StableRefineExactly)
+    ->Arg(0)
+    ->Arg(7)
+    ->Arg(trendln::kMaxOrder)
+    ->Unit(benchmark::kMillisecond);
+
 // The first fit pass of a point set: the scaled points and the QR as well.
 void BM_StableFitFirst(benchmark::State& state) {
   bench::load_points();

@@ -13,7 +13,8 @@
 // holds the exact coefficient (an infinite end only at the top of the range),
 // and so does every interval of a fit whose steps were paused at the first
 // chance; resumed, those steps end in the fit of an uninterrupted run, bit
-// for bit; every residual bound holds the exact residual; no floating-point
+// for bit; every residual bound holds the exact residual; so do the
+// intervals and residual bounds after the slow passes; no floating-point
 // flag is left raised; nothing else may come out but a fit, no unique fit, a
 // problem too ill-conditioned to bound, or (only where an exact coefficient
 // lies near or beyond the ends of the double range, where max|y| over the x
@@ -141,28 +142,52 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     fuzz::fault(where + ": the solve failed");
   }
   if (fit.status != Status::kFit) return 0;
+  // The residual bounds of the fit that the solver holds now.
+  auto check_residuals = [&](const std::string& which) {
+    for (size_t i = 0; i < points.size(); ++i) {
+      mpq_class r = mpq_class(points[i].second);
+      mpq_class v = 0;
+      for (int k = m; k >= 0; --k) v = v * mpq_class(points[i].first) + exact[k];
+      r -= v;
+      if (res.yexp >= 0) {
+        mpq_div_2exp(r.get_mpq_t(), r.get_mpq_t(), static_cast<mp_bitcnt_t>(res.yexp));
+      } else {
+        mpq_mul_2exp(r.get_mpq_t(), r.get_mpq_t(), static_cast<mp_bitcnt_t>(-res.yexp));
+      }
+      const mpq_class got = mpq_class(res.r[i].hi) + mpq_class(res.r[i].lo);
+      const double bound = std::nextafter(static_cast<double>(res.bound[i]), HUGE_VAL);
+      if (!std::isfinite(bound) || abs(got - r) > mpq_class(bound)) {
+        std::string what = where + ": the residual bound of point " + std::to_string(i);
+        what += which;
+        what += " misses";
+        fuzz::fault(what);
+      }
+    }
+  };
+  auto check_intervals = [&](const lsq::Fit& f, const std::string& which) {
+    for (int k = 0; k <= m; ++k) {
+      if (!holds(f.lo[k], f.hi[k], exact[k])) {
+        std::string what = where + ": the interval of x^" + std::to_string(k);
+        what += which;
+        what += " misses " + std::to_string(exact[k].get_d());
+        fuzz::fault(what);
+      }
+    }
+  };
   if (!had_residuals) fuzz::fault(where + ": no residuals of a fit");
-  for (size_t i = 0; i < points.size(); ++i) {
-    mpq_class r = mpq_class(points[i].second);
-    mpq_class v = 0;
-    for (int k = m; k >= 0; --k) v = v * mpq_class(points[i].first) + exact[k];
-    r -= v;
-    if (res.yexp >= 0) {
-      mpq_div_2exp(r.get_mpq_t(), r.get_mpq_t(), static_cast<mp_bitcnt_t>(res.yexp));
-    } else {
-      mpq_mul_2exp(r.get_mpq_t(), r.get_mpq_t(), static_cast<mp_bitcnt_t>(-res.yexp));
-    }
-    const mpq_class got = mpq_class(res.r[i].hi) + mpq_class(res.r[i].lo);
-    const double bound = std::nextafter(static_cast<double>(res.bound[i]), HUGE_VAL);
-    if (!std::isfinite(bound) || abs(got - r) > mpq_class(bound)) {
-      fuzz::fault(where + ": the residual bound of point " + std::to_string(i) + " misses");
-    }
+  check_residuals("");
+  check_intervals(fit, "");
+  // The slow passes after the complete fit: a fit still, no flag raised,
+  // and their intervals and residual bounds hold the exact values too.
+  std::feclearexcept(FE_ALL_EXCEPT);
+  const lsq::Fit slow = solver.refine_exactly(m);
+  const bool slow_residuals = solver.residuals(m, res);
+  if (std::fetestexcept(FE_ALL_EXCEPT) != 0) {
+    fuzz::fault(where + ": a floating-point flag left raised by the slow passes");
   }
-  for (int k = 0; k <= m; ++k) {
-    if (!holds(fit.lo[k], fit.hi[k], exact[k])) {
-      fuzz::fault(where + ": the interval of x^" + std::to_string(k) + " misses " +
-                  std::to_string(exact[k].get_d()));
-    }
-  }
+  if (slow.status != Status::kFit || !slow_residuals)
+    fuzz::fault(where + ": the slow passes lost the fit");
+  check_residuals(" (slow)");
+  check_intervals(slow, " (slow)");
   return 0;
 }

@@ -179,7 +179,7 @@ std::string_view view_name(View view) {
 Figure plot_figure(const PlotInfo& p) {
   Figure f;
   const PlotMapping& m = p.mapping;
-  // The axes where grfxdrvr() draws them: at the origin, within the raster.
+  // The axes where plot() draws them: at the origin, within the raster.
   const double axis_row =
       std::min<double>(kHeight - 1, static_cast<float>(m.yoff / m.yscale + kHeight));
   const double axis_col = std::min<double>(kWidth - 1, static_cast<float>(m.xoff / m.xscale));

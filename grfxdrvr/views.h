@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: MIT
 // The plot's views, one key away while a window or terminal shows it:
-//   the plot     the picture grfxdrvr() draws (the origin always shown, y
+//   the plot     the picture plot() draws (the origin always shown, y
 //                scaled to the calculated values);
 //   data view    x and y ranges that hold every point and the whole curve,
 //                with a margin, round ticks with labels on both axes, the
@@ -43,7 +43,7 @@ std::optional<View> view_for_key(char key, const PlotInfo& plot);
 //   kData            -> "data view - P plot  R residuals  S PNG  V SVG"
 std::string keys_text(View shown, const PlotInfo& plot);
 
-// The plot's shapes, as grfxdrvr() draws them (for its SVG picture).
+// The plot's shapes, as plot() draws them (for its SVG picture).
 Figure plot_figure(const PlotInfo& plot);
 Figure data_figure(const PlotInfo& plot);
 Figure residual_figure(const PlotInfo& plot);

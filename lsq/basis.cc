@@ -2,6 +2,9 @@
 #include "lsq/basis.h"
 
 #include <cmath>
+#include <cstddef>
+
+#include "lsq/exact_sum.h"
 
 namespace lsq {
 
@@ -107,6 +110,39 @@ ExtPair pair_mul(ExtPair a, Ext c) {
 // sums 3u^2, products 7u^2).
 constexpr Ext kPairUnit = 0x1p-124L;
 
+// fit's interval, nearest double, spread and coefficient k from a value
+// held as a pair of extended values and its bound; false (kFailed) where
+// they leave the double range but for the cases below.
+bool pair_ends(ExtPair ax, Ext bound, int32_t k, Fit& fit) {
+  const auto i = static_cast<size_t>(k);
+  auto nearest = static_cast<double>(ax.hi + ax.lo);
+  if (!std::isfinite(bound) || !std::isfinite(ax.hi)) {
+    fit.status = Fit::Status::kFailed;
+    return false;
+  }
+  const ExtPair low = pair_add(ax, {-bound, 0});
+  const ExtPair high = pair_add(ax, {bound, 0});
+  outward(low.hi, low.lo, high.hi, high.lo, &fit.lo[i], &fit.hi[i]);
+  // An end beyond the double range for a coefficient at the top of the
+  // range, known to far more digits than a double holds; or for one whose
+  // bound is that large but whose interval holds 0 (tiny x at a high
+  // order): it is shown as 0, and the table's check against the fitted
+  // values, which do not depend on it, tells whether that will do.
+  const bool holds_zero = low.hi <= 0 && high.hi >= 0;
+  if (!std::isfinite(fit.lo[i]) || !std::isfinite(fit.hi[i]) || !std::isfinite(nearest)) {
+    if (holds_zero) {
+      if (!std::isfinite(nearest)) nearest = 0;
+    } else if (!(bound <= 0x1p-40L * std::fabs(ax.hi)) || !std::isfinite(nearest)) {
+      fit.status = Fit::Status::kFailed;
+      return false;
+    }
+  }
+  fit.nearest[i] = nearest;
+  fit.spread[i] = (bound + std::fabs((ax.hi - nearest) + ax.lo)) * kSlack;
+  fit.coef[i] = fit.lo[i] <= 0 && fit.hi[i] >= 0 ? 0 : nearest;
+  return true;
+}
+
 }  // namespace
 
 void to_x_powers(const Scaling& s, int32_t m, const std::array<Wide, kMaxTerms>& b,
@@ -158,31 +194,65 @@ void to_x_powers(const Scaling& s, int32_t m, const std::array<Wide, kMaxTerms>&
   const Ext shift = gamma(3 * (m + 1), kPairUnit);
   for (int32_t k = 0; k <= m; ++k) {
     const Ext bound = kSafety * (se[k] + shift * sa[k] + 0x1p-120L * std::fabs(ax[k].hi)) * kSlack;
-    auto nearest = static_cast<double>(ax[k].hi + ax[k].lo);
-    if (!std::isfinite(bound) || !std::isfinite(ax[k].hi)) {
-      fit.status = Fit::Status::kFailed;
-      return;
+    if (!pair_ends(ax[k], bound, k, fit)) return;
+  }
+}
+
+void to_x_powers_exactly(const Scaling& s, int32_t m, const std::array<Wide, kMaxTerms>& b,
+                         const std::array<Wide, kMaxTerms>& b_low,
+                         const std::array<Ext, kMaxTerms>& eb, Fit& fit) {
+  // The shift by u = -c / 2^xexp of the coefficients of the powers of t
+  // gives those of the powers of (x / 2^xexp), which differ from the
+  // coefficients of x by a power of two each: all of it exact where the
+  // values keep well inside the double range, but for the parts beyond
+  // four, whose sum bounds what they drop.
+  const double u = std::ldexp(-s.c, -s.xexp);
+  bool in_reach = std::ldexp(u, s.xexp) == -s.c && std::fabs(u) <= 0x1p64;
+  for (int32_t j = 0; j <= m; ++j) {
+    for (const double v : {b[j].hi, b[j].lo, b_low[j].hi, b_low[j].lo}) {
+      in_reach = in_reach && std::isfinite(v) && std::fabs(v) <= 0x1p800;
     }
-    const ExtPair low = pair_add(ax[k], {-bound, 0});
-    const ExtPair high = pair_add(ax[k], {bound, 0});
-    outward(low.hi, low.lo, high.hi, high.lo, &fit.lo[k], &fit.hi[k]);
-    // An end beyond the double range for a coefficient at the top of the
-    // range, known to far more digits than a double holds; or for one whose
-    // bound is that large but whose interval holds 0 (tiny x at a high
-    // order): it is shown as 0, and the table's check against the fitted
-    // values, which do not depend on it, tells whether that will do.
-    const bool holds_zero = low.hi <= 0 && high.hi >= 0;
-    if (!std::isfinite(fit.lo[k]) || !std::isfinite(fit.hi[k]) || !std::isfinite(nearest)) {
-      if (holds_zero) {
-        if (!std::isfinite(nearest)) nearest = 0;
-      } else if (!(bound <= 0x1p-40L * std::fabs(ax[k].hi)) || !std::isfinite(nearest)) {
-        fit.status = Fit::Status::kFailed;
-        return;
-      }
+  }
+  if (!in_reach) {
+    // In wide precision, b_low counted in the bound.
+    std::array<Ext, kMaxTerms> wider{};
+    for (int32_t j = 0; j <= m; ++j) {
+      wider[j] = (eb[j] + std::fabs(narrow(b_low[j]))) * kSlack;
     }
-    fit.nearest[k] = nearest;
-    fit.spread[k] = (bound + std::fabs((ax[k].hi - nearest) + ax[k].lo)) * kSlack;
-    fit.coef[k] = fit.lo[k] <= 0 && fit.hi[k] >= 0 ? 0 : nearest;
+    to_x_powers(s, m, b, wider, fit);
+    return;
+  }
+  using Parts = std::array<double, 4>;
+  auto parts_of = [&](int32_t j) { return Parts{b[j].hi, b[j].lo, b_low[j].hi, b_low[j].lo}; };
+  std::array<Parts, kMaxTerms> a{};
+  std::array<Ext, kMaxTerms> err{};
+  const Ext au = std::fabs(Ext{u});
+  // a_to = a_from + u a_to (from: the parts of a coefficient or of b_j),
+  // err_to likewise with what the parts kept drop.
+  auto step = [&](const Parts& from, Ext from_err, int32_t to) {
+    ExactSum sum;
+    for (const double v : from) sum.add(v);
+    for (const double v : a[to]) sum.add_product(u, v);
+    Ext rest = 0;
+    Parts out{};
+    sum.lead<4>(out, &rest);
+    a[to] = out;
+    err[to] = (from_err + au * err[to] + rest) * kSlack;
+  };
+  a[0] = parts_of(m);
+  err[0] = eb[m];
+  for (int32_t j = m - 1; j >= 0; --j) {
+    for (int32_t k = m - j; k >= 1; --k) step(a[k - 1], err[k - 1], k);
+    step(parts_of(j), eb[j], 0);
+  }
+  for (int32_t k = 0; k <= m; ++k) {
+    // The coefficient of x^k is 2^(yexp - xexp k) times that of (x/2^xexp)^k.
+    const int32_t e = s.yexp - s.xexp * k;
+    const Parts& p = a[k];
+    const ExtPair ak =
+        pair_fast_sum(std::ldexp(Ext{p[0]}, e), std::ldexp(Ext{p[1]} + Ext{p[2]} + p[3], e));
+    const Ext bound = kSafety * (std::ldexp(err[k], e) + 0x1p-120L * std::fabs(ak.hi)) * kSlack;
+    if (!pair_ends(ak, bound, k, fit)) return;
   }
 }
 

@@ -25,6 +25,13 @@ namespace lsq {
 void to_x_powers(const Scaling& s, int32_t m, const std::array<Wide, kMaxTerms>& b,
                  const std::array<Ext, kMaxTerms>& eb, Fit& fit);
 
+// The same for b + b_low (the slow passes' coefficients), by a shift that
+// sums exactly where the values keep well inside the double range (else as
+// to_x_powers(), b_low in the bound).
+void to_x_powers_exactly(const Scaling& s, int32_t m, const std::array<Wide, kMaxTerms>& b,
+                         const std::array<Wide, kMaxTerms>& b_low,
+                         const std::array<Ext, kMaxTerms>& eb, Fit& fit);
+
 // T of order m (the entries beyond m are 0).
 using BasisMatrix = std::array<std::array<Ext, kMaxTerms>, kMaxTerms>;
 BasisMatrix x_from_t(const Scaling& s, int32_t m);

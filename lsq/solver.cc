@@ -106,6 +106,27 @@ Fit Solver::fit_until(int32_t m, const std::function<bool(const Fit&)>& settled)
   return refine(m, options_.pause_when_settled ? &settled : nullptr);
 }
 
+Fit Solver::refine_exactly(int32_t m, const std::function<bool(const Fit&)>& settled) {
+  const textio::KeepFlags keep;
+  const Fit complete = fit(m);
+  const auto i = static_cast<size_t>(m);
+  Refinement& o = work_.orders[i];
+  if (complete.status != Fit::Status::kFit || o.exact) return complete;
+  for (int32_t s = 0; s < kMaxExactSteps; ++s) {
+    const Refinement before = o;
+    const Fit fit_before = fits_[i];
+    const ExactStep next = exact_step(work_, o, fits_[i]);
+    if (next == ExactStep::kWorse) {
+      o = before;
+      fits_[i] = fit_before;
+    }
+    if (next != ExactStep::kBetter) break;
+    if (settled && settled(fits_[i])) return fits_[i];
+  }
+  o.exact = true;
+  return fits_[i];
+}
+
 void Solver::forget_fits() {
   for (Refinement& o : work_.orders) o.begun = false;
 }
@@ -131,7 +152,8 @@ bool Solver::residuals(int32_t m, std::span<Wide> r, std::span<Ext> bound, int32
     ab[j] = std::fabs(o.b[j].hi) * (1 + 0x1p-52);
     bsum += ab[j];
   }
-  // The fitted value as a sum of products with the powers, each power within
+  // The fitted value of b (b_low, which the slow passes find, only in the
+  // bound) as a sum of products with the powers, each power within
   // j wide units, the products and the sum within n + 2 more, the
   // subtraction one (as in the residual pass); the exact one within the
   // coefficients' bounds (doubled, as for the intervals), and what the
@@ -144,7 +166,7 @@ bool Solver::residuals(int32_t m, std::span<Wide> r, std::span<Ext> bound, int32
     Ext spread = 0, size = 0;
     for (int32_t j = 0; j < n; ++j) {
       fitted = add(fitted, mul(Wide{w.pw_hi[row + j], w.pw_lo[row + j]}, o.b[j]));
-      spread += w.apw[row + j] * o.eb[j];
+      spread += w.apw[row + j] * (o.eb[j] + std::fabs(narrow(o.b_low[j])));
       size += w.apw[row + j] * ab[j];
     }
     r[static_cast<size_t>(i)] = sub(Wide{w.y[i], 0}, fitted);

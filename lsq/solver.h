@@ -190,6 +190,21 @@ class Solver {
   // either side of it.
   Fit fit_until(int32_t m, const std::function<bool(const Fit&)>& settled);
 
+  // The complete fit of order m refined further by slow passes that sum the
+  // residual and V'r exactly and hold the coefficients to about 212 bits
+  // (exact_pass.h), for a caller whose print the complete fit leaves
+  // undecided: the bounds then shrink to about 2^-200 of the coefficients
+  // where the usual steps stop at the rounding of the terms that cancel.
+  //   points (0, 1e30), (0, 1), (0, -1e30), order 0: fit(0) [-4.02, 4.69],
+  //   refine_exactly(0) -> an interval of a few doubles about 1/3
+  // Steps are taken while each shrinks the bound by 2^8 (at most
+  // kMaxExactSteps); one that would not shrink it is dropped. When settled
+  // is given, the steps also stop once it answers true for the fit as it
+  // stands (a later call goes on from there). Each step costs about 15 ms
+  // at 1000 points and order 15. Afterwards fit(m) and residuals() are
+  // those of this fit.
+  Fit refine_exactly(int32_t m, const std::function<bool(const Fit&)>& settled = {});
+
   // Forgets the fits but keeps the QR and the first step, which every order
   // shares (for timing a solve).
   void forget_fits();
@@ -214,6 +229,7 @@ class Solver {
 
  private:
   Fit refine(int32_t m, const std::function<bool(const Fit&)>* settled);
+  static constexpr int32_t kMaxExactSteps = 8;
   void prepare();
 
   bool loaded_ = false;

@@ -105,10 +105,30 @@ TEST(Solver, IntervalsHoldTheExactCoefficients) {
 // left raised, every interval (and nearest +- spread) holds the exact
 // coefficient, every residual bound holds the exact residual, and a fit
 // whose exact coefficients all lie well inside the double range is had.
+// Where the usual steps leave a coefficient further than 2^-51 of its value
+// from the exact one (a print undecided however far from a decimal tie),
+// the slow passes keep all of that, widen no bound, and bring every
+// coefficient in the normal range of doubles within 2^-51 of its value: a
+// print is then decided unless the exact value is within 2^-50 of a tie.
 TEST(Solver, WideMagnitudesKeepTheirBounds) {
   std::mt19937_64 rng(20261231);
   PointSolver solver;
-  int fits = 0, coefs = 0, tight = 0;
+  int fits = 0, coefs = 0, tight = 0, refined = 0, loose = 0, decided = 0;
+  auto check = [](const Fit& fit, const std::vector<mpq_class>& exact, bool* all_tight,
+                  int* nonzero, int* tight_count) {
+    *all_tight = true;
+    for (int k = 0; k <= fit.m; ++k) {
+      if (std::isfinite(fit.lo[k])) EXPECT_LE(mpq_class(fit.lo[k]), exact[k]) << "x^" << k;
+      if (std::isfinite(fit.hi[k])) EXPECT_GE(mpq_class(fit.hi[k]), exact[k]) << "x^" << k;
+      const mpq_class off = abs(exact[k] - mpq_class(fit.nearest[k]));
+      EXPECT_LE(off.get_d(), static_cast<double>(fit.spread[k])) << "x^" << k;
+      if (exact[k] == 0) continue;
+      const bool t = fit.spread[k] <= 0x1p-51L * std::fabs(static_cast<Ext>(exact[k].get_d()));
+      *all_tight = *all_tight && t;
+      ++*nonzero;
+      *tight_count += t ? 1 : 0;
+    }
+  };
   for (int round = 0; round < 150; ++round) {
     const PointList points = wide_points(rng);
     solver.load(points);
@@ -128,22 +148,88 @@ TEST(Solver, WideMagnitudesKeepTheirBounds) {
       if (in_range) EXPECT_EQ(fit.status, Fit::Status::kFit);
       if (fit.status != Fit::Status::kFit) continue;
       ++fits;
-      for (int k = 0; k <= m; ++k) {
-        if (std::isfinite(fit.lo[k])) EXPECT_LE(mpq_class(fit.lo[k]), exact[k]) << "x^" << k;
-        if (std::isfinite(fit.hi[k])) EXPECT_GE(mpq_class(fit.hi[k]), exact[k]) << "x^" << k;
-        const mpq_class off = abs(exact[k] - mpq_class(fit.nearest[k]));
-        EXPECT_LE(off.get_d(), static_cast<double>(fit.spread[k])) << "x^" << k;
-        if (exact[k] != 0) {
-          ++coefs;
-          if (fit.spread[k] <= 0x1p-51L * std::fabs(static_cast<Ext>(exact[k].get_d()))) ++tight;
+      bool all_tight = true;
+      check(fit, exact, &all_tight, &coefs, &tight);
+      if (!all_tight) {
+        ++refined;
+        std::feclearexcept(FE_ALL_EXCEPT);
+        const Fit slow = solver->refine_exactly(m);
+        EXPECT_EQ(std::fetestexcept(FE_ALL_EXCEPT), 0);
+        ASSERT_EQ(slow.status, Fit::Status::kFit);
+        int ignored = 0;
+        check(slow, exact, &all_tight, &ignored, &ignored);
+        for (int k = 0; k <= m; ++k) {
+          EXPECT_LE(slow.spread[k], fit.spread[k] * (1 + 0x1p-20L)) << "x^" << k;
+          if (exact[k] != 0 &&
+              fit.spread[k] > 0x1p-51L * std::fabs(static_cast<Ext>(exact[k].get_d()))) {
+            ++loose;
+            if (slow.spread[k] <= 0x1p-51L * std::fabs(static_cast<Ext>(exact[k].get_d()))) {
+              ++decided;
+            } else {
+              // Beyond the normal range of doubles the nearest double alone
+              // is further than that from the exact value.
+              EXPECT_FALSE(abs(exact[k]) > 0x1p-1000 && abs(exact[k]) < 0x1p1000)
+                  << "x^" << k << " within " << slow.spread[k] << " after "
+                  << slow.passes - fit.passes << " slow passes";
+            }
+          }
         }
       }
       expect_residuals_bounded(*solver, points, m, exact);
     }
   }
-  std::printf("%d wide fits checked, %d of %d coefficients within 2^-51 of the exact\n", fits,
-              tight, coefs);
+  std::printf(
+      "%d wide fits checked, %d of %d coefficients within 2^-51 of the exact; the slow "
+      "passes of %d fits bring %d of the other %d within it\n",
+      fits, tight, coefs, refined, decided, loose);
   EXPECT_GT(fits, 300);
+}
+
+// Terms that cancel in the residual: the usual steps bound the mean to the
+// rounding of 1e30, the slow passes to that of 1/3.
+TEST(Solver, SlowPassesDecideWhatCancels) {
+  struct Case {
+    const char* name;
+    PointList points;
+    int m;
+  } const cases[] = {
+      {"cancelling mean", {{0, 1e30}, {0, 1}, {0, -1e30}}, 0},
+      {"cancelling line", {{0, 1e30}, {0, 1}, {0, -1e30}, {1, 1e30}, {1, 2}, {1, -1e30}}, 1},
+      {"cancelling cubic",
+       {{-1, 3e25}, {-1, -3e25}, {0, 1}, {1, 4e25}, {1, -4e25}, {2, 5}, {3, 0.5}},
+       3},
+  };
+  PointSolver solver;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    solver.load(c.points);
+    const std::vector<mpq_class> exact = exact_fit(c.points, c.m);
+    const Fit fast = solver->fit(c.m);
+    ASSERT_EQ(fast.status, Fit::Status::kFit);
+    std::feclearexcept(FE_ALL_EXCEPT);
+    const Fit slow = solver->refine_exactly(c.m);
+    EXPECT_EQ(std::fetestexcept(FE_ALL_EXCEPT), 0);
+    ASSERT_EQ(slow.status, Fit::Status::kFit);
+    EXPECT_GT(slow.passes, fast.passes);
+    for (int k = 0; k <= c.m; ++k) {
+      EXPECT_GT(fast.hi[k] - fast.lo[k], std::fabs(exact[k].get_d()) * 0x1p-20) << "x^" << k;
+      EXPECT_LE(mpq_class(slow.lo[k]), exact[k]) << "x^" << k;
+      EXPECT_GE(mpq_class(slow.hi[k]), exact[k]) << "x^" << k;
+      EXPECT_LE(slow.hi[k] - slow.lo[k], std::fabs(exact[k].get_d()) * 0x1p-50) << "x^" << k;
+    }
+    // Stopped by the caller after one step, the steps go on from there into
+    // the same fit.
+    solver.load(c.points);
+    (void)solver->fit(c.m);
+    const Fit first = solver->refine_exactly(c.m, [](const Fit&) { return true; });
+    EXPECT_EQ(first.passes, fast.passes + 1);
+    EXPECT_EQ(solver->refine_exactly(c.m).passes, slow.passes);
+    EXPECT_EQ(solver->fit(c.m).lo[0], slow.lo[0]);
+    // Kept: fit() now gives the refined fit, and a second call changes nothing.
+    EXPECT_EQ(solver->fit(c.m).passes, slow.passes);
+    EXPECT_EQ(solver->refine_exactly(c.m).passes, slow.passes);
+    expect_residuals_bounded(*solver, c.points, c.m, exact);
+  }
 }
 
 // Every field of two fits, bit for bit.

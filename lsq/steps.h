@@ -24,6 +24,14 @@ void begin(const Work& w, int32_t m, Refinement& o, Fit& fit);
 // and o.done.
 void step(Work& w, bool fused, Refinement& o, Fit& fit);
 
+// One slow step (exact_pass.h) after the complete fit, finishing it again:
+// kWorse when its bound is no smaller than the last one's, or a value left
+// the double range (o and fit are then to be put back as they were); else
+// kBetter when the bound shrank by 2^8 or more (another step may help), or
+// kSettled.
+enum class ExactStep { kWorse, kBetter, kSettled };
+ExactStep exact_step(const Work& w, Refinement& o, Fit& fit);
+
 // The fit of a refinement that has not ended, as it would end now
 // (complete false).
 Fit so_far(const Work& w, const Refinement& o, const Fit& steps);

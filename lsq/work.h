@@ -83,6 +83,10 @@ struct Pass {
   Ext dr = 0;                         // |r - r*|, Euclidean, over the points
   std::array<Ext, kMaxTerms> size{};  // the sum of |t^j| |r| over the points
   Wide rss{};
+  // The slow pass (exact_pass.h) bounds the rounding of g directly:
+  // |g - V'r| <= dg (Euclidean), size unused.
+  bool exact = false;
+  Ext dg = 0;
 };
 
 // An order's corrected seminormal steps, kept between calls so that they can
@@ -97,8 +101,11 @@ struct Refinement {
   bool can_pause = false;
   Conditioning k;
   std::array<Wide, kMaxTerms> b{};
+  // The further parts of b that the slow passes find (b + b_low; 0 before).
+  std::array<Wide, kMaxTerms> b_low{};
   std::array<Ext, kMaxTerms> eb{};
-  Ext last = 0;  // the worst bound of the step before
+  Ext last = 0;        // the worst bound of the step before
+  bool exact = false;  // refined by the slow passes (Solver::refine_exactly)
 };
 
 // The arrays over the points are the owner's (Workspace, solver.h): they

@@ -117,9 +117,9 @@ bool table_prints_as(const std::array<double, kMaxPoints>& calc) {
 }
 
 // The stable fit takes the place of the normal equations' solution: each
-// coefficient the double nearest to the least-squares one, but 0 for one whose
-// interval holds 0 where that changes no print of the table (tried from the
-// highest power down, each against the table of the nearest doubles).
+// coefficient the double nearest to the least-squares one, but 0 for one
+// whose interval holds 0 where that changes no print of the table (tried
+// from the highest power down, each against the table of the nearest doubles).
 void show_stable(Fit& f) {
   const int32_t n = f.m + 1;
   for (int32_t j = 1; j <= n; ++j) f.coef(j) = f.stable.nearest[static_cast<size_t>(n - j)];
@@ -135,6 +135,19 @@ void show_stable(Fit& f) {
     f.coef(j) = 0;
     if (!table_prints_as(nearest)) f.coef(j) = kept;
   }
+}
+
+// Whether every interval decides its coefficient's print: its ends print
+// alike, or the interval before they were rounded to doubles does.
+bool prints_decided(const StableFit& s, int32_t n) {
+  for (int32_t k = 0; k < n; ++k) {
+    const auto i = static_cast<size_t>(k);
+    if (print_of(s.lo[i]) == print_of(s.hi[i])) continue;
+    if (extended_field(s.nearest[i] - s.spread[i]) != extended_field(s.nearest[i] + s.spread[i])) {
+      return false;
+    }
+  }
+  return true;
 }
 
 }  // namespace
@@ -189,6 +202,14 @@ bool choose_equation() {
     case StableFit::Status::kFailed:
       f.outcome = Outcome::kSingular;
       return false;
+  }
+  // The usual steps bound the coefficients to the rounding of the terms
+  // that cancel in the residuals; where that leaves a print undecided, the
+  // slow passes, which sum them exactly, decide it.
+  if (!prints_decided(f.stable, n)) {
+    const StableFit slow =
+        stable_refine_exactly(f.m, [&](const StableFit& s) { return prints_decided(s, n); });
+    if (slow.status == StableFit::Status::kFit) f.stable = slow;
   }
   f.outcome = Outcome::kEquation;
   if (f.normal_solved) {

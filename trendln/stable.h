@@ -26,6 +26,11 @@ inline StableFit stable_fit_until(int32_t m, const std::function<bool(const Stab
   return stable_solver().fit_until(m, settled);
 }
 
+inline StableFit stable_refine_exactly(int32_t m,
+                                       const std::function<bool(const StableFit&)>& settled) {
+  return stable_solver().refine_exactly(m, settled);
+}
+
 }  // namespace trendln
 
 #endif  // TRENDLN_STABLE_H_

@@ -319,7 +319,7 @@ void plot_question() {
 
 namespace {
 // Kept here, not in the fitting storage: only the plot reads them.
-grfxdrvr::PointTable g_plot_calculated;
+PointTable g_plot_calculated;
 }  // namespace
 
 void hand_fit_to_plot() {
