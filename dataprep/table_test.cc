@@ -70,6 +70,81 @@ TEST(ReadTableTest, Cases) {
   }
 }
 
+// What read_table gives, as one string: the rows or the error and its line.
+std::string whole(std::string_view text, char delimiter) {
+  std::vector<Row> rows;
+  int line = 0;
+  std::string error;
+  if (!read_table(text, delimiter, &rows, &line, &error)) {
+    return std::to_string(line) + ": " + error;
+  }
+  return show(rows);
+}
+
+// The same text fed to a TableReader in the blocks that `cuts` (increasing
+// offsets) make.
+std::string in_blocks(std::string_view text, char delimiter, const std::vector<size_t>& cuts) {
+  TableReader reader(delimiter);
+  std::vector<Row> rows;
+  int line = 0;
+  std::string error;
+  size_t from = 0;
+  bool ok = true;
+  for (size_t cut : cuts) {
+    ok = ok && reader.feed(text.substr(from, cut - from), &rows, &line, &error);
+    from = cut;
+  }
+  ok = ok && reader.feed(text.substr(from), &rows, &line, &error) &&
+       reader.finish(&rows, &line, &error);
+  return ok ? show(rows) : std::to_string(line) + ": " + error;
+}
+
+// However the blocks cut the text (inside a cell, a quoted line end, a CR
+// LF, byte by byte), the rows and errors are read_table's.
+TEST(TableReaderTest, AnyBlocksGiveTheRowsOfTheWholeText) {
+  const std::pair<const char*, char> cases[] = {
+      {"a,b\r\n1,2\r\n", ','},
+      {"1,2\r3,4\r\r\n5,6\r", ','},
+      {"\n\n  \n1, 2 \n\n3,,\n", ','},
+      {"\"two\r\nlines\",1\r\n2,3", ','},
+      {"  1 \t 2   3\n\"New York\" 4\n", kBlank},
+      {"1\t 2\t\n\t\n", '\t'},
+      {"1,2\n3,4\"x\n5,6\n", ','},
+      {"1,2\n\n\"never closed,3\n4,5\n", ','},
+      {"", ','},
+  };
+  for (const auto& [text, delimiter] : cases) {
+    const std::string_view t = text;
+    const std::string want = whole(t, delimiter);
+    std::vector<size_t> every;
+    for (size_t i = 0; i <= t.size(); ++i) {
+      EXPECT_EQ(in_blocks(t, delimiter, {i}), want) << t << " cut at " << i;
+      for (size_t j = i; j <= t.size(); ++j) {
+        EXPECT_EQ(in_blocks(t, delimiter, {i, j}), want) << t << " cut at " << i << ", " << j;
+      }
+      every.push_back(i);
+    }
+    EXPECT_EQ(in_blocks(t, delimiter, every), want) << t << " byte by byte";
+  }
+}
+
+// After an error every further block gives the same error.
+TEST(TableReaderTest, AnErrorStays) {
+  TableReader reader(',');
+  std::vector<Row> rows;
+  int line = 0;
+  std::string error;
+  EXPECT_TRUE(reader.feed("1,2\n", &rows, &line, &error));
+  EXPECT_FALSE(reader.feed("3,4\"x\n", &rows, &line, &error));
+  line = 0;
+  error.clear();
+  EXPECT_FALSE(reader.feed("5,6\n", &rows, &line, &error));
+  EXPECT_EQ(line, 2);
+  EXPECT_NE(error.find("misplaced quote"), std::string::npos);
+  EXPECT_FALSE(reader.finish(&rows, &line, &error));
+  EXPECT_EQ(show(rows), "1:[1][2] ");
+}
+
 TEST(StripBomTest, OnlyAtTheStart) {
   EXPECT_EQ(strip_bom("\xEF\xBB\xBFx,y"), "x,y");
   EXPECT_EQ(strip_bom("x\xEF\xBB\xBF"), "x\xEF\xBB\xBF");
