@@ -20,6 +20,9 @@ from fractions import Fraction
 
 import numpy as np
 
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."))
+from exact_fit import exact_fit  # noqa: E402
+
 FAILURES = []
 
 
@@ -46,34 +49,6 @@ def run_session(binary, points_text, orders_and_answers):
         check(done.stderr == b"", f"stderr {done.stderr!r}")
         with open(os.path.join(d, "run.jsonl"), encoding="utf-8") as f:
             return [json.loads(line) for line in f]
-
-
-def solve(a, b):
-    """The exact solution of the square system a x = b (Fractions)."""
-    n = len(a)
-    m = [row[:] + [b[i]] for i, row in enumerate(a)]
-    for c in range(n):
-        p = next(r for r in range(c, n) if m[r][c] != 0)
-        m[c], m[p] = m[p], m[c]
-        for r in range(n):
-            if r != c and m[r][c] != 0:
-                f = m[r][c] / m[c][c]
-                m[r] = [x - f * y for x, y in zip(m[r], m[c])]
-    return [m[i][n] / m[i][i] for i in range(n)]
-
-
-def exact_fit(xs, ys, order):
-    """The exact least-squares coefficients (constant first) and the diagonal
-    of (V'V)^-1."""
-    n = order + 1
-    g = [[sum(x ** (i + j) for x in xs) for j in range(n)] for i in range(n)]
-    r = [sum(y * x ** i for x, y in zip(xs, ys)) for i in range(n)]
-    coef = solve(g, r)
-    diag = []
-    for k in range(n):
-        unit = [Fraction(int(i == k)) for i in range(n)]
-        diag.append(solve(g, unit)[k])
-    return coef, diag
 
 
 def check_session(binary, name, points, answers, numpy_too):
