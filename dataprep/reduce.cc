@@ -1,18 +1,23 @@
 // SPDX-License-Identifier: MIT
 #include "dataprep/reduce.h"
 
+#include <utility>
+
 namespace dataprep {
 namespace {
+
+// Row i of the n kept of count (the product of two counts of rows may
+// exceed 64 bits).
+size_t thin_row(size_t i, size_t count, size_t n) {
+  return n == 1 ? 0
+                : static_cast<size_t>(static_cast<unsigned __int128>(i) * (count - 1) / (n - 1));
+}
 
 std::vector<Point> thin(const std::vector<Point>& points, size_t n) {
   std::vector<Point> kept;
   kept.reserve(n);
-  const size_t last = points.size() - 1;
   for (size_t i = 0; i < n; ++i) {
-    // In 128 bits: the product of two counts of rows may exceed 64.
-    const auto row =
-        n == 1 ? 0 : static_cast<size_t>(static_cast<unsigned __int128>(i) * last / (n - 1));
-    kept.push_back(points[row]);
+    kept.push_back(points[thin_row(i, points.size(), n)]);
   }
   return kept;
 }
@@ -40,6 +45,43 @@ std::vector<Point> bins(const std::vector<Point>& points, size_t n) {
 }
 
 }  // namespace
+
+Reducer::Reducer(Reduction how, size_t n, size_t count, Emit emit)
+    : how_(how), n_(n), count_(count), emit_(std::move(emit)), all_(count <= n) {
+  aim();
+}
+
+void Reducer::aim() {
+  if (all_ || next_ >= n_) return;
+  target_ = thin() ? thin_row(next_, count_, n_) : group_start(next_ + 1, count_, n_);
+}
+
+void Reducer::add(const Point& p) {
+  const size_t row = row_++;
+  if (all_) {
+    emit_(p);
+    return;
+  }
+  if (next_ >= n_) return;
+  if (thin()) {
+    if (row == target_) {
+      emit_(p);
+      ++next_;
+      aim();
+    }
+    return;
+  }
+  // The same sums, in the same order, as bins().
+  sx_ += p.x;
+  sy_ += p.y;
+  if (row + 1 == target_) {
+    const auto size = static_cast<long double>(target_ - group_start(next_, count_, n_));
+    emit_({static_cast<double>(sx_ / size), static_cast<double>(sy_ / size)});
+    sx_ = sy_ = 0;
+    ++next_;
+    aim();
+  }
+}
 
 Reduced reduce(const std::vector<Point>& points, Reduction how, size_t n) {
   const std::string count = std::to_string(points.size()), to = std::to_string(n);

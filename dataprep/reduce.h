@@ -16,10 +16,15 @@
 //   bins, 200000 points, n 1000 -> "binned 200000 points into 1000 means of 200 consecutive rows"
 //   bins, 10 points, n 4        -> "binned 10 points into 4 means of 2 to 3 consecutive rows"
 //   either, 800 points, n 1000  -> "800 points: --thin 1000 leaves them as they are"
+//
+// Reducer does the same a point at a time, for a table read in blocks: it
+// is told the count of points first (a first pass over the table) and hands
+// each point of the result on as soon as it is complete, holding none.
 #ifndef DATAPREP_REDUCE_H_
 #define DATAPREP_REDUCE_H_
 
 #include <cstddef>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -36,6 +41,28 @@ struct Reduced {
 
 // Requires: n >= 1.
 Reduced reduce(const std::vector<Point>& points, Reduction how, size_t n);
+
+class Reducer {
+ public:
+  using Emit = std::function<void(const Point&)>;
+  // For `count` points, which add() then takes in order; requires n >= 1.
+  Reducer(Reduction how, size_t n, size_t count, Emit emit);
+  void add(const Point& p);
+
+ private:
+  bool thin() const { return how_ == Reduction::kThin; }
+  // The row that the next kept point or group ends at.
+  void aim();
+
+  Reduction how_;
+  size_t n_, count_;
+  Emit emit_;
+  bool all_;                     // no more points than n: each is passed on
+  size_t row_ = 0;               // the row add() takes next
+  size_t next_ = 0;              // the next kept point or group
+  size_t target_ = 0;            // its row (thin) or the row after its group (bins)
+  long double sx_ = 0, sy_ = 0;  // the group's sums so far
+};
 
 }  // namespace dataprep
 

@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <bit>
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -50,6 +52,33 @@ TEST(ReduceTest, MeansKeepTheDigitsOfLargeCloseValues) {
   p.reserve(1000);
   for (int i = 0; i < 1000; ++i) p.push_back({1e15 + (i % 2 == 0 ? 0.125 : 0.375), 0});
   EXPECT_EQ(reduce(p, Reduction::kBins, 1).points.front().x, 1e15 + 0.25);
+}
+
+// A point at a time, the points of reduce(), bit for bit, for every count
+// and n from 1 to 40 (fewer points than n, as many, and more; groups of one
+// size and of two), on x that are large and close, where a sum in another
+// order would show.
+TEST(ReducerTest, GivesThePointsOfReduce) {
+  for (size_t count = 1; count <= 40; ++count) {
+    std::vector<Point> points;
+    for (size_t i = 0; i < count; ++i) {
+      points.push_back(
+          {1e9 + 0.1 * static_cast<double>(i * i % 7), 1.0 / static_cast<double>(i + 3)});
+    }
+    for (size_t n = 1; n <= 40; ++n) {
+      for (Reduction how : {Reduction::kThin, Reduction::kBins}) {
+        std::vector<Point> got;
+        Reducer reducer(how, n, count, [&](const Point& p) { got.push_back(p); });
+        for (const Point& p : points) reducer.add(p);
+        const std::vector<Point> want = reduce(points, how, n).points;
+        ASSERT_EQ(got.size(), want.size()) << count << " " << n;
+        for (size_t i = 0; i < got.size(); ++i) {
+          EXPECT_EQ(std::bit_cast<uint64_t>(got[i].x), std::bit_cast<uint64_t>(want[i].x));
+          EXPECT_EQ(std::bit_cast<uint64_t>(got[i].y), std::bit_cast<uint64_t>(want[i].y));
+        }
+      }
+    }
+  }
 }
 
 }  // namespace
