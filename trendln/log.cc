@@ -19,6 +19,7 @@
 
 #include "lsq/goodness.h"
 #include "textio/files.h"
+#include "textio/notice.h"
 #include "trendln/command_line.h"
 #include "trendln/pointfile.h"
 #include "trendln/run.h"
@@ -38,7 +39,7 @@ struct Log {
 };
 Log g_log;
 
-void say(const std::string& what) { textio::write_stderr("trendln: " + what + '\n'); }
+void say(const std::string& what) { textio::write_stderr(textio::notice_line(what)); }
 
 // The shortest decimal that reads back as d. A whole number of more than 15
 // digits is written in scientific form: as a long run of digits many readers
