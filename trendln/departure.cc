@@ -88,41 +88,139 @@ long double printed_value(double v) {
   return text.find('-') < point ? -magnitude : magnitude;
 }
 
-Departure table_departure(int32_t m) {
-  const textio::KeepFlags keep;
+namespace {
+
+// Four doubles in vector lanes (the compiler's own vector type).
+using Lanes = double __attribute__((vector_size(32)));
+
+// The larger and the smaller of two values that are not NaN, inline (the
+// library's fmax is a call).
+Ext larger(Ext a, Ext b) { return a < b ? b : a; }
+Ext smaller(Ext a, Ext b) { return b < a ? b : a; }
+
+// The fitted value y - r at point i and its bound, in extended precision,
+// from residuals(): their rounding (a unit of the larger of |y| and |r|)
+// goes into the bound.
+// scale is 2^yexp: the solver's values times it are exact in extended
+// precision, whose range holds them whatever their exponent.
+void exact_fitted(const Points& p, const lsq::PointResiduals<kMaxPoints>& res, Ext scale, size_t at,
+                  Ext* fitted, Ext* bound) {
+  const Ext y = p.y.data()[at];
+  const Ext r = lsq::narrow(res.r[at]) * scale;
+  *fitted = y - r;
+  *bound = (res.bound[at] * scale + 4 * kUnit * (std::fabs(y) + std::fabs(r))) * (1 + 4 * kUnit);
+}
+
+bool point_departs(Ext calc, Ext fitted, Ext bound, Ext tolerance) {
+  const Ext apart = std::fabs(calc - fitted) * (1 - 4 * kUnit);
+  return apart - bound > tolerance;
+}
+
+// Every point by residuals().
+bool departs_exactly(int32_t m, const std::array<double, kMaxPoints>& calc) {
   const Points& p = storage().points;
-  Departure d;
-  static std::array<double, kMaxPoints> calc;
-  d.evaluated = table_values(calc);
-  if (!d.evaluated) return d;
   static lsq::PointResiduals<kMaxPoints> res;
-  if (!stable_solver().residuals(m, res)) return d;
-  // The fitted values y - r in extended precision: their rounding (a unit
-  // of the larger of |y| and |r|) goes into the bound.
+  if (!stable_solver().residuals(m, res)) return false;
   static std::array<Ext, kMaxPoints> fitted, bound;
+  const Ext scale = std::ldexp(1.0L, res.yexp);
   Ext largest = 0;
   for (int32_t i = 0; i < p.n; ++i) {
     const auto at = static_cast<size_t>(i);
-    const Ext y = p.y.data()[i];
-    const Ext r = std::ldexp(lsq::narrow(res.r[at]), res.yexp);
-    fitted[at] = y - r;
-    bound[at] = (std::ldexp(res.bound[at], res.yexp) + 4 * kUnit * (std::fabs(y) + std::fabs(r))) *
-                (1 + 4 * kUnit);
+    exact_fitted(p, res, scale, at, &fitted[at], &bound[at]);
     largest = std::fmax(largest, std::fabs(fitted[at]) + bound[at]);
   }
   const Ext tolerance = print_tolerance(largest);
   for (int32_t i = 0; i < p.n; ++i) {
     const auto at = static_cast<size_t>(i);
-    const Ext apart = std::fabs(calc[at] - fitted[at]) * (1 - 4 * kUnit);
-    if (apart - bound[at] > tolerance) {
-      d.departs = true;
-      break;
+    if (point_departs(calc[at], fitted[at], bound[at], tolerance)) return true;
+  }
+  return false;
+}
+
+// The same answer from the solver's look at the residuals, with
+// residuals() only at the points that the look leaves open: those that
+// may hold the largest |fitted value| + bound (whose print sets the
+// tolerance), and those whose calculated y it cannot show to be within the
+// tolerance. Its bounds, below, are in extended precision, each enlarged by
+// 2^-58 for its own few roundings (of 2^-64 each).
+bool departs_screened(int32_t m, const lsq::PointScreen<kMaxPoints>& look,
+                      const std::array<double, kMaxPoints>& calc) {
+  const Points& p = storage().points;
+  static std::array<Ext, kMaxPoints> near, off, high;
+  static std::array<int32_t, kMaxPoints> open;
+  constexpr Ext kUp = 1 + 0x1p-58L, kDown = 1 - 0x1p-58L;
+  const Ext scale = std::ldexp(1.0L, look.yexp);
+  Ext most_low = 0;
+  for (int32_t i = 0; i < p.n; ++i) {
+    const auto at = static_cast<size_t>(i);
+    const Ext y = std::fabs(Ext{p.y.data()[i]});
+    near[at] = look.fitted[at] * scale;
+    const Ext e = look.error[at] * scale;
+    // exact_fitted()'s fitted value is y - r rounded twice, r within
+    // |y| + |near| + e of 0.
+    off[at] = (e + 0x1p-61L * (y + std::fabs(near[at]) + e)) * kUp;
+    const Ext reach = look.reach[at] * scale;
+    high[at] =
+        (std::fabs(near[at]) + off[at] + reach + 0x1p-60L * (y + std::fabs(near[at]) + e)) * kUp;
+    most_low = larger(most_low, (std::fabs(near[at]) - off[at]) * kDown);
+  }
+  // The largest value is that of a point whose highest value reaches the
+  // largest lowest one.
+  int32_t opened = 0;
+  for (int32_t i = 0; i < p.n; ++i) {
+    if (high[static_cast<size_t>(i)] >= most_low) open[static_cast<size_t>(opened++)] = i;
+  }
+  static lsq::PointResiduals<kMaxPoints> res;
+  if (!stable_solver().residuals_at(m, std::span(open.data(), static_cast<size_t>(opened)), res)) {
+    return false;
+  }
+  static std::array<Ext, kMaxPoints> fitted, bound;
+  static std::array<bool, kMaxPoints> known;
+  std::fill_n(known.begin(), p.n, false);
+  Ext largest = 0;
+  for (int32_t k = 0; k < opened; ++k) {
+    const auto at = static_cast<size_t>(open[static_cast<size_t>(k)]);
+    exact_fitted(p, res, scale, at, &fitted[at], &bound[at]);
+    known[at] = true;
+    largest = larger(largest, std::fabs(fitted[at]) + bound[at]);
+  }
+  const Ext tolerance = print_tolerance(largest);
+  int32_t undecided = 0;
+  for (int32_t i = 0; i < p.n; ++i) {
+    const auto at = static_cast<size_t>(i);
+    if (known[at]) {
+      if (point_departs(calc[at], fitted[at], bound[at], tolerance)) return true;
+    } else if ((std::fabs(calc[at] - near[at]) + off[at]) * kUp > tolerance) {
+      open[static_cast<size_t>(undecided++)] = i;
     }
   }
+  if (undecided == 0) return false;
+  const std::span<const int32_t> rest(open.data(), static_cast<size_t>(undecided));
+  if (!stable_solver().residuals_at(m, rest, res)) return false;
+  for (const int32_t i : rest) {
+    const auto at = static_cast<size_t>(i);
+    exact_fitted(p, res, scale, at, &fitted[at], &bound[at]);
+    if (point_departs(calc[at], fitted[at], bound[at], tolerance)) return true;
+  }
+  return false;
+}
+
+}  // namespace
+
+Departure table_departure(int32_t m, Check check) {
+  const textio::KeepFlags keep;
+  Departure d;
+  static std::array<double, kMaxPoints> calc;
+  d.evaluated = table_values(calc);
+  if (!d.evaluated) return d;
+  static lsq::PointScreen<kMaxPoints> look;
+  d.departs = check == Check::kScreened && stable_solver().residual_screen(m, look)
+                  ? departs_screened(m, look, calc)
+                  : departs_exactly(m, calc);
   return d;
 }
 
-Drift printed_drift() {
+Drift printed_drift(Check check) {
   const textio::KeepFlags keep;
   const Points& p = storage().points;
   const Fit& f = storage().fit;
@@ -132,26 +230,78 @@ Drift printed_drift() {
   if (!table_values(calc)) return drift;
   std::array<Ext, kMaxTerms> printed{};
   for (int32_t j = 1; j <= n; ++j) printed[static_cast<size_t>(n - j)] = printed_value(f.coef(j));
-  Ext largest = 0, misfit = 0, worst = 0, worst_error = 0;
+  Ext largest = 0, misfit = 0;
   Ext low = HUGE_VALL, high = -HUGE_VALL;
   for (int32_t i = 0; i < p.n; ++i) {
     const auto at = static_cast<size_t>(i);
-    largest = std::fmax(largest, std::fabs(Ext{calc[at]}));
-    misfit = std::fmax(misfit, std::fabs(Ext{p.y.data()[i]} - calc[at]));
-    low = std::fmin(low, Ext{calc[at]});
-    high = std::fmax(high, Ext{calc[at]});
+    largest = larger(largest, std::fabs(Ext{calc[at]}));
+    misfit = larger(misfit, std::fabs(Ext{p.y.data()[i]} - calc[at]));
+    low = smaller(low, Ext{calc[at]});
+    high = larger(high, Ext{calc[at]});
+  }
+  const Ext most = std::fmax(std::fmax(print_tolerance(largest), misfit), (high - low) / kPlotRows);
+  // The largest difference, and the error bound of the point where it is
+  // first taken: drift.by and drift.at_x are only shown when it is off, and
+  // it can only be off at a point whose difference is above `most`.
+  Ext worst = 0, worst_error = 0;
+  const auto exactly_at = [&](int32_t i) {
     Ext error = 0;
-    const Ext apart = std::fabs(horner(printed, f.m, p.x.data()[i], &error) - calc[at]);
+    const Ext apart =
+        std::fabs(horner(printed, f.m, p.x.data()[i], &error) - calc[static_cast<size_t>(i)]);
     if (apart > worst) {
       worst = apart;
       worst_error = error;
       drift.at_x = p.x.data()[i];
     }
+  };
+  if (check == Check::kExact) {
+    for (int32_t i = 0; i < p.n; ++i) exactly_at(i);
+  } else {
+    // The printed polynomial in double, Horner's rule: from horner()'s value
+    // within 2m + 1 units of 2^-53 of the sum of |c[k]| |x|^k (2m roundings,
+    // and c[k] rounded to a double), with room for a value below the
+    // normal range; where that cannot show the difference within `most`,
+    // horner() decides.
+    std::array<double, kMaxTerms> c{}, size_of{};
+    for (int32_t k = 0; k <= f.m; ++k) {
+      const auto at = static_cast<size_t>(k);
+      c[at] = static_cast<double>(printed[at]);
+      size_of[at] = std::fabs(c[at]);
+    }
+    const double unit = (2 * f.m + 4) * 0x1p-52, tiny = (2 * f.m + 4) * 0x1p-1074;
+    const auto settled = [&](double v, double size, int32_t i) {
+      const double apart =
+          (std::fabs(v - calc[static_cast<size_t>(i)]) + (unit * size + tiny)) * (1 + 0x1p-50);
+      return Ext{apart} <= most;
+    };
+    int32_t i = 0;
+    // Four points side by side: their chains of products run together.
+    for (; i + 4 <= p.n; i += 4) {
+      Lanes x, ax, v{}, size{};
+      for (int l = 0; l < 4; ++l) {
+        x[l] = p.x.data()[i + l];
+        ax[l] = std::fabs(x[l]);
+      }
+      for (int32_t k = f.m; k >= 0; --k) {
+        v = v * x + c[static_cast<size_t>(k)];
+        size = size * ax + size_of[static_cast<size_t>(k)];
+      }
+      for (int l = 0; l < 4; ++l) {
+        if (!settled(v[l], size[l], i + l)) exactly_at(i + l);
+      }
+    }
+    for (; i < p.n; ++i) {
+      const double x = p.x.data()[i], ax = std::fabs(x);
+      double v = 0, size = 0;
+      for (int32_t k = f.m; k >= 0; --k) {
+        v = v * x + c[static_cast<size_t>(k)];
+        size = size * ax + size_of[static_cast<size_t>(k)];
+      }
+      if (!settled(v, size, i)) exactly_at(i);
+    }
   }
   drift.by = static_cast<double>(worst);
-  drift.off = std::isfinite(drift.by) &&
-              worst - worst_error >
-                  std::fmax(std::fmax(print_tolerance(largest), misfit), (high - low) / kPlotRows);
+  drift.off = std::isfinite(drift.by) && worst - worst_error > most;
   return drift;
 }
 
