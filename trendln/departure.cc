@@ -1,11 +1,13 @@
 // SPDX-License-Identifier: MIT
 #include "trendln/departure.h"
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 
 #include "lsq/solver.h"
@@ -93,10 +95,9 @@ namespace {
 // Four doubles in vector lanes (the compiler's own vector type).
 using Lanes = double __attribute__((vector_size(32)));
 
-// The larger and the smaller of two values that are not NaN, inline (the
-// library's fmax is a call).
+// The larger of two values that are not NaN, inline (the library's fmax is
+// a call).
 Ext larger(Ext a, Ext b) { return a < b ? b : a; }
-Ext smaller(Ext a, Ext b) { return b < a ? b : a; }
 
 // The fitted value y - r at point i and its bound, in extended precision,
 // from residuals(): their rounding (a unit of the larger of |y| and |r|)
@@ -220,6 +221,61 @@ Departure table_departure(int32_t m, Check check) {
   return d;
 }
 
+namespace {
+
+// What the drift of the printed equation must exceed to be off (see
+// printed_drift()), from the calculated y at the points: the largest of
+// print_tolerance(the largest |calc|), the largest |y - calc| and the range
+// of calc over the plot's rows, in extended precision.
+Ext drift_bound_exactly(const std::array<double, kMaxPoints>& calc) {
+  const Points& p = storage().points;
+  Ext largest = 0, misfit = 0;
+  Ext low = HUGE_VALL, high = -HUGE_VALL;
+  for (int32_t i = 0; i < p.n; ++i) {
+    const auto at = static_cast<size_t>(i);
+    largest = std::fmax(largest, std::fabs(Ext{calc[at]}));
+    misfit = std::fmax(misfit, std::fabs(Ext{p.y.data()[i]} - calc[at]));
+    low = std::fmin(low, Ext{calc[at]});
+    high = std::fmax(high, Ext{calc[at]});
+  }
+  return std::fmax(std::fmax(print_tolerance(largest), misfit), (high - low) / kPlotRows);
+}
+
+// The same value with the largest, smallest and largest absolute calc taken
+// in double (exactly: they are doubles), and |y - calc| in double too, its
+// extended value had only where the double may be the largest: a double
+// difference is within 2^-53 of it and 2^-1075 (below the normal range).
+Ext drift_bound(const std::array<double, kMaxPoints>& calc) {
+  const Points& p = storage().points;
+  static std::array<double, kMaxPoints> apart;
+  double largest = 0, low = HUGE_VAL, high = -HUGE_VAL, most_apart = 0;
+  for (int32_t i = 0; i < p.n; ++i) {
+    const auto at = static_cast<size_t>(i);
+    const double c = calc[at];
+    largest = std::max(largest, std::fabs(c));
+    low = std::min(low, c);
+    high = std::max(high, c);
+    apart[at] = std::fabs(p.y.data()[i] - c);
+    most_apart = std::max(most_apart, apart[at]);
+  }
+  const double near_most = most_apart * (1 - 0x1p-50) - 0x1p-1070;
+  Ext misfit = 0;
+  for (int32_t i = 0; i < p.n; ++i) {
+    const auto at = static_cast<size_t>(i);
+    if (apart[at] >= near_most) misfit = larger(misfit, std::fabs(Ext{p.y.data()[i]} - calc[at]));
+  }
+  return std::fmax(std::fmax(print_tolerance(largest), misfit), (Ext{high} - Ext{low}) / kPlotRows);
+}
+
+// The double at or below v.
+double down(Ext v) {
+  double d = static_cast<double>(v);
+  if (d > v) d = std::nextafter(d, -HUGE_VAL);
+  return d;
+}
+
+}  // namespace
+
 Drift printed_drift(Check check) {
   const textio::KeepFlags keep;
   const Points& p = storage().points;
@@ -230,16 +286,7 @@ Drift printed_drift(Check check) {
   if (!table_values(calc)) return drift;
   std::array<Ext, kMaxTerms> printed{};
   for (int32_t j = 1; j <= n; ++j) printed[static_cast<size_t>(n - j)] = printed_value(f.coef(j));
-  Ext largest = 0, misfit = 0;
-  Ext low = HUGE_VALL, high = -HUGE_VALL;
-  for (int32_t i = 0; i < p.n; ++i) {
-    const auto at = static_cast<size_t>(i);
-    largest = larger(largest, std::fabs(Ext{calc[at]}));
-    misfit = larger(misfit, std::fabs(Ext{p.y.data()[i]} - calc[at]));
-    low = smaller(low, Ext{calc[at]});
-    high = larger(high, Ext{calc[at]});
-  }
-  const Ext most = std::fmax(std::fmax(print_tolerance(largest), misfit), (high - low) / kPlotRows);
+  const Ext most = check == Check::kExact ? drift_bound_exactly(calc) : drift_bound(calc);
   // The largest difference, and the error bound of the point where it is
   // first taken: drift.by and drift.at_x are only shown when it is off, and
   // it can only be off at a point whose difference is above `most`.
@@ -269,25 +316,29 @@ Drift printed_drift(Check check) {
       size_of[at] = std::fabs(c[at]);
     }
     const double unit = (2 * f.m + 4) * 0x1p-52, tiny = (2 * f.m + 4) * 0x1p-1074;
+    const double most_down = down(most);
     const auto settled = [&](double v, double size, int32_t i) {
       const double apart =
           (std::fabs(v - calc[static_cast<size_t>(i)]) + (unit * size + tiny)) * (1 + 0x1p-50);
-      return Ext{apart} <= most;
+      return apart <= most_down;
     };
     int32_t i = 0;
     // Four points side by side: their chains of products run together.
     for (; i + 4 <= p.n; i += 4) {
-      Lanes x, ax, v{}, size{};
-      for (int l = 0; l < 4; ++l) {
-        x[l] = p.x.data()[i + l];
-        ax[l] = std::fabs(x[l]);
-      }
+      Lanes x, v{}, size{}, calc_y;
+      std::memcpy(&x, &p.x.data()[i], sizeof x);
+      std::memcpy(&calc_y, &calc[static_cast<size_t>(i)], sizeof calc_y);
+      const Lanes ax = x < 0 ? -x : x;
       for (int32_t k = f.m; k >= 0; --k) {
         v = v * x + c[static_cast<size_t>(k)];
         size = size * ax + size_of[static_cast<size_t>(k)];
       }
+      Lanes apart = v - calc_y;
+      apart = ((apart < 0 ? -apart : apart) + (unit * size + tiny)) * (1 + 0x1p-50);
+      const auto within = apart <= most_down;  // false where NaN
+      if (within[0] != 0 && within[1] != 0 && within[2] != 0 && within[3] != 0) continue;
       for (int l = 0; l < 4; ++l) {
-        if (!settled(v[l], size[l], i + l)) exactly_at(i + l);
+        if (within[l] == 0) exactly_at(i + l);
       }
     }
     for (; i < p.n; ++i) {
