@@ -94,10 +94,22 @@ namespace {
 
 // Four doubles in vector lanes (the compiler's own vector type).
 using Lanes = double __attribute__((vector_size(32)));
+using LaneBits = uint64_t __attribute__((vector_size(32)));
+
+// The lanes' bits but the sign bits, for |v| lane by lane.
+constexpr LaneBits kMagnitudeBits = {~(uint64_t{1} << 63), ~(uint64_t{1} << 63),
+                                     ~(uint64_t{1} << 63), ~(uint64_t{1} << 63)};
 
 // The larger of two values that are not NaN, inline (the library's fmax is
 // a call).
 Ext larger(Ext a, Ext b) { return a < b ? b : a; }
+
+// The double at or below v.
+double down(Ext v) {
+  double d = static_cast<double>(v);
+  if (d > v) d = std::nextafter(d, -HUGE_VAL);
+  return d;
+}
 
 // The fitted value y - r at point i and its bound, in extended precision,
 // from residuals(): their rounding (a unit of the larger of |y| and |r|)
@@ -142,28 +154,31 @@ bool departs_exactly(int32_t m, const std::array<double, kMaxPoints>& calc) {
 // residuals() only at the points that the look leaves open: those that
 // may hold the largest |fitted value| + bound (whose print sets the
 // tolerance), and those whose calculated y it cannot show to be within the
-// tolerance. Its bounds, below, are in extended precision, each enlarged by
-// 2^-58 for its own few roundings (of 2^-64 each).
+// tolerance. The look's bounds, below, are in double precision and in the
+// solver's units (2^yexp, for |yexp| <= kMostExponent, so that a power of
+// two scales a double exactly unless the result falls below the normal
+// range): each enlarged by 2^-50 for its own few roundings and by 2^-1070
+// for a value below the normal range; the 2^-61 and 2^-60 of |y| + |near|
+// + e bound exact_fitted()'s own roundings (two and three of 2^-64).
+constexpr int32_t kMostExponent = 960;
+
 bool departs_screened(int32_t m, const lsq::PointScreen<kMaxPoints>& look,
                       const std::array<double, kMaxPoints>& calc) {
   const Points& p = storage().points;
-  static std::array<Ext, kMaxPoints> near, off, high;
+  static std::array<double, kMaxPoints> off, high;
   static std::array<int32_t, kMaxPoints> open;
-  constexpr Ext kUp = 1 + 0x1p-58L, kDown = 1 - 0x1p-58L;
-  const Ext scale = std::ldexp(1.0L, look.yexp);
-  Ext most_low = 0;
+  constexpr double kUp = 1 + 0x1p-50, kDown = 1 - 0x1p-50, kTiny = 0x1p-1070;
+  const double to_units = std::ldexp(1.0, -look.yexp);
+  double most_low = 0;
   for (int32_t i = 0; i < p.n; ++i) {
     const auto at = static_cast<size_t>(i);
-    const Ext y = std::fabs(Ext{p.y.data()[i]});
-    near[at] = look.fitted[at] * scale;
-    const Ext e = look.error[at] * scale;
+    const double y = std::fabs(p.y.data()[i]) * to_units;
+    const double near = std::fabs(look.fitted[at]), e = look.error[at];
     // exact_fitted()'s fitted value is y - r rounded twice, r within
     // |y| + |near| + e of 0.
-    off[at] = (e + 0x1p-61L * (y + std::fabs(near[at]) + e)) * kUp;
-    const Ext reach = look.reach[at] * scale;
-    high[at] =
-        (std::fabs(near[at]) + off[at] + reach + 0x1p-60L * (y + std::fabs(near[at]) + e)) * kUp;
-    most_low = larger(most_low, (std::fabs(near[at]) - off[at]) * kDown);
+    off[at] = (e + 0x1p-61 * (y + near + e)) * kUp + kTiny;
+    high[at] = (near + off[at] + look.reach[at] + 0x1p-60 * (y + near + e)) * kUp + kTiny;
+    most_low = std::max(most_low, (near - off[at]) * kDown);
   }
   // The largest value is that of a point whose highest value reaches the
   // largest lowest one.
@@ -175,6 +190,7 @@ bool departs_screened(int32_t m, const lsq::PointScreen<kMaxPoints>& look,
   if (!stable_solver().residuals_at(m, std::span(open.data(), static_cast<size_t>(opened)), res)) {
     return false;
   }
+  const Ext scale = std::ldexp(1.0L, look.yexp);
   static std::array<Ext, kMaxPoints> fitted, bound;
   static std::array<bool, kMaxPoints> known;
   std::fill_n(known.begin(), p.n, false);
@@ -186,12 +202,14 @@ bool departs_screened(int32_t m, const lsq::PointScreen<kMaxPoints>& look,
     largest = larger(largest, std::fabs(fitted[at]) + bound[at]);
   }
   const Ext tolerance = print_tolerance(largest);
+  const double within = down(tolerance / scale);
   int32_t undecided = 0;
   for (int32_t i = 0; i < p.n; ++i) {
     const auto at = static_cast<size_t>(i);
     if (known[at]) {
       if (point_departs(calc[at], fitted[at], bound[at], tolerance)) return true;
-    } else if ((std::fabs(calc[at] - near[at]) + off[at]) * kUp > tolerance) {
+    } else if (!((std::fabs(calc[at] * to_units - look.fitted[at]) + off[at]) * kUp + kTiny <=
+                 within)) {
       open[static_cast<size_t>(undecided++)] = i;
     }
   }
@@ -215,7 +233,8 @@ Departure table_departure(int32_t m, Check check) {
   d.evaluated = table_values(calc);
   if (!d.evaluated) return d;
   static lsq::PointScreen<kMaxPoints> look;
-  d.departs = check == Check::kScreened && stable_solver().residual_screen(m, look)
+  d.departs = check == Check::kScreened && stable_solver().residual_screen(m, look) &&
+                      std::abs(look.yexp) <= kMostExponent
                   ? departs_screened(m, look, calc)
                   : departs_exactly(m, calc);
   return d;
@@ -265,13 +284,6 @@ Ext drift_bound(const std::array<double, kMaxPoints>& calc) {
     if (apart[at] >= near_most) misfit = larger(misfit, std::fabs(Ext{p.y.data()[i]} - calc[at]));
   }
   return std::fmax(std::fmax(print_tolerance(largest), misfit), (Ext{high} - Ext{low}) / kPlotRows);
-}
-
-// The double at or below v.
-double down(Ext v) {
-  double d = static_cast<double>(v);
-  if (d > v) d = std::nextafter(d, -HUGE_VAL);
-  return d;
 }
 
 }  // namespace
@@ -328,13 +340,14 @@ Drift printed_drift(Check check) {
       Lanes x, v{}, size{}, calc_y;
       std::memcpy(&x, &p.x.data()[i], sizeof x);
       std::memcpy(&calc_y, &calc[static_cast<size_t>(i)], sizeof calc_y);
-      const Lanes ax = x < 0 ? -x : x;
+      const auto ax = reinterpret_cast<Lanes>(reinterpret_cast<LaneBits>(x) & kMagnitudeBits);
       for (int32_t k = f.m; k >= 0; --k) {
         v = v * x + c[static_cast<size_t>(k)];
         size = size * ax + size_of[static_cast<size_t>(k)];
       }
       Lanes apart = v - calc_y;
-      apart = ((apart < 0 ? -apart : apart) + (unit * size + tiny)) * (1 + 0x1p-50);
+      apart = reinterpret_cast<Lanes>(reinterpret_cast<LaneBits>(apart) & kMagnitudeBits);
+      apart = (apart + (unit * size + tiny)) * (1 + 0x1p-50);
       const auto within = apart <= most_down;  // false where NaN
       if (within[0] != 0 && within[1] != 0 && within[2] != 0 && within[3] != 0) continue;
       for (int l = 0; l < 4; ++l) {
