@@ -464,6 +464,7 @@ TEST(Solver, TooFewDistinctX) {
 TEST(Solver, TheLookAtTheResidualsBoundsThem) {
   std::mt19937_64 rng(20270101);
   std::vector<PointList> sets;
+  sets.reserve(62);
   for (int i = 0; i < 30; ++i) sets.push_back(random_points(rng));
   for (int i = 0; i < 30; ++i) sets.push_back(wide_points(rng));
   PointList smooth, whole;

@@ -81,6 +81,7 @@ TEST_F(DepartureTest, TheTableOfYearsAtHighOrdersDeparts) {
 TEST_F(DepartureTest, TheScreenDecidesAsTheExactPath) {
   std::mt19937_64 rng(20270101);
   std::vector<lsq::PointList> sets;
+  sets.reserve(51);
   for (int i = 0; i < 40; ++i) sets.push_back(lsq::random_points(rng));
   for (int i = 0; i < 10; ++i) sets.push_back(lsq::wide_points(rng));
   lsq::PointList years;
