@@ -29,8 +29,6 @@ void map_work(Work& w) {
   map_rows(w.mapped_t_hi, w.t_hi, w.n, 1);
   map_rows(w.mapped_t_lo, w.t_lo, w.n, 1);
   map_rows(w.mapped_y, w.y, w.n, 1);
-  map_rows(w.mapped_v_hi, w.v_hi, w.n, static_cast<size_t>(w.columns));
-  map_rows(w.mapped_v_lo, w.v_lo, w.n, static_cast<size_t>(w.columns));
   map_rows(w.mapped_pw_hi, w.pw_hi, w.n, kMaxTerms);
   map_rows(w.mapped_pw_lo, w.pw_lo, w.n, kMaxTerms);
   map_rows(w.mapped_apw, w.apw, w.n, kMaxTerms);

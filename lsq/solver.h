@@ -129,7 +129,7 @@ struct PointScreen {
   std::array<double, kPoints> fitted, error, reach;
 };
 
-// The arrays of a solve over up to kPoints points, about 1 KB a point. They
+// The arrays of a solve over up to kPoints points, about 0.7 KB a point. They
 // have no initial value of their own and are written before they are read:
 // in static storage they are zeros that cost no space in a program's file
 // and no page of memory that a run does not touch.
@@ -137,7 +137,7 @@ template <size_t kPoints>
 struct Workspace {
   static constexpr size_t kTerms = static_cast<size_t>(kPoints) * kMaxTerms;
   std::array<double, kPoints> t_hi, t_lo, y, sorted, r_hi, r_lo, r_size;
-  std::array<double, kTerms> pw_hi, pw_lo, apw, v_hi, v_lo;
+  std::array<double, kTerms> pw_hi, pw_lo, apw;
   std::array<Ext, kTerms> v;
 };
 
@@ -162,8 +162,8 @@ class Solver {
     w.pw_hi = arrays.pw_hi;
     w.pw_lo = arrays.pw_lo;
     w.apw = arrays.apw;
-    w.v_hi = arrays.v_hi;
-    w.v_lo = arrays.v_lo;
+    w.v_hi = arrays.pw_hi;
+    w.v_lo = arrays.pw_lo;
     w.v = arrays.v;
   }
 
