@@ -100,6 +100,12 @@ using LaneBits = uint64_t __attribute__((vector_size(32)));
 constexpr LaneBits kMagnitudeBits = {~(uint64_t{1} << 63), ~(uint64_t{1} << 63),
                                      ~(uint64_t{1} << 63), ~(uint64_t{1} << 63)};
 
+// The calculated y at the points, for one check at a time.
+std::array<double, kMaxPoints>& calculated() {
+  static std::array<double, kMaxPoints> calc;
+  return calc;
+}
+
 // The larger of two values that are not NaN, inline (the library's fmax is
 // a call).
 Ext larger(Ext a, Ext b) { return a < b ? b : a; }
@@ -162,10 +168,12 @@ bool departs_exactly(int32_t m, const std::array<double, kMaxPoints>& calc) {
 // + e bound exact_fitted()'s own roundings (two and three of 2^-64).
 constexpr int32_t kMostExponent = 960;
 
-bool departs_screened(int32_t m, const lsq::PointScreen<kMaxPoints>& look,
+// The look's error and reach become the bounds `off` and `high` in place.
+bool departs_screened(int32_t m, lsq::PointScreen<kMaxPoints>& look,
                       const std::array<double, kMaxPoints>& calc) {
   const Points& p = storage().points;
-  static std::array<double, kMaxPoints> off, high;
+  std::array<double, kMaxPoints>& off = look.error;
+  std::array<double, kMaxPoints>& high = look.reach;
   static std::array<int32_t, kMaxPoints> open;
   constexpr double kUp = 1 + 0x1p-50, kDown = 1 - 0x1p-50, kTiny = 0x1p-1070;
   const double to_units = std::ldexp(1.0, -look.yexp);
@@ -173,11 +181,11 @@ bool departs_screened(int32_t m, const lsq::PointScreen<kMaxPoints>& look,
   for (int32_t i = 0; i < p.n; ++i) {
     const auto at = static_cast<size_t>(i);
     const double y = std::fabs(p.y.data()[i]) * to_units;
-    const double near = std::fabs(look.fitted[at]), e = look.error[at];
+    const double near = std::fabs(look.fitted[at]), e = look.error[at], reach = look.reach[at];
     // exact_fitted()'s fitted value is y - r rounded twice, r within
     // |y| + |near| + e of 0.
     off[at] = (e + 0x1p-61 * (y + near + e)) * kUp + kTiny;
-    high[at] = (near + off[at] + look.reach[at] + 0x1p-60 * (y + near + e)) * kUp + kTiny;
+    high[at] = (near + off[at] + reach + 0x1p-60 * (y + near + e)) * kUp + kTiny;
     most_low = std::max(most_low, (near - off[at]) * kDown);
   }
   // The largest value is that of a point whose highest value reaches the
@@ -229,7 +237,7 @@ bool departs_screened(int32_t m, const lsq::PointScreen<kMaxPoints>& look,
 Departure table_departure(int32_t m, Check check) {
   const textio::KeepFlags keep;
   Departure d;
-  static std::array<double, kMaxPoints> calc;
+  std::array<double, kMaxPoints>& calc = calculated();
   d.evaluated = table_values(calc);
   if (!d.evaluated) return d;
   static lsq::PointScreen<kMaxPoints> look;
@@ -266,22 +274,19 @@ Ext drift_bound_exactly(const std::array<double, kMaxPoints>& calc) {
 // difference is within 2^-53 of it and 2^-1075 (below the normal range).
 Ext drift_bound(const std::array<double, kMaxPoints>& calc) {
   const Points& p = storage().points;
-  static std::array<double, kMaxPoints> apart;
   double largest = 0, low = HUGE_VAL, high = -HUGE_VAL, most_apart = 0;
   for (int32_t i = 0; i < p.n; ++i) {
-    const auto at = static_cast<size_t>(i);
-    const double c = calc[at];
+    const double c = calc[static_cast<size_t>(i)];
     largest = std::max(largest, std::fabs(c));
     low = std::min(low, c);
     high = std::max(high, c);
-    apart[at] = std::fabs(p.y.data()[i] - c);
-    most_apart = std::max(most_apart, apart[at]);
+    most_apart = std::max(most_apart, std::fabs(p.y.data()[i] - c));
   }
   const double near_most = most_apart * (1 - 0x1p-50) - 0x1p-1070;
   Ext misfit = 0;
   for (int32_t i = 0; i < p.n; ++i) {
-    const auto at = static_cast<size_t>(i);
-    if (apart[at] >= near_most) misfit = larger(misfit, std::fabs(Ext{p.y.data()[i]} - calc[at]));
+    const double y = p.y.data()[i], c = calc[static_cast<size_t>(i)];
+    if (std::fabs(y - c) >= near_most) misfit = larger(misfit, std::fabs(Ext{y} - c));
   }
   return std::fmax(std::fmax(print_tolerance(largest), misfit), (Ext{high} - Ext{low}) / kPlotRows);
 }
@@ -294,7 +299,7 @@ Drift printed_drift(Check check) {
   const Fit& f = storage().fit;
   const int32_t n = f.m + 1;
   Drift drift;
-  static std::array<double, kMaxPoints> calc;
+  std::array<double, kMaxPoints>& calc = calculated();
   if (!table_values(calc)) return drift;
   std::array<Ext, kMaxTerms> printed{};
   for (int32_t j = 1; j <= n; ++j) printed[static_cast<size_t>(n - j)] = printed_value(f.coef(j));
