@@ -246,9 +246,10 @@ bool Solver::residual_screen(int32_t m, std::span<double> fitted, std::span<doub
   // 2^-53 of s, whatever their order, which s and the apw bound to room to
   // spare); the wide sum and subtraction of residuals() are within 2^-100 of
   // |y| and s, and a product or a sum below the normal range of doubles within
-  // 2^-1074 (as is a y scaled below it).
+  // 2^-1074 (as is a y scaled below it). Below that range a power's low part
+  // is only within 2^-1075, not 2^-53 of its high part: times |b_hi|.
   const double slack = 1 + 0x1p-40;
-  const double tiny = (n + 4) * 0x1p-1074;
+  const double tiny = ((n + 4) + 2 * bsum * slack) * 0x1p-1074;
   const double rounding = up(gamma(3 * n + 6, kWideUnit));
   const double lost = (w.y_loss > 0 || w.t_loss > 0 ? 2 * n * (bsum * slack) + 2 : 0) * 0x1p-1074;
   const double widen = 1 + (n + 4) * 0x1p-52;

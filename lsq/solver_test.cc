@@ -464,7 +464,7 @@ TEST(Solver, TooFewDistinctX) {
 TEST(Solver, TheLookAtTheResidualsBoundsThem) {
   std::mt19937_64 rng(20270101);
   std::vector<PointList> sets;
-  sets.reserve(62);
+  sets.reserve(64);
   for (int i = 0; i < 30; ++i) sets.push_back(random_points(rng));
   for (int i = 0; i < 30; ++i) sets.push_back(wide_points(rng));
   PointList smooth, whole;
@@ -474,6 +474,12 @@ TEST(Solver, TheLookAtTheResidualsBoundsThem) {
   }
   sets.push_back(smooth);
   sets.push_back(whole);
+  // Powers below the normal range, whose low parts are no longer within
+  // 2^-53 of the high parts.
+  PointList tiny;
+  for (int k = 0; k <= 20; ++k) tiny.emplace_back(k == 10 ? 1e-30 : (k - 10) / 10.0, k % 3);
+  sets.push_back(tiny);
+  sets.push_back({{-1, 2}, {0x1p-960, 1}, {1, 3}, {0.5, 2}});
   PointSolver solver;
   static PointResiduals<kMaxPoints> res, some;
   static PointScreen<kMaxPoints> look;
@@ -481,7 +487,7 @@ TEST(Solver, TheLookAtTheResidualsBoundsThem) {
   for (size_t set = 0; set < sets.size(); ++set) {
     const PointList& points = sets[set];
     solver.load(points);
-    for (int m = 0; m <= 15; m += set + 2 >= sets.size() ? 1 : 4) {
+    for (int m = 0; m <= 15; m += set >= 60 ? 1 : 4) {
       for (const bool fused : {false, true}) {
         solver->set_options({.fused_products = fused});
         SCOPED_TRACE(::testing::Message()

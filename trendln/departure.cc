@@ -323,9 +323,10 @@ Drift printed_drift(Check check) {
   } else {
     // The printed polynomial in double, Horner's rule: from horner()'s value
     // within 2m + 1 units of 2^-53 of the sum of |c[k]| |x|^k (2m roundings,
-    // and c[k] rounded to a double), with room for a value below the
-    // normal range; where that cannot show the difference within `most`,
-    // horner() decides.
+    // and c[k] rounded to a double), and within 2^-1075 times the sum of
+    // |x|^k for each of those roundings below the normal range (the later
+    // products carry one on); where that cannot show the difference within
+    // `most`, horner() decides.
     std::array<double, kMaxTerms> c{}, size_of{};
     for (int32_t k = 0; k <= f.m; ++k) {
       const auto at = static_cast<size_t>(k);
@@ -334,25 +335,27 @@ Drift printed_drift(Check check) {
     }
     const double unit = (2 * f.m + 4) * 0x1p-52, tiny = (2 * f.m + 4) * 0x1p-1074;
     const double most_down = down(most);
-    const auto settled = [&](double v, double size, int32_t i) {
+    const auto settled = [&](double v, double size, double reach, int32_t i) {
       const double apart =
-          (std::fabs(v - calc[static_cast<size_t>(i)]) + (unit * size + tiny)) * (1 + 0x1p-50);
+          (std::fabs(v - calc[static_cast<size_t>(i)]) + (unit * size + tiny * reach)) *
+          (1 + 0x1p-50);
       return apart <= most_down;
     };
     int32_t i = 0;
     // Four points side by side: their chains of products run together.
     for (; i + 4 <= p.n; i += 4) {
-      Lanes x, v{}, size{}, calc_y;
+      Lanes x, v{}, size{}, reach{}, calc_y;
       std::memcpy(&x, &p.x.data()[i], sizeof x);
       std::memcpy(&calc_y, &calc[static_cast<size_t>(i)], sizeof calc_y);
       const auto ax = reinterpret_cast<Lanes>(reinterpret_cast<LaneBits>(x) & kMagnitudeBits);
       for (int32_t k = f.m; k >= 0; --k) {
         v = v * x + c[static_cast<size_t>(k)];
         size = size * ax + size_of[static_cast<size_t>(k)];
+        reach = reach * ax + 1;
       }
       Lanes apart = v - calc_y;
       apart = reinterpret_cast<Lanes>(reinterpret_cast<LaneBits>(apart) & kMagnitudeBits);
-      apart = (apart + (unit * size + tiny)) * (1 + 0x1p-50);
+      apart = (apart + (unit * size + tiny * reach)) * (1 + 0x1p-50);
       const auto within = apart <= most_down;  // false where NaN
       if (within[0] != 0 && within[1] != 0 && within[2] != 0 && within[3] != 0) continue;
       for (int l = 0; l < 4; ++l) {
@@ -361,12 +364,13 @@ Drift printed_drift(Check check) {
     }
     for (; i < p.n; ++i) {
       const double x = p.x.data()[i], ax = std::fabs(x);
-      double v = 0, size = 0;
+      double v = 0, size = 0, reach = 0;
       for (int32_t k = f.m; k >= 0; --k) {
         v = v * x + c[static_cast<size_t>(k)];
         size = size * ax + size_of[static_cast<size_t>(k)];
+        reach = reach * ax + 1;
       }
-      if (!settled(v, size, i)) exactly_at(i);
+      if (!settled(v, size, reach, i)) exactly_at(i);
     }
   }
   drift.by = static_cast<double>(worst);

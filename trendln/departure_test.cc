@@ -137,5 +137,30 @@ TEST_F(DepartureTest, TheScreenDecidesAsTheExactPath) {
   std::printf("departs %d, stays %d; off %d, not off %d\n", departs, stays, off, on);
 }
 
+// A coefficient below the normal range of doubles is rounded to a double
+// with an error far above 2^-53 of it, and a large x carries that into the
+// value. Here the 8-digit print of 2042 * 2^-1074 (1.0088820E-320, 4.8E-8
+// below it) is off from the table at x = 9E300 by more than the table's
+// print shows, while the print rounded back to a double is the coefficient
+// itself: the look must leave such points to the exact path.
+TEST_F(DepartureTest, ACoefficientBelowTheNormalRangeIsNotTrusted) {
+  const double coef = 2042 * 0x1p-1074;
+  std::vector<std::pair<double, double>> points;
+  for (int i = 0; i < 3; ++i) {
+    const double x = 9e300 * (1 + i * 1e-15);
+    points.emplace_back(x, coef * x);
+  }
+  load(points);
+  Fit& f = storage().fit;
+  f.m = 1;
+  f.coef(1) = coef;
+  f.coef(2) = 0;
+  const Drift exact = printed_drift(Check::kExact);
+  EXPECT_TRUE(exact.off);
+  const Drift screened = printed_drift();
+  EXPECT_EQ(screened.off, exact.off);
+  EXPECT_EQ(screened.by, exact.by);
+}
+
 }  // namespace
 }  // namespace trendln
