@@ -83,23 +83,27 @@ void Reducer::add(const Point& p) {
   }
 }
 
-Reduced reduce(const std::vector<Point>& points, Reduction how, size_t n) {
-  const std::string count = std::to_string(points.size()), to = std::to_string(n);
-  if (points.size() <= n) {
-    return {points, count + " points: " + (how == Reduction::kThin ? "--thin " : "--bins ") + to +
-                        " leaves them as they are"};
+std::string reduction_text(size_t points, Reduction how, size_t n) {
+  const std::string count = std::to_string(points), to = std::to_string(n);
+  if (points <= n) {
+    return count + " points: " + (how == Reduction::kThin ? "--thin " : "--bins ") + to +
+           " leaves them as they are";
   }
   if (how == Reduction::kThin) {
-    return {thin(points, n),
-            "thinned " + count + " points to " + to +
-                (n == 1 ? " row, the first"
-                        : " evenly spaced rows, the first and the last among them")};
+    return "thinned " + count + " points to " + to +
+           (n == 1 ? " row, the first" : " evenly spaced rows, the first and the last among them");
   }
-  const size_t small = points.size() / n, large = small + (points.size() % n == 0 ? 0 : 1);
+  const size_t small = points / n, large = small + (points % n == 0 ? 0 : 1);
   const std::string sizes = small == large ? std::to_string(small)
                                            : std::to_string(small) + " to " + std::to_string(large);
-  return {bins(points, n), "binned " + count + " points into " + to +
-                               (n == 1 ? " mean of " : " means of ") + sizes + " consecutive rows"};
+  return "binned " + count + " points into " + to + (n == 1 ? " mean of " : " means of ") + sizes +
+         " consecutive rows";
+}
+
+Reduced reduce(const std::vector<Point>& points, Reduction how, size_t n) {
+  std::string said = reduction_text(points.size(), how, n);
+  if (points.size() <= n) return {points, said};
+  return {how == Reduction::kThin ? thin(points, n) : bins(points, n), said};
 }
 
 }  // namespace dataprep
