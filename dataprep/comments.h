@@ -43,6 +43,8 @@ class CommentStripper {
   // held until the next call); the comment's text to *comment when there is
   // one and comment is not null.
   std::string_view strip(std::string_view line, std::string* comment, bool* had_comment);
+  // Within a quoted cell that goes on over lines.
+  bool in_quotes() const { return quoted_; }
 
  private:
   char comment_;

@@ -2,6 +2,7 @@
 #include "dataprep/convert.h"
 
 #include <algorithm>
+#include <array>
 #include <cctype>
 #include <cmath>
 #include <memory>
@@ -73,7 +74,15 @@ class TableConverter::Impl : public RowSink {
 
   void feed(std::string_view bytes) {
     if (!table_error_.message.empty()) return;
-    lines_.feed(bytes, [this](std::string_view line) { on_line(line); });
+    auto to_line = [this](std::string_view line) { on_line(line); };
+    if (phase_ != Phase::kRows || delimiter_ == kBlank) {
+      lines_.feed(bytes, to_line);
+      return;
+    }
+    size_t at = lines_.finish_held(bytes, to_line);
+    if (lines_.held() > 0) return;
+    at += plain_rows(bytes.substr(at));
+    lines_.feed(bytes.substr(at), to_line);
   }
 
   Result finish(Conversion* out, Error* err) {
@@ -148,6 +157,72 @@ class TableConverter::Impl : public RowSink {
     if (!only_blanks(line) && ++sniffed_lines_ == kSniffLines) start_table();
   }
 
+  // What a byte is to plain_rows().
+  enum Kind : unsigned char { kText, kDelimiter, kLineEnd, kOther };
+
+  // The rows of the lines that start these bytes, as long as they are rows
+  // of plain numbers: each line is looked at once, its x and y converted
+  // where they stand. Any other line (a quote, the comment character, a
+  // cell that is no number) goes the whole way through on_line(), which
+  // does the same for such a line. Returns how many bytes were taken: up to
+  // a line not yet ended, or where the rows stop being plain (a quoted cell
+  // over lines, an error).
+  size_t plain_rows(std::string_view bytes) {
+    const char* const begin = bytes.data();
+    const char* const end = begin + bytes.size();
+    const char* p = begin;
+    while (p < end && phase_ == Phase::kRows && reader_->between_rows() && !comments_.in_quotes()) {
+      const char* cell = p;
+      std::string_view x, y;
+      bool have_x = false, have_y = false, plain = true;
+      size_t k = 0;
+      const char* q = p;
+      for (;; ++q) {
+        if (q == end) return static_cast<size_t>(p - begin);
+        const Kind kind = kinds_[static_cast<unsigned char>(*q)];
+        if (kind == kText) continue;
+        if (kind == kLineEnd) break;
+        if (kind == kOther) {
+          plain = false;
+          continue;
+        }
+        if (k == x_) x = {cell, static_cast<size_t>(q - cell)}, have_x = true;
+        if (k == y_) y = {cell, static_cast<size_t>(q - cell)}, have_y = true;
+        ++k;
+        cell = q + 1;
+      }
+      if (k == x_) x = {cell, static_cast<size_t>(q - cell)}, have_x = true;
+      if (k == y_) y = {cell, static_cast<size_t>(q - cell)}, have_y = true;
+      const char* next = q + 1;
+      if (*q == '\r') {
+        if (next == end) return static_cast<size_t>(p - begin);  // an LF may follow
+        if (*next == '\n') ++next;
+      }
+      Point pt;
+      bool x_shortest = false, y_shortest = false;
+      if (plain && have_x && have_y && parse_number(x, mark_, &pt.x, &x_shortest) == Parsed::kOk &&
+          parse_number(y, mark_, &pt.y, &y_shortest) == Parsed::kOk) {
+        if (o_.x_offset) {
+          pt.x -= *o_.x_offset;
+          x_shortest = false;
+        }
+        if (!x_shortest) x = {};
+        if (!y_shortest) y = {};
+        if (!std::isinf(pt.x)) {
+          ++line_;
+          reader_->skip_line();
+          ++c_.count;
+          sink_->written_point(pt, x, y);
+          p = next;
+          continue;
+        }
+      }
+      on_line({p, static_cast<size_t>(next - p)});
+      p = next;
+    }
+    return static_cast<size_t>(p - begin);
+  }
+
   // The delimiter, from the lines held; then those lines go to the table.
   void start_table() {
     const char delimiter =
@@ -155,6 +230,11 @@ class TableConverter::Impl : public RowSink {
     delimiter_ = delimiter;
     mark_ = o_.mark.value_or(delimiter == ';' ? Mark::kComma : Mark::kPoint);
     reader_ = std::make_unique<TableReader>(delimiter);
+    kinds_.fill(kText);
+    kinds_[static_cast<unsigned char>(delimiter)] = kDelimiter;
+    kinds_['\n'] = kinds_['\r'] = kLineEnd;
+    kinds_['"'] = kOther;
+    if (o_.comment != 0) kinds_[static_cast<unsigned char>(o_.comment)] = kOther;
     const std::string held = std::move(sniffed_);
     sniffed_.clear();
     for (size_t at = 0, len; at < held.size(); at += len) {
@@ -437,6 +517,7 @@ class TableConverter::Impl : public RowSink {
   std::vector<Comment> comments_before_;
   std::unique_ptr<TableReader> reader_;
   char delimiter_ = kBlank;
+  std::array<Kind, 256> kinds_{};
   Mark mark_ = Mark::kPoint;
   Phase phase_ = Phase::kFront;
   std::vector<Row> front_;

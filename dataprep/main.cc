@@ -265,13 +265,15 @@ class PointWriter : public dataprep::PointSink {
   ~PointWriter() override { flush(); }
   PointWriter(const PointWriter&) = delete;
   PointWriter& operator=(const PointWriter&) = delete;
-  void point(const dataprep::Point& p) override {
+  void point(const dataprep::Point& p) override { written_point(p, {}, {}); }
+  // A number's text, where the cell holds it as format_number writes it, is
+  // copied.
+  void written_point(const dataprep::Point& p, std::string_view x, std::string_view y) override {
     if (used_ + kMostLine > buf_.size()) flush();
     char* at = buf_.data() + used_;
-    char* const end = buf_.data() + buf_.size();
-    at = std::to_chars(at, end, p.x).ptr;
+    at = number(at, p.x, x);
     *at++ = ' ';
-    at = std::to_chars(at, end, p.y).ptr;
+    at = number(at, p.y, y);
     *at++ = '\n';
     used_ = static_cast<size_t>(at - buf_.data());
     range.add(p);
@@ -283,7 +285,15 @@ class PointWriter : public dataprep::PointSink {
   dataprep::PointRange range;
 
  private:
-  static constexpr size_t kMostLine = 64;  // two numbers of at most 24 characters
+  // Two numbers of at most 24 characters (a text copied is shorter).
+  static constexpr size_t kMostLine = 64;
+  char* number(char* at, double v, std::string_view written) {
+    if (!written.empty()) {
+      std::memcpy(at, written.data(), written.size());
+      return at + written.size();
+    }
+    return std::to_chars(at, buf_.data() + buf_.size(), v).ptr;
+  }
   dataprep::OutputFile* out_;
   std::array<char, 1 << 16> buf_{};
   size_t used_ = 0;

@@ -6,6 +6,8 @@
 #include <array>
 #include <charconv>
 #include <cmath>
+#include <cstdint>
+#include <iterator>
 
 namespace dataprep {
 namespace {
@@ -52,7 +54,100 @@ bool has_nonzero_digit(std::string_view t) {
   return false;
 }
 
+// Any 15 significant digits are the shortest that read back as their
+// double: no two such decimals read as the same double.
+constexpr int kSureDigits = 15;
+// The powers of ten that a double holds exactly.
+constexpr double kExactPowers[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
+                                   1e8,  1e9,  1e10, 1e11, 1e12, 1e13, 1e14, 1e15,
+                                   1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+
+// The common case in one look: a plain decimal of at most 15 significant
+// digits and 22 after the mark, whose digits are an exact integer and whose
+// value is that integer divided by an exact power of ten, rounded once.
+// False for any other text (which parse_number then reads the long way).
+// *shortest: the text is format_number's for the value.
+bool plain_decimal(std::string_view t, char mark, double* value, bool* shortest) {
+  size_t i = 0;
+  const bool minus = !t.empty() && t[0] == '-';
+  const bool plus = !t.empty() && t[0] == '+';
+  if (minus || plus) ++i;
+  const size_t int_start = i;
+  uint64_t digits = 0;
+  int significant = 0;
+  // The power of ten of the first significant digit, and how many zeros end
+  // the digits.
+  int first_power = 0, zeros_after = 0;
+  for (; i < t.size() && is_digit(t[i]); ++i) {
+    const unsigned d = static_cast<unsigned>(t[i] - '0');
+    if (digits != 0 || d != 0) {
+      if (++significant > kSureDigits) return false;
+      if (significant == 1) first_power = static_cast<int>(i - int_start);
+    }
+    zeros_after = d == 0 ? zeros_after + 1 : 0;
+    digits = digits * 10 + d;
+  }
+  const size_t int_digits = i - int_start;
+  first_power = significant > 0 ? static_cast<int>(int_digits) - 1 - first_power : 0;
+  size_t frac_digits = 0;
+  const bool has_mark = i < t.size() && t[i] == mark;
+  if (has_mark) {
+    const size_t frac_start = ++i;
+    for (; i < t.size() && is_digit(t[i]); ++i) {
+      const unsigned d = static_cast<unsigned>(t[i] - '0');
+      if (digits != 0 || d != 0) {
+        if (++significant > kSureDigits) return false;
+        if (significant == 1) first_power = -static_cast<int>(i - frac_start) - 1;
+      }
+      zeros_after = d == 0 ? zeros_after + 1 : 0;
+      digits = digits * 10 + d;
+    }
+    frac_digits = i - frac_start;
+  }
+  if (i != t.size() || int_digits + frac_digits == 0 || frac_digits >= std::size(kExactPowers))
+    return false;
+  double v = static_cast<double>(digits);
+  if (frac_digits > 0) v /= kExactPowers[frac_digits];
+  *value = minus ? -v : v;
+  // The plain form, as format_number writes it: a point as the mark, no
+  // plus, no leading zero, no trailing zero after the point, and (the plain
+  // form of a larger number shows the double's exact integer) at most 15
+  // digits before it.
+  if (plus || (has_mark && mark != '.') || int_digits == 0 || int_digits > kSureDigits ||
+      (int_digits > 1 && t[int_start] == '0') ||
+      (has_mark && (frac_digits == 0 || t.back() == '0'))) {
+    *shortest = false;
+    return true;
+  }
+  if (significant == 0) {
+    *shortest = t == "0";  // "-0" and "0.0" are written otherwise
+    return true;
+  }
+  // The exponent form: the digits, a point after the first, e, its sign and
+  // at least two digits of the power; the plain form wins a tie.
+  const int power = first_power < 0 ? -first_power : first_power;
+  const size_t written_digits =
+      static_cast<size_t>(significant) - (has_mark ? 0 : static_cast<size_t>(zeros_after));
+  const size_t exponent_form =
+      (minus ? 1 : 0) + written_digits + (written_digits > 1 ? 1 : 0) + 2 + (power >= 100 ? 3 : 2);
+  *shortest = t.size() <= exponent_form;
+  return true;
+}
+
 }  // namespace
+
+bool written_shortest(std::string_view text) {
+  double v = 0;
+  bool shortest = false;
+  return plain_decimal(text, '.', &v, &shortest) && shortest;
+}
+
+Parsed parse_number(std::string_view text, Mark mark, double* value, bool* shortest) {
+  const char m = mark == Mark::kComma ? ',' : '.';
+  *shortest = false;
+  if (plain_decimal(text, m, value, shortest)) return Parsed::kOk;
+  return parse_number(text, mark, value);
+}
 
 Parsed parse_number(std::string_view text, Mark mark, double* value) {
   const char m = mark == Mark::kComma ? ',' : '.';

@@ -105,5 +105,45 @@ TEST(FormatNumberTest, RoundTripsEveryDouble) {
   }
 }
 
+TEST(WrittenShortestTest, Cases) {
+  const std::pair<const char*, bool> cases[] = {
+      {"316.9", true},   {"1960", true},    {"-0.5", true},     {"0", true},
+      {"0.001", true},   {"10000", true},   {"100", true},      {"123456789012345", true},
+      {"-0", false},     {"0.0", false},    {"316.90", false},  {"+1", false},
+      {"01", false},     {".5", false},     {"5.", false},      {"1e3", false},
+      {"0.0001", false}, {"100000", false}, {"-0.0001", false}, {"1234567890123456", false},
+      {" 1", false},     {"1,5", false},    {"", false},        {"1234567890.123456", false},
+  };
+  for (const auto& [text, want] : cases) EXPECT_EQ(written_shortest(text), want) << text;
+}
+
+// A text it takes is format_number's text of its number: random decimals
+// of up to 20 digits before and after the point, many zeros among them.
+TEST(WrittenShortestTest, IsWhatFormatNumberWrites) {
+  std::mt19937_64 random(25);
+  auto digit = [&](bool lead) {
+    return static_cast<char>('0' +
+                             (lead ? 1 + random() % 9 : (random() % 3 == 0 ? 0 : random() % 10)));
+  };
+  int taken = 0;
+  for (int round = 0; round < 300000; ++round) {
+    std::string t = random() % 4 == 0 ? "-" : "";
+    const int before = static_cast<int>(random() % 20), after = static_cast<int>(random() % 20);
+    if (before == 0) t += '0';
+    for (int i = 0; i < before; ++i) t += digit(i == 0);
+    if (random() % 4 != 0) {
+      t += '.';
+      for (int i = 0; i < after; ++i) t += digit(false);
+      t += digit(true);
+    }
+    double v = 0;
+    if (!written_shortest(t)) continue;
+    ++taken;
+    ASSERT_EQ(parse_number(t, Mark::kPoint, &v), Parsed::kOk) << t;
+    ASSERT_EQ(format_number(v), t);
+  }
+  EXPECT_GT(taken, 50000);
+}
+
 }  // namespace
 }  // namespace dataprep

@@ -68,6 +68,10 @@ class LineSplitter {
   void finish(F&& on_line);
   // The line left unfinished so far.
   size_t held() const { return carry_.size(); }
+  // Only the line left unfinished, if these bytes finish it: how many of
+  // them it took.
+  template <typename F>
+  size_t finish_held(std::string_view bytes, F&& on_line);
 
  private:
   std::string carry_;
@@ -100,6 +104,10 @@ class TableReader {
   // rows to the sink.
   bool feed_line(std::string_view line, RowSink* sink, int* error_line, std::string* error);
   bool finish(RowSink* sink, int* error_line, std::string* error);
+  // True between rows, where a line may be split by the caller itself; it
+  // then passes the line over with skip_line().
+  bool between_rows() const { return row_start_ == 0 && error_.empty(); }
+  void skip_line() { ++line_; }
 
  private:
   bool parse_line(std::string_view line);
@@ -138,7 +146,7 @@ size_t line_length(std::string_view text, size_t at);
 }  // namespace internal
 
 template <typename F>
-void LineSplitter::feed(std::string_view bytes, F&& on_line) {
+size_t LineSplitter::finish_held(std::string_view bytes, F&& on_line) {
   size_t at = 0;
   if (!carry_.empty() && !bytes.empty()) {
     // The carried line ends in these bytes, if it ends: at an LF, or at a CR
@@ -154,13 +162,20 @@ void LineSplitter::feed(std::string_view bytes, F&& on_line) {
     }
     if (taken == std::string_view::npos) {
       carry_.append(bytes);
-      return;
+      return bytes.size();
     }
     carry_.append(bytes.substr(0, taken));
     on_line(std::string_view(carry_));
     carry_.clear();
     at = taken;
   }
+  return at;
+}
+
+template <typename F>
+void LineSplitter::feed(std::string_view bytes, F&& on_line) {
+  size_t at = finish_held(bytes, on_line);
+  if (!carry_.empty()) return;
   for (size_t len; (len = internal::known_line_length(bytes, at)) > 0; at += len) {
     on_line(bytes.substr(at, len));
   }
