@@ -75,13 +75,17 @@ class TableConverter::Impl : public RowSink {
   void feed(std::string_view bytes) {
     if (!table_error_.message.empty()) return;
     auto to_line = [this](std::string_view line) { on_line(line); };
-    if (phase_ != Phase::kRows || delimiter_ == kBlank) {
-      lines_.feed(bytes, to_line);
-      return;
-    }
     size_t at = lines_.finish_held(bytes, to_line);
     if (lines_.held() > 0) return;
-    at += plain_rows(bytes.substr(at));
+    // Plain rows where they come, any other line whole; the rest waits for
+    // its line end.
+    while (at < bytes.size() && table_error_.message.empty()) {
+      if (phase_ == Phase::kRows) at += plain_rows(bytes.substr(at));
+      const size_t len = internal::known_line_length(bytes, at);
+      if (len == 0) break;
+      on_line(bytes.substr(at, len));
+      at += len;
+    }
     lines_.feed(bytes.substr(at), to_line);
   }
 
@@ -199,15 +203,15 @@ class TableConverter::Impl : public RowSink {
         if (*next == '\n') ++next;
       }
       Point pt;
-      bool x_shortest = false, y_shortest = false;
-      if (plain && have_x && have_y && parse_number(x, mark_, &pt.x, &x_shortest) == Parsed::kOk &&
-          parse_number(y, mark_, &pt.y, &y_shortest) == Parsed::kOk) {
+      size_t x_written = 0, y_written = 0;
+      if (plain && have_x && have_y && parse_number(x, mark_, &pt.x, &x_written) == Parsed::kOk &&
+          parse_number(y, mark_, &pt.y, &y_written) == Parsed::kOk) {
         if (o_.x_offset) {
           pt.x -= *o_.x_offset;
-          x_shortest = false;
+          x_written = 0;
         }
-        if (!x_shortest) x = {};
-        if (!y_shortest) y = {};
+        x = x.substr(0, x_written);
+        y = y.substr(0, y_written);
         if (!std::isinf(pt.x)) {
           ++line_;
           reader_->skip_line();

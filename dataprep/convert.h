@@ -86,7 +86,7 @@ class PointSink {
   virtual ~PointSink() = default;
   virtual void point(const Point& p) = 0;
   // The same with the texts that format_number gives for x and y, where
-  // their cells hold them as written; an empty one where not.
+  // their cells hold them (written_shortest); an empty one where not.
   virtual void written_point(const Point& p, std::string_view /*x*/, std::string_view /*y*/) {
     point(p);
   }

@@ -66,86 +66,87 @@ constexpr double kExactPowers[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7
 // digits and 22 after the mark, whose digits are an exact integer and whose
 // value is that integer divided by an exact power of ten, rounded once.
 // False for any other text (which parse_number then reads the long way).
-// *shortest: the text is format_number's for the value.
-bool plain_decimal(std::string_view t, char mark, double* value, bool* shortest) {
-  size_t i = 0;
-  const bool minus = !t.empty() && t[0] == '-';
-  const bool plus = !t.empty() && t[0] == '+';
-  if (minus || plus) ++i;
-  const size_t int_start = i;
+// *written: how much of the text format_number gives for the value (0:
+// none of it).
+bool plain_decimal(std::string_view t, char mark, double* value, size_t* written) {
+  const char* p = t.data();
+  const char* const end = p + t.size();
+  const bool minus = p < end && *p == '-';
+  const bool plus = p < end && *p == '+';
+  if (minus || plus) ++p;
+  // The digits as one integer, and how many of them follow its first
+  // nonzero one: past 15 it is the long way (before the integer can wrap).
   uint64_t digits = 0;
   int significant = 0;
-  // The power of ten of the first significant digit, and how many zeros end
-  // the digits.
-  int first_power = 0, zeros_after = 0;
-  for (; i < t.size() && is_digit(t[i]); ++i) {
-    const unsigned d = static_cast<unsigned>(t[i] - '0');
-    if (digits != 0 || d != 0) {
-      if (++significant > kSureDigits) return false;
-      if (significant == 1) first_power = static_cast<int>(i - int_start);
-    }
-    zeros_after = d == 0 ? zeros_after + 1 : 0;
-    digits = digits * 10 + d;
-  }
-  const size_t int_digits = i - int_start;
-  first_power = significant > 0 ? static_cast<int>(int_digits) - 1 - first_power : 0;
-  size_t frac_digits = 0;
-  const bool has_mark = i < t.size() && t[i] == mark;
-  if (has_mark) {
-    const size_t frac_start = ++i;
-    for (; i < t.size() && is_digit(t[i]); ++i) {
-      const unsigned d = static_cast<unsigned>(t[i] - '0');
-      if (digits != 0 || d != 0) {
-        if (++significant > kSureDigits) return false;
-        if (significant == 1) first_power = -static_cast<int>(i - frac_start) - 1;
-      }
-      zeros_after = d == 0 ? zeros_after + 1 : 0;
+  auto take_digits = [&] {
+    const char* from = p;
+    for (; p < end; ++p) {
+      const unsigned d = static_cast<unsigned char>(*p) - unsigned{'0'};
+      if (d > 9) break;
       digits = digits * 10 + d;
+      significant += digits != 0 ? 1 : 0;
     }
-    frac_digits = i - frac_start;
+    return static_cast<size_t>(p - from);
+  };
+  const char* const int_start = p;
+  const size_t int_digits = take_digits();
+  const bool has_mark = p < end && *p == mark;
+  size_t frac_digits = 0;
+  if (has_mark) {
+    ++p;
+    frac_digits = take_digits();
   }
-  if (i != t.size() || int_digits + frac_digits == 0 || frac_digits >= std::size(kExactPowers))
+  if (p != end || int_digits + frac_digits == 0 || significant > kSureDigits ||
+      frac_digits >= std::size(kExactPowers)) {
     return false;
+  }
   double v = static_cast<double>(digits);
   if (frac_digits > 0) v /= kExactPowers[frac_digits];
   *value = minus ? -v : v;
   // The plain form, as format_number writes it: a point as the mark, no
-  // plus, no leading zero, no trailing zero after the point, and (the plain
-  // form of a larger number shows the double's exact integer) at most 15
-  // digits before it.
+  // plus, no leading zero, and (the plain form of a larger number shows the
+  // double's exact integer) at most 15 digits before the point; of the
+  // text, the zeros that end the digits after the point are left out, and
+  // the point with them when they are all.
+  *written = 0;
   if (plus || (has_mark && mark != '.') || int_digits == 0 || int_digits > kSureDigits ||
-      (int_digits > 1 && t[int_start] == '0') ||
-      (has_mark && (frac_digits == 0 || t.back() == '0'))) {
-    *shortest = false;
+      (int_digits > 1 && *int_start == '0')) {
     return true;
   }
-  if (significant == 0) {
-    *shortest = t == "0";  // "-0" and "0.0" are written otherwise
+  size_t length = t.size();
+  if (has_mark) {
+    while (t[length - 1] == '0') --length;
+    if (t[length - 1] == '.') --length;
+  }
+  if (digits == 0) {
+    if (!minus) *written = 1;  // "0"; -0 is written "-0"
     return true;
   }
-  // The exponent form: the digits, a point after the first, e, its sign and
-  // at least two digits of the power; the plain form wins a tie.
+  // The exponent form: the digits from the first nonzero one to the last,
+  // a point after the first, e, its sign and at least two digits of the
+  // power of the first; the plain form wins a tie.
+  size_t shown = static_cast<size_t>(significant);
+  for (uint64_t m = digits; m % 10 == 0; m /= 10) --shown;
+  const int first_power = significant - 1 - static_cast<int>(frac_digits);
   const int power = first_power < 0 ? -first_power : first_power;
-  const size_t written_digits =
-      static_cast<size_t>(significant) - (has_mark ? 0 : static_cast<size_t>(zeros_after));
   const size_t exponent_form =
-      (minus ? 1 : 0) + written_digits + (written_digits > 1 ? 1 : 0) + 2 + (power >= 100 ? 3 : 2);
-  *shortest = t.size() <= exponent_form;
+      (minus ? 1 : 0) + shown + (shown > 1 ? 1 : 0) + 2 + (power >= 100 ? 3 : 2);
+  if (length <= exponent_form) *written = length;
   return true;
 }
 
 }  // namespace
 
-bool written_shortest(std::string_view text) {
+size_t written_shortest(std::string_view text) {
   double v = 0;
-  bool shortest = false;
-  return plain_decimal(text, '.', &v, &shortest) && shortest;
+  size_t written = 0;
+  return plain_decimal(text, '.', &v, &written) ? written : 0;
 }
 
-Parsed parse_number(std::string_view text, Mark mark, double* value, bool* shortest) {
+Parsed parse_number(std::string_view text, Mark mark, double* value, size_t* written) {
   const char m = mark == Mark::kComma ? ',' : '.';
-  *shortest = false;
-  if (plain_decimal(text, m, value, shortest)) return Parsed::kOk;
+  *written = 0;
+  if (plain_decimal(text, m, value, written)) return Parsed::kOk;
   return parse_number(text, mark, value);
 }
 

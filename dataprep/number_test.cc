@@ -106,19 +106,40 @@ TEST(FormatNumberTest, RoundTripsEveryDouble) {
 }
 
 TEST(WrittenShortestTest, Cases) {
-  const std::pair<const char*, bool> cases[] = {
-      {"316.9", true},   {"1960", true},    {"-0.5", true},     {"0", true},
-      {"0.001", true},   {"10000", true},   {"100", true},      {"123456789012345", true},
-      {"-0", false},     {"0.0", false},    {"316.90", false},  {"+1", false},
-      {"01", false},     {".5", false},     {"5.", false},      {"1e3", false},
-      {"0.0001", false}, {"100000", false}, {"-0.0001", false}, {"1234567890123456", false},
-      {" 1", false},     {"1,5", false},    {"", false},        {"1234567890.123456", false},
+  const std::pair<const char*, size_t> cases[] = {
+      {"316.9", 5},
+      {"1960", 4},
+      {"-0.5", 4},
+      {"0", 1},
+      {"0.001", 5},
+      {"10000", 5},
+      {"100", 3},
+      {"123456789012345", 15},
+      {"316.90", 5},
+      {"5.", 1},
+      {"1000.000", 4},
+      {"0.0", 1},
+      {"-0", 0},
+      {"-0.00", 0},
+      {"+1", 0},
+      {"01", 0},
+      {".5", 0},
+      {"1e3", 0},
+      {"0.0001", 0},
+      {"100000", 0},
+      {"-0.0001", 0},
+      {" 1", 0},
+      {"1,5", 0},
+      {"", 0},
+      {"1234567890123456", 0},
+      {"1234567890.123456", 0},
   };
   for (const auto& [text, want] : cases) EXPECT_EQ(written_shortest(text), want) << text;
 }
 
-// A text it takes is format_number's text of its number: random decimals
-// of up to 20 digits before and after the point, many zeros among them.
+// The part of a text that it takes is format_number's text of its number:
+// random decimals of up to 20 digits before and after the point, many
+// zeros among them and at the end.
 TEST(WrittenShortestTest, IsWhatFormatNumberWrites) {
   std::mt19937_64 random(25);
   auto digit = [&](bool lead) {
@@ -134,13 +155,13 @@ TEST(WrittenShortestTest, IsWhatFormatNumberWrites) {
     if (random() % 4 != 0) {
       t += '.';
       for (int i = 0; i < after; ++i) t += digit(false);
-      t += digit(true);
     }
-    double v = 0;
-    if (!written_shortest(t)) continue;
+    const size_t n = written_shortest(t);
+    if (n == 0) continue;
     ++taken;
+    double v = 0;
     ASSERT_EQ(parse_number(t, Mark::kPoint, &v), Parsed::kOk) << t;
-    ASSERT_EQ(format_number(v), t);
+    ASSERT_EQ(format_number(v), t.substr(0, n)) << t;
   }
   EXPECT_GT(taken, 50000);
 }
