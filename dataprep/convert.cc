@@ -181,22 +181,43 @@ class TableConverter::Impl : public RowSink {
       bool have_x = false, have_y = false, plain = true;
       size_t k = 0;
       const char* q = p;
-      for (;; ++q) {
-        if (q == end) return static_cast<size_t>(p - begin);
-        const Kind kind = kinds_[static_cast<unsigned char>(*q)];
-        if (kind == kText) continue;
-        if (kind == kLineEnd) break;
-        if (kind == kOther) {
-          plain = false;
-          continue;
-        }
+      auto take = [&] {
         if (k == x_) x = {cell, static_cast<size_t>(q - cell)}, have_x = true;
         if (k == y_) y = {cell, static_cast<size_t>(q - cell)}, have_y = true;
         ++k;
-        cell = q + 1;
+      };
+      if (delimiter_ != kBlank) {
+        for (;; ++q) {
+          if (q == end) return static_cast<size_t>(p - begin);
+          const Kind kind = kinds_[static_cast<unsigned char>(*q)];
+          if (kind == kText) continue;
+          if (kind == kLineEnd) break;
+          if (kind == kOther) {
+            plain = false;
+            continue;
+          }
+          take();
+          cell = q + 1;
+        }
+        take();
+      } else {
+        // Cells are the runs of bytes between blanks and tabs.
+        bool in_cell = false;
+        for (;; ++q) {
+          if (q == end) return static_cast<size_t>(p - begin);
+          const Kind kind = kinds_[static_cast<unsigned char>(*q)];
+          if (kind == kLineEnd) break;
+          if (kind != kDelimiter) {
+            plain = plain && kind == kText;
+            if (!in_cell) cell = q;
+            in_cell = true;
+            continue;
+          }
+          if (in_cell) take();
+          in_cell = false;
+        }
+        if (in_cell) take();
       }
-      if (k == x_) x = {cell, static_cast<size_t>(q - cell)}, have_x = true;
-      if (k == y_) y = {cell, static_cast<size_t>(q - cell)}, have_y = true;
       const char* next = q + 1;
       if (*q == '\r') {
         if (next == end) return static_cast<size_t>(p - begin);  // an LF may follow
@@ -236,6 +257,7 @@ class TableConverter::Impl : public RowSink {
     reader_ = std::make_unique<TableReader>(delimiter);
     kinds_.fill(kText);
     kinds_[static_cast<unsigned char>(delimiter)] = kDelimiter;
+    if (delimiter == kBlank) kinds_['\t'] = kDelimiter;
     kinds_['\n'] = kinds_['\r'] = kLineEnd;
     kinds_['"'] = kOther;
     if (o_.comment != 0) kinds_[static_cast<unsigned char>(o_.comment)] = kOther;
@@ -445,8 +467,9 @@ class TableConverter::Impl : public RowSink {
   void convert_row(int line, const Cells& cells) {
     Point p;
     std::string bad;
-    Cell got = cell(line, cells, x_, &p.x, &bad);
-    if (got == Cell::kNumber) got = cell(line, cells, y_, &p.y, &bad);
+    size_t x_written = 0, y_written = 0;
+    Cell got = cell(line, cells, x_, &p.x, &x_written, &bad);
+    if (got == Cell::kNumber) got = cell(line, cells, y_, &p.y, &y_written, &bad);
     if (got != Cell::kNumber) {
       if (!o_.skip_bad) {
         fail(got == Cell::kMissing ? bad + kMissingHint : bad);
@@ -465,11 +488,14 @@ class TableConverter::Impl : public RowSink {
       }
     }
     ++c_.count;
-    sink_->point(p);
+    sink_->written_point(p, o_.x_offset ? std::string_view() : cells[x_].substr(0, x_written),
+                         cells[y_].substr(0, y_written));
   }
 
-  // The number in column c of the row, or what is wrong with the message of it.
-  Cell cell(int line, const Cells& cells, size_t c, double* v, std::string* bad) const {
+  // The number in column c of the row (and how much of the cell is its
+  // text, written_shortest), or what is wrong with the message of it.
+  Cell cell(int line, const Cells& cells, size_t c, double* v, size_t* written,
+            std::string* bad) const {
     if (c >= cells.size()) {
       *bad = at_line(
           name_, line,
@@ -479,7 +505,7 @@ class TableConverter::Impl : public RowSink {
     const std::string_view text = cells[c];
     // No number is empty or a missing value, so these are asked only of a
     // cell that is no number.
-    const Parsed parsed = parse_number(text, mark_, v);
+    const Parsed parsed = parse_number(text, mark_, v, written);
     if (parsed == Parsed::kOk) return Cell::kNumber;
     const std::string col = column_name(c);
     if (text.empty()) {

@@ -280,6 +280,10 @@ TEST(TableConverterTest, AnyBlocksGiveTheResultOfTheWholeTable) {
       {"x,y\n" + times(25, "1,2\n") + "NA,3\n4,5\n", {}},
       {times(30, "a,1\n") + "1,2,3\n", {}},
       {"1\t2\n3\t4\r", {}},
+      // Past the first rows, lines of plain numbers are taken where they stand.
+      {times(25, " 1  2.50 3 \r\n") + "4\t5 # c\n6 -0\n\n" + times(3, "8 1e3\r") + "9 x", skip},
+      {times(25, "1.0, 2 ,x\n") + " 3 ,\t4\n\"5\",6\n,\n7,\n", skip},
+      {"a\tb\n" + times(25, "1\t 2.0 \n") + "3\t4\r\n", {}},
   };
   for (const auto& [text, o] : cases) {
     Conversion out;
@@ -289,6 +293,36 @@ TEST(TableConverterTest, AnyBlocksGiveTheResultOfTheWholeTable) {
                                        " " + std::to_string(out.skipped)
                                  : err.message;
     for (size_t size : {1, 2, 3, 7, 64}) EXPECT_EQ(in_blocks(text, o, size), want) << text;
+  }
+}
+
+// Past the first rows, lines of plain numbers are converted where they
+// stand; every other line takes the whole way. Both give what they gave
+// when the whole table went through libcsv.
+TEST(ConvertTest, LongTablesAsBefore) {
+  Options skip;
+  skip.skip_bad = true;
+  struct Case {
+    std::string text;
+    Options options;
+    std::string points;
+    int skipped;
+  };
+  const Case cases[] = {
+      {times(25, " 1  2.50 3 \r\n") + "4\t5 # c\n6 -0\n\n" + times(3, "8 1e3\r") + "9 x", skip,
+       times(25, "1 2.5\n") + "4 5\n6 -0\n" + times(3, "8 1000\n"), 1},
+      {times(25, "1  2.50   3\n") + "4 \t 5\n", {}, times(25, "1 2.5\n") + "4 5\n", 0},
+      {times(25, "1.0, 2 ,x\n") + " 3 ,\t4\n\"5\",6\n,\n7,\n", skip,
+       times(25, "1 2\n") + "3 4\n5 6\n", 1},
+      {"a\tb\n" + times(25, "1\t 2.0 \n") + "3\t4\r\n", {}, times(25, "1 2\n") + "3 4\n", 0},
+      {times(25, "1;2,50\n") + "3;4\n", {}, times(25, "1 2.5\n") + "3 4\n", 0},
+  };
+  for (const Case& c : cases) {
+    Conversion out;
+    Error err;
+    ASSERT_TRUE(convert(c.text, "t", c.options, &out, &err)) << c.text << err.message;
+    EXPECT_EQ(points_text(out.points), c.points) << c.text;
+    EXPECT_EQ(out.skipped, c.skipped) << c.text;
   }
 }
 

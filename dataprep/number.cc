@@ -143,15 +143,15 @@ size_t written_shortest(std::string_view text) {
   return plain_decimal(text, '.', &v, &written) ? written : 0;
 }
 
+Parsed parse_number(std::string_view text, Mark mark, double* value) {
+  size_t written = 0;
+  return parse_number(text, mark, value, &written);
+}
+
 Parsed parse_number(std::string_view text, Mark mark, double* value, size_t* written) {
   const char m = mark == Mark::kComma ? ',' : '.';
   *written = 0;
   if (plain_decimal(text, m, value, written)) return Parsed::kOk;
-  return parse_number(text, mark, value);
-}
-
-Parsed parse_number(std::string_view text, Mark mark, double* value) {
-  const char m = mark == Mark::kComma ? ',' : '.';
   std::string_view t = trim(text);
   if (!well_formed(t, m)) return Parsed::kNotNumber;
   if (t.front() == '+') t.remove_prefix(1);  // which the converter does not take
