@@ -83,20 +83,20 @@ void Reducer::add(const Point& p) {
   }
 }
 
-std::string reduction_text(size_t points, Reduction how, size_t n) {
-  const std::string count = std::to_string(points), to = std::to_string(n);
-  if (points <= n) {
-    return count + " points: " + (how == Reduction::kThin ? "--thin " : "--bins ") + to +
+std::string reduction_text(size_t count, Reduction how, size_t n) {
+  const std::string points = std::to_string(count), to = std::to_string(n);
+  if (count <= n) {
+    return points + " points: " + (how == Reduction::kThin ? "--thin " : "--bins ") + to +
            " leaves them as they are";
   }
   if (how == Reduction::kThin) {
-    return "thinned " + count + " points to " + to +
+    return "thinned " + points + " points to " + to +
            (n == 1 ? " row, the first" : " evenly spaced rows, the first and the last among them");
   }
-  const size_t small = points / n, large = small + (points % n == 0 ? 0 : 1);
+  const size_t small = count / n, large = small + (count % n == 0 ? 0 : 1);
   const std::string sizes = small == large ? std::to_string(small)
                                            : std::to_string(small) + " to " + std::to_string(large);
-  return "binned " + count + " points into " + to + (n == 1 ? " mean of " : " means of ") + sizes +
+  return "binned " + points + " points into " + to + (n == 1 ? " mean of " : " means of ") + sizes +
          " consecutive rows";
 }
 

@@ -20,8 +20,9 @@ namespace internal {
 
 // The end of the line's data at `at`: the first CR or LF, or the text's end.
 static size_t data_end(std::string_view text, size_t at) {
-  const char* from = text.data() + at;
-  const size_t rest = text.size() - at;
+  const std::string_view rest_of = text.substr(at);
+  const char* from = rest_of.data();
+  const size_t rest = rest_of.size();
   const auto* lf = static_cast<const char*>(std::memchr(from, '\n', rest));
   const size_t upto = lf == nullptr ? rest : static_cast<size_t>(lf - from);
   const auto* cr = static_cast<const char*>(std::memchr(from, '\r', upto));
