@@ -6,11 +6,13 @@
 namespace dataprep {
 namespace {
 
+// Wide enough for the product of two counts of rows (a GCC extension).
+__extension__ using Wide = unsigned __int128;
+
 // Row i of the n kept of count (the product of two counts of rows may
 // exceed 64 bits).
 size_t thin_row(size_t i, size_t count, size_t n) {
-  return n == 1 ? 0
-                : static_cast<size_t>(static_cast<unsigned __int128>(i) * (count - 1) / (n - 1));
+  return n == 1 ? 0 : static_cast<size_t>(static_cast<Wide>(i) * (count - 1) / (n - 1));
 }
 
 std::vector<Point> thin(const std::vector<Point>& points, size_t n) {
@@ -23,7 +25,7 @@ std::vector<Point> thin(const std::vector<Point>& points, size_t n) {
 }
 
 size_t group_start(size_t g, size_t count, size_t n) {
-  return static_cast<size_t>(static_cast<unsigned __int128>(g) * count / n);
+  return static_cast<size_t>(static_cast<Wide>(g) * count / n);
 }
 
 std::vector<Point> bins(const std::vector<Point>& points, size_t n) {
