@@ -184,4 +184,50 @@ TEST(DataprepLimits, LineWithoutEndIsRefusedAndALongCellIsQuotedCut) {
       << cell.stderr_bytes.substr(0, 300);
 }
 
+std::string repeated(const std::string& s, int n) {
+  std::string r;
+  for (int i = 0; i < n; ++i) r += s;
+  return r;
+}
+
+// The line limit as the table is read in blocks of 1 MiB: a line of exactly
+// the limit across a block's end is read, one byte more is refused, a CR
+// ends a line for it as an LF does (lines of CR alone over blocks), and a line too long later in
+// the table comes before an earlier bad row.
+TEST(DataprepLimits, TheLineLimitAcrossBlocks) {
+  const size_t most = std::size_t{1} << 20;
+  const std::string refused =
+      " bytes; dataprep reads tables whose lines are shorter "
+      "(is this the table meant?)\n";
+  struct Case {
+    std::string table;
+    int status;
+    std::string out, err;
+  };
+  const Case cases[] = {
+      {"1,2\n3," + std::string(most - 3, ' ') + "4\n", 0, "1 2\n3 4\n",
+       "wrote 2 points to - (x: column 1, y: column 2)\n"},
+      {"1,2\n3," + std::string(most - 2, ' ') + "4\n", 1, "",
+       "dataprep: stdin:2: a line longer than 1048576" + refused},
+      {"1,2\n3," + std::string(most - 3, ' ') + "\r" + std::string(most - 3, ' ') + "4\n", 1, "",
+       "stdin:2: column 2 is empty, a missing value (--skip-bad leaves out the rows that have "
+       "one)\n"},
+      {"1,2\nx,y\n" + std::string(2 * most, 'a'), 1, "",
+       "dataprep: stdin:3: a line longer than 1048576" + refused},
+      {repeated("1,2\r", 300000), 0, repeated("1 2\n", 300000),
+       "dataprep: 300000 points: trendln uses the first 1000; --thin 1000 or --bins 1000 brings "
+       "them down to 1000\nwrote 300000 points to - (x: column 1, y: column 2)\n"},
+  };
+  for (const Case& c : cases) {
+    e2e::Inputs in;
+    in.program = DATAPREP_BINARY;
+    in.args = {"-o", "-", "-"};
+    in.stdin_bytes = c.table;
+    const e2e::Outputs got = e2e::run(in);
+    EXPECT_EQ(got.status, c.status) << c.err;
+    EXPECT_EQ(got.stdout_bytes, c.out) << c.err;
+    EXPECT_EQ(got.stderr_bytes, c.err);
+  }
+}
+
 }  // namespace
