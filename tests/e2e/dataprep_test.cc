@@ -12,12 +12,18 @@
 //   --- status        the exit status          (default: 0)
 //   --- out:NAME      a file after the run, byte for byte
 //   --- folder        the names of all files after the run, one a line, sorted
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <filesystem>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "tests/e2e/e2e.h"
@@ -227,6 +233,53 @@ TEST(DataprepLimits, TheLineLimitAcrossBlocks) {
     EXPECT_EQ(got.status, c.status) << c.err;
     EXPECT_EQ(got.stdout_bytes, c.out) << c.err;
     EXPECT_EQ(got.stderr_bytes, c.err);
+  }
+}
+
+// The point file is written as the table is read: a signal that ends the
+// program while the table still comes (here on a pipe that stays open)
+// removes the temporary file, and the program ends by that signal.
+TEST(DataprepSignals, EndWhileReadingLeavesNoTemporaryFile) {
+  for (const int sig : {SIGINT, SIGTERM, SIGHUP}) {
+    std::string tmpl = (fs::temp_directory_path() / "dataprep-signal-XXXXXX").string();
+    const fs::path dir = ::mkdtemp(tmpl.data());
+    int in[2];
+    ASSERT_EQ(::pipe(in), 0);
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+      ::dup2(in[0], 0);
+      ::close(in[1]);
+      const int null = ::open("/dev/null", O_WRONLY);
+      ::dup2(null, 1);
+      ::dup2(null, 2);
+      if (::chdir(dir.c_str()) != 0) _exit(126);
+      char* const argv[] = {const_cast<char*>(DATAPREP_BINARY), const_cast<char*>("-"), nullptr};
+      char* const envp[] = {const_cast<char*>("PATH=/usr/bin:/bin"), nullptr};
+      ::execve(DATAPREP_BINARY, argv, envp);
+      _exit(127);
+    }
+    ::close(in[0]);
+    std::string rows;
+    for (int i = 0; i < 5000; ++i) rows += std::to_string(i) + ",2\n";
+    ASSERT_EQ(::write(in[1], rows.data(), rows.size()), static_cast<ssize_t>(rows.size()));
+    // Until the temporary file is there.
+    auto temporary = [&] {
+      for (const auto& e : fs::directory_iterator(dir)) {
+        if (e.path().filename().string().rfind(".dataprep-", 0) == 0) return true;
+      }
+      return false;
+    };
+    for (int i = 0; i < 500 && !temporary(); ++i) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    EXPECT_TRUE(temporary()) << sig;
+    ::kill(pid, sig);
+    int status = 0;
+    ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+    ::close(in[1]);
+    EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == sig) << sig << " " << status;
+    EXPECT_TRUE(fs::is_empty(dir)) << sig;
+    fs::remove_all(dir);
   }
 }
 
