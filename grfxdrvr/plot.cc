@@ -33,13 +33,13 @@ float span(double lo, double hi) {
   return s == 0 ? 1.0f : s;
 }
 
-// Shifts the range so that its lower end, or the origin below it, is at 0.
-double offset(double lo) { return -lo < 0 ? 0 : -lo; }
+double offset(double lo) { return -lo < 0 ? 0 : -lo; }  // the lower end, or 0 below it, to 0
 
 // A plot's markers and curve pixels, gathered as the loops visit them, then drawn with one call for
 // each kind (a call per marker cost more). A mark with a position of no 32-bit value is left out.
 class Marks {
  public:
+  const bool wanted = plot_may_show();  // placed only when something may show them (plot.h)
   void add_marker(const PlotMapping& m, double x, double y) {
     const long double p = m.column(x), q = m.row(y);
     Area a;  // kept in registers until it is whole
@@ -105,8 +105,8 @@ void plot(const double& xmin, const double& xmax, const double& ymin, const doub
   egamode();
   hline(row);
   vline(col);
-  for (int32_t i = 1; i <= n; ++i) marks.add_marker(m, x(i), y(i));
-  for (int32_t i = 1; i <= kSamples; ++i) marks.add_sample(m, curvex(i), curvey(i));
+  for (int32_t i = 1; marks.wanted && i <= n; ++i) marks.add_marker(m, x(i), y(i));
+  for (int32_t i = 1; marks.wanted && i <= kSamples; ++i) marks.add_sample(m, curvex(i), curvey(i));
   textio::fpcheck();
   marks.draw();
   textio::console().list(kContinuePrompt);

@@ -41,6 +41,10 @@ constexpr std::string_view kContinuePrompt = "HIT <CR> TO CONTINUE";
 // A marker is the 5 x 5 block around the point, less any pixel with a
 // negative column or row; a marker or curve sample whose position has no
 // 32-bit value is left out. Curve pixels cover markers, markers the axes.
+// When nothing may show the plot (plot_may_show() false) no marker or curve
+// position is computed: none would be drawn or placed, and none can fail once
+// the scales passed their checks (finite values over finite nonzero scales;
+// a position without a 32-bit value is never converted).
 //
 // Failures: the scaling's arithmetic (M61nn, in text mode still), an index
 // beyond the tables (F6096), the end of the keyboard input at the prompt

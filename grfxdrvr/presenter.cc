@@ -3,6 +3,7 @@
 
 #include <poll.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <optional>
@@ -95,15 +96,29 @@ bool readable_within(int fd, int timeout_ms) {
 
 std::unique_ptr<Presenter> make_null_presenter() { return std::make_unique<NullPresenter>(); }
 
-std::unique_ptr<Presenter> choose_presenter() {
+namespace {
+
+Facts run_facts() {
   auto env = [](const char* name) -> std::optional<std::string> {
     const char* value = std::getenv(name);
     if (value == nullptr) return std::nullopt;
     return value;
   };
-  return std::make_unique<FallbackPresenter>(
-      Facts{env("TRENDLN_DISPLAY"),
-            has_desktop(std::getenv("DISPLAY"), std::getenv("WAYLAND_DISPLAY")), env("TERM")});
+  return Facts{env("TRENDLN_DISPLAY"),
+               has_desktop(std::getenv("DISPLAY"), std::getenv("WAYLAND_DISPLAY")), env("TERM")};
+}
+
+}  // namespace
+
+std::unique_ptr<Presenter> choose_presenter() {
+  return std::make_unique<FallbackPresenter>(run_facts());
+}
+
+bool chosen_presenter_shows_nothing() {
+  const Facts facts = run_facts();
+  const std::vector<Kind> kinds =
+      presenter_kinds(c_str(facts.setting), facts.desktop, c_str(facts.term));
+  return std::all_of(kinds.begin(), kinds.end(), [](Kind k) { return k == Kind::kNone; });
 }
 
 }  // namespace grfxdrvr

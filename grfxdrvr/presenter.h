@@ -74,6 +74,11 @@ std::unique_ptr<Presenter> make_null_presenter();
 // unless TRENDLN_DISPLAY=none asked for that, a notice on the standard error
 // tells why the plot is not shown (choice.h, not_shown_text).
 std::unique_ptr<Presenter> choose_presenter();
+// Whether choose_presenter() would give a presenter that surely shows
+// nothing: TRENDLN_DISPLAY and the run's facts leave no kind but none to try.
+// False when a window or terminal is to be tried, even if it cannot be had.
+//   TRENDLN_DISPLAY=none -> true;  unset, no desktop, TERM=xterm -> false
+bool chosen_presenter_shows_nothing();
 
 }  // namespace grfxdrvr
 

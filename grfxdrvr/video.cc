@@ -185,6 +185,11 @@ const Screen& picture() {
 
 void use_presenter(Presenter* p) { video().forced = p; }
 
+bool plot_may_show() {
+  const Video& v = video();
+  return v.forced != nullptr || v.active != nullptr || !chosen_presenter_shows_nothing();
+}
+
 void reset_video() {
   Video& v = video();
   if (v.active != nullptr) take_down_hooks();

@@ -56,6 +56,13 @@ const PlotInfo& plot_info();
 // raster while no text was written in this graphics period.
 const Screen& picture();
 
+// Whether the next plot may be shown: false when no presenter is forced
+// (use_presenter()), the display is in text mode, and the presenter to be
+// chosen surely shows nothing (chosen_presenter_shows_nothing()). Then no
+// one sees the plot's picture, placed points or fit figures, and work done
+// only for them may be left out.
+bool plot_may_show();
+
 // Shows the graphics screen through `p` instead of choose_presenter(), until
 // called again; nullptr goes back to choosing. The caller keeps ownership.
 void use_presenter(Presenter* p);

@@ -325,6 +325,12 @@ PointTable g_plot_calculated;
 void hand_fit_to_plot() {
   const Fit& f = storage().fit;
   const Points& p = storage().points;
+  constexpr double kUndefined = std::numeric_limits<double>::quiet_NaN();
+  grfxdrvr::set_plot_order(f.m);
+  if (!grfxdrvr::plot_may_show()) {  // nothing will show the figures
+    grfxdrvr::set_plot_fit(nullptr, kUndefined, kUndefined);
+    return;
+  }
   // The figures are the plot's extras, never a failure of the run: they
   // are computed with the floating-point status put back afterwards.
   std::fenv_t env;
@@ -343,11 +349,9 @@ void hand_fit_to_plot() {
     rss += r * r, tss += d * d;
     g_plot_calculated(i + 1) = calculated[k];
   }
-  constexpr double kUndefined = std::numeric_limits<double>::quiet_NaN();
   const double r2 = tss > 0 ? static_cast<double>(1 - rss / tss) : kUndefined;
   const double rms = p.n > 0 ? static_cast<double>(std::sqrt(rss / p.n)) : kUndefined;
   std::fesetenv(&env);
-  grfxdrvr::set_plot_order(f.m);
   grfxdrvr::set_plot_fit(&g_plot_calculated, std::isfinite(r2) ? r2 : kUndefined,
                          std::isfinite(rms) ? rms : kUndefined);
 }

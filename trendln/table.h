@@ -49,7 +49,9 @@ void plot_question();
 // Hands the fit to the plot's views: the order, the calculated y at each
 // point (as the table shows them), R^2 and the rms error of the equation
 // shown, from those values (NaN where undefined: every y equal, or a sum
-// beyond the doubles). Requires: test_table() done.
+// beyond the doubles); when nothing can show the plot
+// (grfxdrvr::plot_may_show()), the order alone, with no figures.
+// Requires: test_table() done.
 void hand_fit_to_plot();
 
 }  // namespace trendln

@@ -6,11 +6,17 @@
 #include <bit>
 #include <cfenv>
 #include <cfloat>
+#include <cmath>
 #include <cstdint>
+#include <cstdlib>
+#include <memory>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
 
+#include "grfxdrvr/presenter.h"
+#include "grfxdrvr/video.h"
 #include "textio/failure_testing.h"
 #include "textio/fields.h"
 #include "textio/guard.h"
@@ -124,6 +130,38 @@ TEST_F(TableTest, ManyValuesAreThoseOfTheirBases) {
       EXPECT_EQ(std::bit_cast<uint64_t>(y[static_cast<size_t>(i)]), std::bit_cast<uint64_t>(want))
           << c.name << ", x = " << x[static_cast<size_t>(i)];
     }
+  }
+}
+
+// The fit's figures go to the plot only when something may show them: a
+// presenter put in place is always handed them, TRENDLN_DISPLAY=none never.
+TEST_F(TableTest, HandsTheFiguresOnlyWhenTheyMayBeShown) {
+  const char* setting = std::getenv("TRENDLN_DISPLAY");
+  const std::optional<std::string> saved =
+      setting ? std::optional<std::string>(setting) : std::nullopt;
+  setenv("TRENDLN_DISPLAY", "none", 1);
+  const std::unique_ptr<grfxdrvr::Presenter> shown = grfxdrvr::make_null_presenter();
+  for (const bool forced : {true, false}) {
+    restart();
+    load({{0, 1}, {1, 3}, {2, 4}});
+    ASSERT_TRUE(solve_order(1));
+    test_table();
+    grfxdrvr::use_presenter(forced ? shown.get() : nullptr);
+    hand_fit_to_plot();
+    const grfxdrvr::PlotInfo& plot = grfxdrvr::plot_info();
+    EXPECT_EQ(plot.order, 1);
+    EXPECT_EQ(plot.calculated != nullptr, forced);
+    EXPECT_EQ(std::isnan(plot.r2), !forced) << plot.r2;
+    EXPECT_EQ(std::isnan(plot.rms), !forced) << plot.rms;
+    if (forced) {
+      EXPECT_NEAR(plot.r2, 1 - (1.0 / 6) / (14.0 / 3), 1e-12);
+    }
+  }
+  grfxdrvr::use_presenter(nullptr);
+  if (saved) {
+    setenv("TRENDLN_DISPLAY", saved->c_str(), 1);
+  } else {
+    unsetenv("TRENDLN_DISPLAY");
   }
 }
 
