@@ -28,6 +28,9 @@ class StdoutSink : public ByteSink {
     buf_.put(1, first, nullptr);
     buf_.put(1, second, nullptr);
   }
+  void write_rows(std::string_view lines, size_t line) override {
+    buf_.put_rows(1, lines, line, nullptr);
+  }
   void flush() override { buf_.flush(1, nullptr); }
   bool is_terminal() const override { return terminal_; }
 
@@ -84,6 +87,20 @@ bool WriteBuffer::put_writing(int fd, std::string_view first, std::string_view s
   used_ = 0;
   room_ = kSize;
   if (ok) copy_in(first, second);
+  return ok;
+}
+
+bool WriteBuffer::put_rows(int fd, std::string_view lines, size_t line, int* err) {
+  bool ok = true;
+  const size_t size = line - 1;
+  for (const char* row = lines.data() + 1; row < lines.data() + lines.size(); row += line) {
+    if (size < limit() - used_) {  // as put(): one copy, no write
+      std::copy_n(row, size, data_.get() + used_);
+      used_ += size;
+    } else {
+      ok = put_slowly(fd, {row, size}, {}, err) && ok;
+    }
+  }
   return ok;
 }
 
@@ -195,9 +212,9 @@ void Console::write_rows(std::string_view lines, size_t width) {
   const size_t line = width + 2;
   if (lines.empty()) return;
   if (pending_) sink_->write("\r\n");
-  size_t i = 0;
-  for (; i + line < lines.size(); i += line) sink_->write(lines.substr(i + 1, line - 1));
-  sink_->write(lines.substr(i + 1, width - 1));
+  const size_t last = (lines.size() - 1) / line * line;  // the last row, written without its CR LF
+  sink_->write_rows(lines.substr(0, last), line);
+  sink_->write(lines.substr(last + 1, width - 1));
   pending_ = true;
 }
 

@@ -128,6 +128,10 @@ class WriteBuffer {
     used_ = 0;
     room_ = kSize;
   }
+  // put() of each `line` bytes of `lines` less its first byte, in turn (a
+  // failed write drops the buffer, and the rows after it are still put, as
+  // put() of each would); false, with *err, when a write failed.
+  bool put_rows(int fd, std::string_view lines, size_t line, int* err);
   // How many lines (put_line) of `width` bytes go in before one writes.
   size_t lines_before_write(size_t width) const { return (room_ - used_ - 1) / (width + 2); }
 
@@ -154,6 +158,12 @@ class ByteSink {
   virtual void write_pair(std::string_view first, std::string_view second) {
     write(first);
     write(second);
+  }
+  // Each `line` bytes of `lines` less its first byte, as write() of each in
+  // turn: the console's rows without their carriage control.
+  //   write_rows(" ab\r\n cd\r\n", 5) -> write("ab\r\n"), write("cd\r\n")
+  virtual void write_rows(std::string_view lines, size_t line) {
+    for (size_t i = 0; i < lines.size(); i += line) write(lines.substr(i + 1, line - 1));
   }
   virtual void flush() {}
   virtual bool is_terminal() const { return false; }
