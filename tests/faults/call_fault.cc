@@ -132,6 +132,10 @@ mode_t mode_of(int flags, va_list args) {
 
 }  // namespace
 
+// The definitions take the system's calls' places: their parameters are
+// named here, not as the system's headers name them, and two of them are
+// the C library's own internal names.
+// NOLINTBEGIN(readability-inconsistent-declaration-parameter-name,bugprone-reserved-identifier)
 extern "C" {
 
 int open(const char* path, int flags, ...) {
@@ -207,11 +211,12 @@ int link(const char* from, const char* to) {
 }
 
 }  // extern "C"
+// NOLINTEND(readability-inconsistent-declaration-parameter-name,bugprone-reserved-identifier)
 
 // The allocations of a size: the one that is due fails as the system's
 // malloc does when no memory is left (operator new then throws
 // std::bad_alloc). glibc's own allocator does the rest.
-extern "C" void* __libc_malloc(size_t size);
+extern "C" void* __libc_malloc(size_t size);  // NOLINT(bugprone-reserved-identifier)
 
 namespace {
 bool malloc_fails(size_t size) {
