@@ -19,6 +19,20 @@ namespace {
 
 constexpr char kOldReport[] = "AN OLD REPORT\r\n";
 
+// Whether the programs are built with AddressSanitizer (gcc says so in a
+// macro, clang in a feature).
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool kSanitized = true;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+constexpr bool kSanitized = true;
+#else
+constexpr bool kSanitized = false;
+#endif
+#else
+constexpr bool kSanitized = false;
+#endif
+
 // A run with the faults of `spec` (TRENDLN_FAULT) in `dir`.
 Launch faulty(const Folder& dir, const std::string& spec) {
   Launch launch;
@@ -39,6 +53,7 @@ TEST(InterposedTest, ReportFileOpenErrorsBecomeTheirCodes) {
   } cases[] = {
       {"open 17 TRENDLN.OUT", "F6415: OPEN(TRENDLN.OUT)\r\n- file already exists"},
       {"open 22 TRENDLN.OUT", "F6412: OPEN(TRENDLN.OUT)\r\n- SHARE not installed"},
+      {"open 13 TRENDLN.OUT", "F6414: OPEN(TRENDLN.OUT)\r\n- access not allowed"},
       {"open 13 TRENDLN.OUT 1;open 13 TRENDLN.OUT 2;open 17 TRENDLN.OUT 3",
        "F6415: OPEN(TRENDLN.OUT)\r\n- file already exists"},
       {"open 17 TRENDLN.OUT 1;open 17 TRENDLN.OUT 2;open 22 TRENDLN.OUT 3",
@@ -186,9 +201,7 @@ namespace {
 // harmless, the whole run. AddressSanitizer's allocator cannot be put aside
 // this way, so a sanitized build skips it.
 TEST(InterposedTest, AFailedAllocationEndsTheRunWithItsReport) {
-#if defined(__SANITIZE_ADDRESS__)
-  GTEST_SKIP() << "the sanitizer's allocator is not interposed";
-#endif
+  if (kSanitized) GTEST_SKIP() << "the sanitizer's allocator is not interposed";
   const std::string points = curve_points(5);
   const FullRun full = full_run(points);
   int during_the_session = 0;
