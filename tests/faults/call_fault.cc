@@ -6,7 +6,9 @@
 //   CALL ERRNO SUFFIX [NTH]
 // CALL is open (every open and openat), read (a read of a file opened under
 // the name), rename, renameat2 or link (by the new name), or malloc (an
-// allocation of at least SUFFIX bytes; ERRNO is not used);
+// allocation of at least SUFFIX bytes; ERRNO is not used; only in the build
+// with CALL_FAULT_MALLOC, which must not be loaded under AddressSanitizer,
+// whose allocator it would bypass);
 // SUFFIX is held against the name as the program gives it. NTH counts the matching calls from 1 and
 // fails only that one (for read: the reads of the file from the NTHth open of it), 0 or none fails
 // every one. Every other call is the system's.
@@ -88,8 +90,6 @@ Faults& faults() {
   return g_faults;
 }
 
-bool parsing() { return g_parsed == Parsed::kNow; }
-
 bool ends_with(const char* path, const char* suffix) {
   if (path == nullptr) return false;
   const size_t n = std::strlen(path), s = std::strlen(suffix);
@@ -126,43 +126,51 @@ int failed(const Fault* f) {
   return -1;
 }
 
-mode_t mode_of(int flags, va_list args) {
-  return (flags & (O_CREAT | O_TMPFILE)) != 0 ? static_cast<mode_t>(va_arg(args, int)) : 0;
-}
+bool takes_mode(int flags) { return (flags & (O_CREAT | O_TMPFILE)) != 0; }
 
 }  // namespace
 
 // The definitions take the system's calls' places: their parameters are
-// named here, not as the system's headers name them, and two of them are
-// the C library's own internal names.
-// NOLINTBEGIN(readability-inconsistent-declaration-parameter-name,bugprone-reserved-identifier)
+// named here, not as the system's headers name them, two of them are the C
+// library's own internal names, and the analyzer takes the fortified
+// headers' inline opens for these and loses their va_start.
+// NOLINTBEGIN(readability-inconsistent-declaration-parameter-name,bugprone-reserved-identifier,clang-analyzer-valist.Uninitialized)
 extern "C" {
 
 int open(const char* path, int flags, ...) {
-  va_list args;
-  va_start(args, flags);
-  const mode_t mode = mode_of(flags, args);
-  va_end(args);
+  mode_t mode = 0;
+  if (takes_mode(flags)) {
+    va_list args;
+    va_start(args, flags);
+    mode = static_cast<mode_t>(va_arg(args, int));
+    va_end(args);
+  }
   if (const Fault* f = due(Call::kOpen, path)) return failed(f);
   static const auto next = real<int (*)(const char*, int, ...)>("open");
   return opened(path, next(path, flags, mode));
 }
 
 int open64(const char* path, int flags, ...) {
-  va_list args;
-  va_start(args, flags);
-  const mode_t mode = mode_of(flags, args);
-  va_end(args);
+  mode_t mode = 0;
+  if (takes_mode(flags)) {
+    va_list args;
+    va_start(args, flags);
+    mode = static_cast<mode_t>(va_arg(args, int));
+    va_end(args);
+  }
   if (const Fault* f = due(Call::kOpen, path)) return failed(f);
   static const auto next = real<int (*)(const char*, int, ...)>("open64");
   return opened(path, next(path, flags, mode));
 }
 
 int openat(int dir, const char* path, int flags, ...) {
-  va_list args;
-  va_start(args, flags);
-  const mode_t mode = mode_of(flags, args);
-  va_end(args);
+  mode_t mode = 0;
+  if (takes_mode(flags)) {
+    va_list args;
+    va_start(args, flags);
+    mode = static_cast<mode_t>(va_arg(args, int));
+    va_end(args);
+  }
   if (const Fault* f = due(Call::kOpen, path)) return failed(f);
   static const auto next = real<int (*)(int, const char*, int, ...)>("openat");
   return opened(path, next(dir, path, flags, mode));
@@ -211,14 +219,17 @@ int link(const char* from, const char* to) {
 }
 
 }  // extern "C"
-// NOLINTEND(readability-inconsistent-declaration-parameter-name,bugprone-reserved-identifier)
+// NOLINTEND(readability-inconsistent-declaration-parameter-name,bugprone-reserved-identifier,clang-analyzer-valist.Uninitialized)
 
+#ifdef CALL_FAULT_MALLOC
 // The allocations of a size: the one that is due fails as the system's
 // malloc does when no memory is left (operator new then throws
 // std::bad_alloc). glibc's own allocator does the rest.
 extern "C" void* __libc_malloc(size_t size);  // NOLINT(bugprone-reserved-identifier)
 
 namespace {
+bool parsing() { return g_parsed == Parsed::kNow; }
+
 bool malloc_fails(size_t size) {
   if (parsing()) return false;
   Faults& all = faults();
@@ -240,3 +251,4 @@ extern "C" void* malloc(size_t size) {
   }
   return __libc_malloc(size);
 }
+#endif  // CALL_FAULT_MALLOC

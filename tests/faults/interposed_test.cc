@@ -33,12 +33,13 @@ constexpr bool kSanitized = false;
 constexpr bool kSanitized = false;
 #endif
 
-// A run with the faults of `spec` (TRENDLN_FAULT) in `dir`.
-Launch faulty(const Folder& dir, const std::string& spec) {
+// A run with the faults of `spec` (TRENDLN_FAULT) in `dir`, made by
+// `library`.
+Launch faulty(const Folder& dir, const std::string& spec, const char* library = CALL_FAULT) {
   Launch launch;
   launch.dir = dir.path();
   launch.stdin_bytes = session();
-  launch.env = {std::string("LD_PRELOAD=") + CALL_FAULT, "TRENDLN_FAULT=" + spec,
+  launch.env = {std::string("LD_PRELOAD=") + library, "TRENDLN_FAULT=" + spec,
                 "ASAN_OPTIONS=verify_asan_link_order=0"};
   return launch;
 }
@@ -208,7 +209,7 @@ TEST(InterposedTest, AFailedAllocationEndsTheRunWithItsReport) {
   for (int nth = 1; nth <= 16; ++nth) {
     Folder dir;
     write_file(dir / "TRENDLN.INP", points);
-    const Result r = run(faulty(dir, "malloc 0 1 " + std::to_string(nth)));
+    const Result r = run(faulty(dir, "malloc 0 1 " + std::to_string(nth), MALLOC_FAULT));
     ASSERT_FALSE(r.timed_out) << nth;
     const std::string report = read_file(dir / "TRENDLN.OUT").value_or("");
     if (r.status == 0) {
