@@ -228,3 +228,46 @@ TEST(InterposedTest, AFailedAllocationEndsTheRunWithItsReport) {
 
 }  // namespace
 }  // namespace faults
+
+namespace faults {
+namespace {
+
+// The same with the session log, whose records allocate throughout the
+// session: an allocation of a record that fails ends the log after a whole
+// record, with its message, and the session goes on; one of the run's own
+// ends the run with its report. Never an abort (the JSON library's
+// destructor allocates too).
+TEST(InterposedTest, AFailedAllocationOfTheLogEndsTheLogOnly) {
+  if (kSanitized) GTEST_SKIP() << "the sanitizer's allocator is not interposed";
+  const std::string points = curve_points(5);
+  const FullRun full = full_run(points);
+  int log_ended = 0;
+  for (int nth = 1; nth <= 400; nth += 7) {
+    Folder dir;
+    write_file(dir / "TRENDLN.INP", points);
+    Launch launch = faulty(dir, "malloc 0 1 " + std::to_string(nth), MALLOC_FAULT);
+    launch.args = {"--log", "run.jsonl"};
+    const Result r = run(launch);
+    ASSERT_FALSE(r.timed_out) << nth;
+    const std::string log = read_file(dir / "run.jsonl").value_or("");
+    EXPECT_TRUE(log.empty() || log.ends_with("}\n")) << nth << ": " << log;
+    if (r.status == 255) {
+      EXPECT_EQ(r.err, "\r\nrun-time error R6000\r\n- stack overflow\r\n") << nth;
+      continue;
+    }
+    EXPECT_EQ(r.status, 0) << nth << ": " << r.err;
+    EXPECT_EQ(r.out, full.console) << nth;
+    EXPECT_EQ(read_file(dir / "TRENDLN.OUT"), full.report) << nth;
+    if (!r.err.empty()) {
+      EXPECT_EQ(r.err,
+                "trendln: cannot write the log 'run.jsonl': Cannot allocate memory; the session "
+                "goes on without it\n")
+          << nth;
+      ++log_ended;
+    }
+  }
+  EXPECT_GT(log_ended, 0) << "no allocation of the log failed";
+}
+
+}  // namespace
+}  // namespace faults
