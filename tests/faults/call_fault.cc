@@ -90,6 +90,16 @@ Faults& faults() {
   return g_faults;
 }
 
+// From the process's exit on nothing fails: what runs then is the system's
+// and the tools' own (a coverage build writes its counts from the
+// executable's destructors, which run after the exit handlers, and would
+// write damaged counts if an allocation failed).
+bool g_exiting = false;
+
+__attribute__((constructor)) void stop_at_exit() {
+  std::atexit([] { g_exiting = true; });
+}
+
 bool ends_with(const char* path, const char* suffix) {
   if (path == nullptr) return false;
   const size_t n = std::strlen(path), s = std::strlen(suffix);
@@ -98,6 +108,7 @@ bool ends_with(const char* path, const char* suffix) {
 
 // The fault for a call on `path` that fails now, or none; counts the call.
 Fault* due(Call call, const char* path) {
+  if (g_exiting) return nullptr;
   Faults& all = faults();
   Fault* first = nullptr;
   for (int i = 0; i < all.count; ++i) {
@@ -231,7 +242,7 @@ namespace {
 bool parsing() { return g_parsed == Parsed::kNow; }
 
 bool malloc_fails(size_t size) {
-  if (parsing()) return false;
+  if (parsing() || g_exiting) return false;
   Faults& all = faults();
   bool fail = false;
   for (int i = 0; i < all.count; ++i) {
