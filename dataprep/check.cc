@@ -53,7 +53,8 @@ bool is_blank(char c) { return c == ' ' || c == '\t'; }
 
 class Checker {
  public:
-  Checker(textio::FileSource& file, const std::string& name) : file_(file), name_(name) {}
+  Checker(textio::FileSource& file, const std::string& name, Keep keep)
+      : file_(file), name_(name), keep_(keep) {}
 
   Checked run() {
     Checked c;
@@ -61,7 +62,7 @@ class Checker {
       Watch w(file_);
       Point p;
       bool read = false;
-      const int n = static_cast<int>(c.points.size()) + 1;
+      const int n = static_cast<int>(c.count) + 1;
       // trendln reads one point more than it takes, to learn that there are
       // more; what stands after that is never read.
       const std::string unread = n > trendln::kMaxPoints + 1
@@ -90,19 +91,20 @@ class Checker {
         }
         break;
       }
-      c.points.push_back(p);
+      if (keep_ == Keep::kPoints) c.points.push_back(p);
+      ++c.count;
       std::string problem = not_as_written(w, n, p);
       if (!problem.empty()) {
         c.message = problem + unread;
         return c;
       }
     }
-    if (c.points.empty()) {
+    if (c.count == 0) {
       c.message = name_ + ": no points";
       return c;
     }
     c.ok = true;
-    c.message = name_ + ": " + std::to_string(c.points.size()) + " points, all read as written";
+    c.message = name_ + ": " + std::to_string(c.count) + " points, all read as written";
     return c;
   }
 
@@ -194,16 +196,17 @@ class Checker {
 
   textio::FileSource& file_;
   const std::string& name_;
+  Keep keep_;
 };
 
 }  // namespace
 
-Checked check_points(int fd, const std::string& name) {
+Checked check_points(int fd, const std::string& name, Keep keep) {
   textio::FileSource file(fd, name);
   file.set_line_limit(kMaxLineBytes);
   Checked c;
   try {
-    c = Checker(file, name).run();
+    c = Checker(file, name, keep).run();
   } catch (const textio::FileSource::LineTooLong& l) {
     c = Checked{};
     c.message = name + ":" + std::to_string(l.line) + ": a line longer than " +

@@ -31,12 +31,17 @@ constexpr unsigned long kMaxLineBytes = 1UL << 20;
 
 struct Checked {
   bool ok = false;
-  std::vector<Point> points;  // as trendln reads them, up to the first problem
+  std::vector<Point> points;  // as trendln reads them, up to the first problem (when kept)
   std::string message;        // "N points, all read as written", or the problem
+  size_t count = 0;           // of the points read
 };
 
-// Reads the open descriptor (taken over and closed) as the point file `name`.
-Checked check_points(int fd, const std::string& name);
+enum class Keep { kCount, kPoints };
+
+// Reads the open descriptor (taken over and closed) as the point file `name`;
+// the points themselves are kept only when asked, so that a file of any size
+// is checked in the same memory.
+Checked check_points(int fd, const std::string& name, Keep keep = Keep::kCount);
 
 }  // namespace dataprep
 

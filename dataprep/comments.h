@@ -34,6 +34,24 @@ struct Comment {
 // `comment` 0: no comments, the text as it is.
 std::string strip_comments(std::string_view text, char comment, std::vector<Comment>* comments);
 
+// The same a line at a time (each with its line end), for a text read in
+// blocks: a quoted cell may go on over lines.
+class CommentStripper {
+ public:
+  explicit CommentStripper(char comment) : comment_(comment) {}
+  // The line without its comment (a view of the line itself, or of a copy
+  // held until the next call); the comment's text to *comment when there is
+  // one and comment is not null.
+  std::string_view strip(std::string_view line, std::string* comment, bool* had_comment);
+  // Within a quoted cell that goes on over lines.
+  bool in_quotes() const { return quoted_; }
+
+ private:
+  char comment_;
+  bool quoted_ = false;
+  std::string kept_;
+};
+
 }  // namespace dataprep
 
 #endif  // DATAPREP_COMMENTS_H_

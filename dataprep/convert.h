@@ -20,6 +20,13 @@
 //   data.csv:15: column "co2": "NA" is a missing value (--skip-bad leaves
 //                out the rows that have one)
 // With skip_bad a bad row is counted and left out instead.
+//
+// TableConverter does the same with the table given a block at a time,
+// handing each point on as its row is read. It holds the first lines (the
+// delimiter) and rows (the header and the columns) until they decide, and
+// then no more than the line being read. An error in the table's syntax
+// anywhere comes before a bad row, as with the whole table: after a bad row
+// the rest is still read for it.
 #ifndef DATAPREP_CONVERT_H_
 #define DATAPREP_CONVERT_H_
 
@@ -56,7 +63,9 @@ struct Options {
 };
 
 struct Conversion {
-  std::vector<Point> points;
+  std::vector<Point> points;       // convert's; TableConverter hands them on instead
+  size_t count = 0;                // of the points
+  size_t width = 0;                // the most cells of a row (TableConverter)
   std::string x_column, y_column;  // as messages name them: column "year", column 1
   int skipped = 0;
   std::vector<int> skipped_lines;  // the first kSkippedShown
@@ -72,6 +81,41 @@ struct Error {
 bool convert(std::string_view text, const std::string& name, const Options& options,
              Conversion* out, Error* err);
 
+class PointSink {
+ public:
+  virtual ~PointSink() = default;
+  virtual void point(const Point& p) = 0;
+  // The same with the texts that format_number gives for x and y, where
+  // their cells hold them (written_shortest); an empty one where not.
+  virtual void written_point(const Point& p, std::string_view /*x*/, std::string_view /*y*/) {
+    point(p);
+  }
+};
+
+class TableConverter {
+ public:
+  enum class Result {
+    kDone,    // *out holds all but the points, which went to the sink
+    kFailed,  // *err holds why; points given to the sink are to be dropped
+    // The columns depend on how many cells the widest row has, which
+    // out->width now holds: convert again, that width given.
+    kNeedsWidth,
+  };
+  // `width`: the most cells of a row when an earlier pass found it, else 0.
+  TableConverter(const std::string& name, const Options& options, PointSink* sink,
+                 size_t width = 0);
+  ~TableConverter();
+  TableConverter(const TableConverter&) = delete;
+  TableConverter& operator=(const TableConverter&) = delete;
+
+  void feed(std::string_view bytes);
+  Result finish(Conversion* out, Error* err);
+
+ private:
+  class Impl;
+  Impl* impl_;
+};
+
 // The point file's text: one point per line, x and y by format_number.
 //   {{1960, 316.9}, {1961, 317.6}} -> "1960 316.9\n1961 317.6\n"
 std::string points_text(const std::vector<Point>& points);
@@ -85,6 +129,18 @@ std::string points_text(const std::vector<Point>& points);
 //                    better with --x-offset 1990"
 // `offset_given` leaves out the hint.
 std::vector<std::string> advice(const std::vector<Point>& points, bool offset_given);
+
+// The same from the count and the range of x of the points.
+struct PointRange {
+  size_t count = 0;
+  double lo = 0, hi = 0;  // the least and the greatest x
+  void add(const Point& p) {
+    lo = count == 0 || p.x < lo ? p.x : lo;
+    hi = count == 0 || p.x >= hi ? p.x : hi;  // the last of equal ones, as minmax_element
+    ++count;
+  }
+};
+std::vector<std::string> advice(const PointRange& points, bool offset_given);
 
 }  // namespace dataprep
 

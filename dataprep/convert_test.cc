@@ -200,6 +200,132 @@ TEST(ConvertTest, Cases) {
   }
 }
 
+std::string times(int n, const std::string& line) {
+  std::string s;
+  for (int i = 0; i < n; ++i) s += line;
+  return s;
+}
+
+// The rows after the first ones still count where the whole table decides:
+// the widest row for the columns, a syntax error before a bad row.
+TEST(ConvertTest, LaterRowsDecideAsTheWholeTable) {
+  const std::string rows = times(30, "1,2\n");
+  const ConvertCase cases[] = {
+      {"two columns are x and y",
+       times(30, "a,1\n"),
+       {},
+       "",
+       "data.csv:1: column 1: \"a\" is not a number" + std::string()},
+      {"a wider row later",
+       times(30, "a,1\n") + "1,2,3\n",
+       {},
+       "",
+       "data.csv: fewer than two columns of numbers; choose them with --x and --y"},
+      {"a column beyond every row", rows, with("3", "1"), "",
+       "data.csv: --x 3: the rows have at most 2 columns", kBadUsage},
+      {"a column of a later row", rows + "1,2,5\n", with("3", "1"), "",
+       "data.csv:1: column 3 is missing (the row has 2 cells)"},
+      {"beyond the widest later row", rows + "1,2,5,6\n", with("5", "1"), "",
+       "data.csv: --x 5: the rows have at most 4 columns", kBadUsage},
+      {"a misplaced quote after a bad row",
+       "1,2\n1,x\n" + rows + "3,4\"x\n",
+       {},
+       "",
+       "data.csv:33: a misplaced quote (a quoted cell is quoted whole, a quote in it doubled)"},
+  };
+  for (const ConvertCase& c : cases) {
+    Conversion out;
+    Error err;
+    ASSERT_FALSE(convert(c.text, "data.csv", c.options, &out, &err)) << c;
+    EXPECT_EQ(err.message, c.error) << c;
+    EXPECT_EQ(err.status, c.status) << c;
+  }
+}
+
+class PointList : public PointSink {
+ public:
+  void point(const Point& p) override { points.push_back(p); }
+  std::vector<Point> points;
+};
+
+// What a TableConverter gives for the text in blocks of `size` bytes:
+// the point file's text or the error, and the columns.
+std::string in_blocks(const std::string& text, const Options& o, size_t size) {
+  size_t width = 0;
+  for (;;) {
+    PointList list;
+    TableConverter converter("t", o, &list, width);
+    for (size_t at = 0; at < text.size(); at += size) converter.feed(text.substr(at, size));
+    Conversion out;
+    Error err;
+    const TableConverter::Result r = converter.finish(&out, &err);
+    if (r == TableConverter::Result::kNeedsWidth) {
+      width = out.width;
+      continue;
+    }
+    if (r == TableConverter::Result::kFailed) return err.message;
+    return points_text(list.points) + out.x_column + " " + out.y_column + " " +
+           std::to_string(out.skipped);
+  }
+}
+
+// However the blocks cut the table, its points and errors are convert's.
+TEST(TableConverterTest, AnyBlocksGiveTheResultOfTheWholeTable) {
+  Options skip;
+  skip.skip_bad = true;
+  const std::pair<std::string, Options> cases[] = {
+      {"\xEF\xBB\xBF# t v\r\n1 2 # a note\r\n\r\n3 4\r\n\"5\" 6\r\n", {}},
+      {"Jahr;CO2\n1960;316,9\n1961;\"317,6\"\n1962;\"a\nb\";3\n", {}},
+      {"x,y\n" + times(25, "1,2\n") + "NA,3\n4,5\n", skip},
+      {"x,y\n" + times(25, "1,2\n") + "NA,3\n4,5\n", {}},
+      {times(30, "a,1\n") + "1,2,3\n", {}},
+      {"1\t2\n3\t4\r", {}},
+      // Past the first rows, lines of plain numbers are taken where they stand.
+      {times(25, " 1  2.50 3 \r\n") + "4\t5 # c\n6 -0\n\n" + times(3, "8 1e3\r") + "9 x", skip},
+      {times(25, "1.0, 2 ,x\n") + " 3 ,\t4\n\"5\",6\n,\n7,\n", skip},
+      {"a\tb\n" + times(25, "1\t 2.0 \n") + "3\t4\r\n", {}},
+  };
+  for (const auto& [text, o] : cases) {
+    Conversion out;
+    Error err;
+    const std::string want = convert(text, "t", o, &out, &err)
+                                 ? points_text(out.points) + out.x_column + " " + out.y_column +
+                                       " " + std::to_string(out.skipped)
+                                 : err.message;
+    for (size_t size : {1, 2, 3, 7, 64}) EXPECT_EQ(in_blocks(text, o, size), want) << text;
+  }
+}
+
+// Past the first rows, lines of plain numbers are converted where they
+// stand; every other line takes the whole way. Both give what they gave
+// when the whole table went through libcsv.
+TEST(ConvertTest, LongTablesAsBefore) {
+  Options skip;
+  skip.skip_bad = true;
+  struct Case {
+    std::string text;
+    Options options;
+    std::string points;
+    int skipped;
+  };
+  const Case cases[] = {
+      {times(25, " 1  2.50 3 \r\n") + "4\t5 # c\n6 -0\n\n" + times(3, "8 1e3\r") + "9 x", skip,
+       times(25, "1 2.5\n") + "4 5\n6 -0\n" + times(3, "8 1000\n"), 1},
+      {times(25, "1  2.50   3\n") + "4 \t 5\n", {}, times(25, "1 2.5\n") + "4 5\n", 0},
+      {times(25, "1.0, 2 ,x\n") + " 3 ,\t4\n\"5\",6\n,\n7,\n", skip,
+       times(25, "1 2\n") + "3 4\n5 6\n", 1},
+      {"a\tb\n" + times(25, "1\t 2.0 \n") + "3\t4\r\n", {}, times(25, "1 2\n") + "3 4\n", 0},
+      {times(25, "1;2,50\n") + "3;4\n", {}, times(25, "1 2.5\n") + "3 4\n", 0},
+  };
+  for (const Case& c : cases) {
+    Conversion out;
+    Error err;
+    ASSERT_TRUE(convert(c.text, "t", c.options, &out, &err)) << c.text << err.message;
+    EXPECT_EQ(points_text(out.points), c.points) << c.text;
+    EXPECT_EQ(out.skipped, c.skipped) << c.text;
+  }
+}
+
 TEST(ConvertTest, SkippedRowsAreCountedAndNamed) {
   std::string text = "x,y\n";
   for (int i = 2; i <= 20; ++i) text += i % 3 == 0 ? "1,bad\n" : "1,2\n";

@@ -2,12 +2,18 @@
 // dataprep: makes trendln's point file TRENDLN.INP from a table, or from
 // points typed at the keyboard, and checks a point file as trendln reads it.
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <CLI/CLI.hpp>
+#include <algorithm>
+#include <array>
 #include <cerrno>
+#include <charconv>
+#include <cstdlib>
 #include <cstring>
 #include <iostream>
+#include <memory>
 #include <new>
 
 #include "dataprep/check.h"
@@ -16,6 +22,7 @@
 #include "dataprep/output.h"
 #include "dataprep/reduce.h"
 #include "dataprep/table.h"
+#include "textio/files.h"
 #include "trendln/command_line.h"
 #include "trendln/pointfile.h"
 #include "trendln_version.h"
@@ -77,47 +84,147 @@ bool delimiter_of(const std::string& s, char* d) {
   return true;
 }
 
-// Whole tables are read into memory, but no line may be longer than
-// kMaxLineBytes: a file without line ends (a device, a file of NUL bytes) is
-// refused before it fills the memory.
-bool read_all(const std::string& path, const std::string& name, std::string* text,
-              std::string* error) {
-  const int fd = path == "-" ? 0 : ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) {
-    *error = path + ": cannot open: " + std::strerror(errno);
-    return false;
+// The table is read a block at a time.
+constexpr size_t kBlockBytes = 1 << 20;
+
+// The table, to be read once or more (a first pass may count its points or
+// find its widest row). A pipe or a terminal is kept in a temporary file as
+// it is read the first time, or in memory where no such file can be made.
+class Input {
+ public:
+  ~Input() {
+    if (fd_ > 0) ::close(fd_);
+    if (spool_ >= 0) ::close(spool_);
   }
-  char buf[1 << 16];
-  ssize_t n;
-  size_t line_bytes = 0;  // of the line read last, so far
-  long line = 1;
-  bool ok = true;
-  while ((n = ::read(fd, buf, sizeof buf)) != 0) {
-    if (n < 0 && errno == EINTR) continue;
+  bool open(const std::string& path, std::string* error) {
+    path_ = path;
+    fd_ = path == "-" ? 0 : ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd_ < 0) {
+      *error = path + ": cannot open: " + std::strerror(errno);
+      return false;
+    }
+    struct stat st;
+    again_ = ::fstat(fd_, &st) == 0 && S_ISREG(st.st_mode) && ::lseek(fd_, 0, SEEK_CUR) == 0;
+    if (!again_) spool_ = make_spool();
+    return true;
+  }
+  // The next bytes into buf, 0 at the end; false with *error.
+  bool read(char* buf, size_t size, size_t* got, std::string* error) {
+    *got = 0;
+    if (replay_ && spool_ < 0) {
+      *got = std::min(size, kept_.size() - kept_at_);
+      std::memcpy(buf, kept_.data() + kept_at_, *got);
+      kept_at_ += *got;
+      return true;
+    }
+    const int fd = replay_ ? spool_ : fd_;
+    ssize_t n;
+    while ((n = ::read(fd, buf, size)) < 0 && errno == EINTR) {
+    }
     if (n < 0) {
-      *error = path + ": cannot be read: " + std::strerror(errno);
-      ok = false;
-      break;
+      *error = path_ + ": cannot be read: " + std::strerror(errno);
+      return false;
     }
-    for (ssize_t i = 0; i < n; ++i) {
-      if (buf[i] == '\n' || buf[i] == '\r') {
-        line += buf[i] == '\n' ? 1 : 0;
-        line_bytes = 0;
-      } else if (++line_bytes > dataprep::kMaxLineBytes) {
-        *error = name + ":" + std::to_string(line) + ": a line longer than " +
-                 std::to_string(dataprep::kMaxLineBytes) +
-                 " bytes; dataprep reads tables whose lines " +
-                 "are shorter (is this the table meant?)";
-        ok = false;
-        break;
-      }
-    }
-    if (!ok) break;
-    text->append(buf, static_cast<size_t>(n));
+    *got = static_cast<size_t>(n);
+    if (!again_ && !replay_) keep(buf, *got);
+    return true;
   }
-  if (fd != 0) ::close(fd);
-  return ok;
-}
+  // Back to the start, for another pass.
+  bool rewind(std::string* error) {
+    if (again_) {
+      if (::lseek(fd_, 0, SEEK_SET) == 0) return true;
+      *error = path_ + ": cannot be read: " + std::strerror(errno);
+      return false;
+    }
+    replay_ = true;
+    kept_at_ = 0;
+    if (spool_ >= 0 && ::lseek(spool_, 0, SEEK_SET) != 0) {
+      *error = path_ + ": cannot be read: " + std::strerror(errno);
+      return false;
+    }
+    return true;
+  }
+
+ private:
+  static int make_spool() {
+    const char* dir = std::getenv("TMPDIR");
+    for (const char* d : {dir, "/tmp"}) {
+      if (d == nullptr || *d == '\0') continue;
+      const int fd = ::open(d, O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
+      if (fd >= 0) return fd;
+    }
+    return -1;
+  }
+  void keep(const char* buf, size_t n) {
+    if (spool_ >= 0) {
+      int err = 0;
+      if (textio::write_all(spool_, std::string_view(buf, n), &err)) return;
+      // The temporary file is full: what it holds goes to memory, and the rest.
+      const off_t size = ::lseek(spool_, 0, SEEK_CUR);
+      kept_.resize(size > 0 ? static_cast<size_t>(size) : 0);
+      const ssize_t back = ::pread(spool_, kept_.data(), kept_.size(), 0);
+      kept_.resize(back > 0 ? static_cast<size_t>(back) : 0);
+      ::close(spool_);
+      spool_ = -1;
+    }
+    kept_.append(buf, n);
+  }
+
+  std::string path_;
+  int fd_ = -1;
+  bool again_ = false;  // a regular file, read again from its start
+  int spool_ = -1;      // the temporary file that keeps what was read
+  std::string kept_;    // or memory, when there is none
+  size_t kept_at_ = 0;
+  bool replay_ = false;  // reading again what was kept
+};
+
+// No line may be longer than kMaxLineBytes: a file without line ends (a
+// device, a file of NUL bytes) is refused, before any row of it, as not the
+// table meant.
+class LineLimit {
+ public:
+  explicit LineLimit(const std::string& name) : name_(name) {}
+  // False with *error at the first line too long.
+  bool take(std::string_view bytes, std::string* error) {
+    for (size_t at = 0; at < bytes.size();) {
+      const auto* lf =
+          static_cast<const char*>(std::memchr(bytes.data() + at, '\n', bytes.size() - at));
+      const size_t end = lf == nullptr ? bytes.size() : static_cast<size_t>(lf - bytes.data());
+      // A CR ends a line as well; it need be looked for only in a long piece.
+      if (line_bytes_ + (end - at) > dataprep::kMaxLineBytes) {
+        for (size_t i = at; i < end; ++i) {
+          if (bytes[i] == '\r') {
+            line_bytes_ = 0;
+          } else if (++line_bytes_ > dataprep::kMaxLineBytes) {
+            *error = name_ + ":" + std::to_string(line_) + ": a line longer than " +
+                     std::to_string(dataprep::kMaxLineBytes) +
+                     " bytes; dataprep reads tables whose lines " +
+                     "are shorter (is this the table meant?)";
+            return false;
+          }
+        }
+      } else {
+        // Only the bytes after the piece's last CR are of the line that goes on.
+        const void* cr = memrchr(bytes.data() + at, '\r', end - at);
+        line_bytes_ =
+            cr == nullptr
+                ? line_bytes_ + (end - at)
+                : static_cast<size_t>(bytes.data() + end - static_cast<const char*>(cr) - 1);
+      }
+      if (lf == nullptr) break;
+      ++line_;
+      line_bytes_ = 0;
+      at = end + 1;
+    }
+    return true;
+  }
+
+ private:
+  const std::string& name_;
+  size_t line_bytes_ = 0;  // of the line read last, so far
+  long line_ = 1;
+};
 
 void tell(const std::vector<std::string>& notes) {
   for (const std::string& n : notes) say(n);
@@ -151,6 +258,186 @@ int write_points(std::vector<dataprep::Point> points, const std::string& output,
   return kOk;
 }
 
+// The points as the point file holds them, handed on in large pieces.
+class PointWriter : public dataprep::PointSink {
+ public:
+  explicit PointWriter(dataprep::OutputFile* out) : out_(out) {}
+  ~PointWriter() override { flush(); }
+  PointWriter(const PointWriter&) = delete;
+  PointWriter& operator=(const PointWriter&) = delete;
+  void point(const dataprep::Point& p) override { written_point(p, {}, {}); }
+  // A number's text, where the cell holds it as format_number writes it, is
+  // copied.
+  void written_point(const dataprep::Point& p, std::string_view x, std::string_view y) override {
+    if (used_ + kMostLine > buf_.size()) flush();
+    char* at = buf_.data() + used_;
+    at = number(at, p.x, x);
+    *at++ = ' ';
+    at = number(at, p.y, y);
+    *at++ = '\n';
+    used_ = static_cast<size_t>(at - buf_.data());
+    range.add(p);
+  }
+  void flush() {
+    out_->write(std::string_view(buf_.data(), used_));
+    used_ = 0;
+  }
+  dataprep::PointRange range;
+
+ private:
+  // Two numbers of at most 24 characters (a text copied is shorter).
+  static constexpr size_t kMostLine = 64;
+  char* number(char* at, double v, std::string_view written) {
+    if (!written.empty()) {
+      std::memcpy(at, written.data(), written.size());
+      return at + written.size();
+    }
+    return std::to_chars(at, buf_.data() + buf_.size(), v).ptr;
+  }
+  dataprep::OutputFile* out_;
+  std::array<char, 1 << 16> buf_{};
+  size_t used_ = 0;
+};
+
+// Points counted, for a pass that only finds how many there are.
+class PointCount : public dataprep::PointSink {
+ public:
+  void point(const dataprep::Point&) override {}
+};
+
+// The points brought down to n on their way to the writer.
+class ReducedSink : public dataprep::PointSink {
+ public:
+  ReducedSink(const Reduce& r, size_t count, dataprep::PointSink* to)
+      : reducer_(r.how, r.n, count, [to](const dataprep::Point& p) { to->point(p); }) {}
+  void point(const dataprep::Point& p) override { reducer_.add(p); }
+
+ private:
+  dataprep::Reducer reducer_;
+};
+
+// One pass over the table: true, or false with the status of the message
+// told.
+bool pass(Input& in, const std::string& name, const dataprep::Options& o, bool first,
+          dataprep::PointSink* sink, size_t* width, dataprep::TableConverter::Result* result,
+          dataprep::Conversion* c, int* status) {
+  dataprep::TableConverter converter(name, o, sink, *width);
+  LineLimit limit(name);
+  std::vector<char> block(kBlockBytes);
+  std::string error;
+  for (;;) {
+    size_t got = 0;
+    if (!in.read(block.data(), block.size(), &got, &error)) {
+      say(error);
+      *status = kBadData;
+      return false;
+    }
+    if (got == 0) break;
+    const std::string_view bytes(block.data(), got);
+    if (first && !limit.take(bytes, &error)) {
+      say(error);
+      *status = kBadData;
+      return false;
+    }
+    converter.feed(bytes);
+  }
+  dataprep::Error err;
+  *result = converter.finish(c, &err);
+  if (*result == dataprep::TableConverter::Result::kFailed) {
+    put(std::cerr, err.message);
+    *status = err.status;
+    return false;
+  }
+  if (*result == dataprep::TableConverter::Result::kNeedsWidth) *width = c->width;
+  return true;
+}
+
+// The table to the point file, a block at a time. A pass that only counts
+// the points comes first when they are to be reduced (the reduction must
+// know their count) or written to a device or stream (where nothing may go
+// before the whole table is known to convert).
+int convert_table(const std::string& path, const std::string& name, const dataprep::Options& o,
+                  const std::string& output, bool force, const Reduce& reduction) {
+  Input in;
+  std::string error;
+  if (!in.open(path, &error)) {
+    say(error);
+    return kBadData;
+  }
+  const auto replace = force ? dataprep::Replace::kYes : dataprep::Replace::kNo;
+  struct stat st;
+  const bool direct =
+      dataprep::names_standard_output(output) || output == "/dev/stderr" || output == "/dev/fd/2" ||
+      output == "/proc/self/fd/2" ||
+      (::stat(output.c_str(), &st) == 0 && !S_ISREG(st.st_mode) && !S_ISDIR(st.st_mode));
+  bool counted = !(reduction.n > 0 || direct);
+  bool first = true;
+  size_t width = 0;
+  dataprep::Conversion c;
+  using Result = dataprep::TableConverter::Result;
+  Result result = Result::kDone;
+  int status = kOk;
+  while (!counted) {
+    PointCount count;
+    if (!pass(in, name, o, first, &count, &width, &result, &c, &status)) return status;
+    first = false;
+    if (!in.rewind(&error)) {
+      say(error);
+      return kBadData;
+    }
+    counted = result == Result::kDone;
+  }
+  // What went to the standard output before (a prompt) comes before the points.
+  auto report_skipped = [&] {
+    if (c.skipped == 0) return;
+    std::string lines;
+    for (int l : c.skipped_lines) lines += (lines.empty() ? "" : ", ") + std::to_string(l);
+    if (static_cast<size_t>(c.skipped) > c.skipped_lines.size()) lines += ", ...";
+    say("skipped " + std::to_string(c.skipped) + (c.skipped == 1 ? " row" : " rows") + " (line" +
+        (c.skipped == 1 ? " " : "s ") + lines + "); the first: " + c.first_skipped);
+  };
+  const bool reported = !first;
+  if (reported) {
+    report_skipped();
+    if (reduction.n > 0)
+      put(std::cout, dataprep::reduction_text(c.count, reduction.how, reduction.n));
+    std::cout.flush();
+  }
+  const size_t count = c.count;
+  for (;;) {
+    dataprep::OutputFile file(output, replace);
+    PointWriter writer(&file);
+    std::unique_ptr<ReducedSink> reduced;
+    if (reduction.n > 0) reduced = std::make_unique<ReducedSink>(reduction, count, &writer);
+    dataprep::PointSink* sink =
+        reduced ? static_cast<dataprep::PointSink*>(reduced.get()) : &writer;
+    if (!pass(in, name, o, first, sink, &width, &result, &c, &status)) return status;
+    first = false;
+    if (result == Result::kNeedsWidth) {
+      if (!in.rewind(&error)) {
+        say(error);
+        return kBadData;
+      }
+      continue;
+    }
+    writer.flush();
+    if (!reported) {
+      report_skipped();
+      std::cout.flush();
+    }
+    if (!file.commit(&error)) {
+      say(error + "; nothing written");
+      return kBadData;
+    }
+    tell(dataprep::advice(writer.range, o.x_offset.has_value()));
+    // The points alone go to a standard output that is the point file.
+    put(dataprep::names_standard_output(output) ? std::cerr : std::cout,
+        "wrote " + std::to_string(writer.range.count) + " points to " + output +
+            " (x: " + c.x_column + ", y: " + c.y_column + ")");
+    return kOk;
+  }
+}
+
 int check(const std::string& path) {
   const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
   if (fd < 0) {
@@ -163,12 +450,13 @@ int check(const std::string& path) {
     return kBadData;
   }
   put(std::cout, c.message);
-  tell(dataprep::advice(c.points, true));
+  dataprep::PointRange range;
+  range.count = c.count;
+  tell(dataprep::advice(range, true));
   return kOk;
 }
 
 }  // namespace
-
 static int run(int argc, char** argv) {
   CLI::App app{
       "Makes trendln's point file from a table (CSV, TSV, semicolon- or blank-separated), or "
@@ -283,27 +571,7 @@ static int run(int argc, char** argv) {
   }
 
   const std::string name = file.empty() || file == "-" ? kStdinName : file;
-  std::string text, error;
-  if (!read_all(file.empty() ? "-" : file, name, &text, &error)) {
-    say(error);
-    return kBadData;
-  }
-  dataprep::Conversion c;
-  dataprep::Error err;
-  if (!dataprep::convert(text, name, o, &c, &err)) {
-    put(std::cerr, err.message);
-    return err.status;
-  }
-  if (c.skipped > 0) {
-    std::string lines;
-    for (int l : c.skipped_lines) lines += (lines.empty() ? "" : ", ") + std::to_string(l);
-    if (static_cast<size_t>(c.skipped) > c.skipped_lines.size()) lines += ", ...";
-    say("skipped " + std::to_string(c.skipped) + (c.skipped == 1 ? " row" : " rows") + " (line" +
-        (c.skipped == 1 ? " " : "s ") + lines + "); the first: " + c.first_skipped);
-  }
-  return write_points(std::move(c.points), output, force,
-                      " (x: " + c.x_column + ", y: " + c.y_column + ")", o.x_offset.has_value(),
-                      reduction);
+  return convert_table(file.empty() ? "-" : file, name, o, output, force, reduction);
 }
 
 int main(int argc, char** argv) {

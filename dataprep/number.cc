@@ -6,6 +6,8 @@
 #include <array>
 #include <charconv>
 #include <cmath>
+#include <cstdint>
+#include <iterator>
 
 namespace dataprep {
 namespace {
@@ -52,10 +54,104 @@ bool has_nonzero_digit(std::string_view t) {
   return false;
 }
 
+// Any 15 significant digits are the shortest that read back as their
+// double: no two such decimals read as the same double.
+constexpr int kSureDigits = 15;
+// The powers of ten that a double holds exactly.
+constexpr double kExactPowers[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
+                                   1e8,  1e9,  1e10, 1e11, 1e12, 1e13, 1e14, 1e15,
+                                   1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+
+// The common case in one look: a plain decimal of at most 15 significant
+// digits and 22 after the mark, whose digits are an exact integer and whose
+// value is that integer divided by an exact power of ten, rounded once.
+// False for any other text (which parse_number then reads the long way).
+// *written: how much of the text format_number gives for the value (0:
+// none of it).
+bool plain_decimal(std::string_view t, char mark, double* value, size_t* written) {
+  const char* p = t.data();
+  const char* const end = p + t.size();
+  const bool minus = p < end && *p == '-';
+  const bool plus = p < end && *p == '+';
+  if (minus || plus) ++p;
+  // The digits as one integer, and how many of them follow its first
+  // nonzero one: past 15 it is the long way (before the integer can wrap).
+  uint64_t digits = 0;
+  int significant = 0;
+  auto take_digits = [&] {
+    const char* from = p;
+    for (; p < end; ++p) {
+      const unsigned d = static_cast<unsigned char>(*p) - unsigned{'0'};
+      if (d > 9) break;
+      digits = digits * 10 + d;
+      significant += digits != 0 ? 1 : 0;
+    }
+    return static_cast<size_t>(p - from);
+  };
+  const char* const int_start = p;
+  const size_t int_digits = take_digits();
+  const bool has_mark = p < end && *p == mark;
+  size_t frac_digits = 0;
+  if (has_mark) {
+    ++p;
+    frac_digits = take_digits();
+  }
+  if (p != end || int_digits + frac_digits == 0 || significant > kSureDigits ||
+      frac_digits >= std::size(kExactPowers)) {
+    return false;
+  }
+  double v = static_cast<double>(digits);
+  if (frac_digits > 0) v /= kExactPowers[frac_digits];
+  *value = minus ? -v : v;
+  // The plain form, as format_number writes it: a point as the mark, no
+  // plus, no leading zero, and (the plain form of a larger number shows the
+  // double's exact integer) at most 15 digits before the point; of the
+  // text, the zeros that end the digits after the point are left out, and
+  // the point with them when they are all.
+  *written = 0;
+  if (plus || (has_mark && mark != '.') || int_digits == 0 || int_digits > kSureDigits ||
+      (int_digits > 1 && *int_start == '0')) {
+    return true;
+  }
+  size_t length = t.size();
+  if (has_mark) {
+    while (t[length - 1] == '0') --length;
+    if (t[length - 1] == '.') --length;
+  }
+  if (digits == 0) {
+    if (!minus) *written = 1;  // "0"; -0 is written "-0"
+    return true;
+  }
+  // The exponent form: the digits from the first nonzero one to the last,
+  // a point after the first, e, its sign and at least two digits of the
+  // power of the first; the plain form wins a tie.
+  size_t shown = static_cast<size_t>(significant);
+  for (uint64_t m = digits; m % 10 == 0; m /= 10) --shown;
+  const int first_power = significant - 1 - static_cast<int>(frac_digits);
+  const int power = first_power < 0 ? -first_power : first_power;
+  const size_t exponent_form =
+      (minus ? 1 : 0) + shown + (shown > 1 ? 1 : 0) + 2 + (power >= 100 ? 3 : 2);
+  if (length <= exponent_form) *written = length;
+  return true;
+}
+
 }  // namespace
 
+size_t written_shortest(std::string_view text) {
+  double v = 0;
+  size_t written = 0;
+  return plain_decimal(text, '.', &v, &written) ? written : 0;
+}
+
 Parsed parse_number(std::string_view text, Mark mark, double* value) {
+  size_t written = 0;
+  return parse_number(text, mark, value, &written);
+}
+
+Parsed parse_number(std::string_view text, Mark mark, double* value, size_t* written) {
   const char m = mark == Mark::kComma ? ',' : '.';
+  *written = 0;
+  if (plain_decimal(text, m, value, written)) return Parsed::kOk;
   std::string_view t = trim(text);
   if (!well_formed(t, m)) return Parsed::kNotNumber;
   if (t.front() == '+') t.remove_prefix(1);  // which the converter does not take

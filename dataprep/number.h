@@ -20,6 +20,15 @@
 // format_number writes the shortest text that reads back as the same double
 // (at most 17 significant digits), in a form the point file's reader takes.
 //   315.97 -> "315.97";  1960 -> "1960";  0.1 -> "0.1";  1e21 -> "1e+21"
+//
+// written_shortest tells how much of a number's text format_number would
+// give back for it, which may then be copied rather than formatted: a plain
+// decimal (no exponent, no plus, no leading zero) of at most 15 significant
+// digits, less the zeros that end it after the point (and the point after
+// them), when it is no longer than the exponent form of the same digits;
+// 0 for any other text.
+//   "316.9" -> 5;  "1960" -> 4;  "316.90" -> 5;  "5." -> 1;  "-0.5" -> 4;  "0.0" -> 1
+//   "-0", "+1", "01", ".5", "1e3", "0.0001", "100000", "1234567890.123456" -> 0
 #ifndef DATAPREP_NUMBER_H_
 #define DATAPREP_NUMBER_H_
 
@@ -36,6 +45,8 @@ enum class Mark { kPoint, kComma };
 enum class Parsed { kOk, kNotNumber, kOutOfRange };
 
 Parsed parse_number(std::string_view text, Mark mark, double* value);
+// The same, and *written: written_shortest(text) (0 with the comma as mark).
+Parsed parse_number(std::string_view text, Mark mark, double* value, size_t* written);
 inline bool is_number(std::string_view text, Mark mark) {
   double v;
   return parse_number(text, mark, &v) == Parsed::kOk;
@@ -44,6 +55,7 @@ inline bool is_number(std::string_view text, Mark mark) {
 bool is_missing(std::string_view text);
 
 std::string format_number(double v);
+size_t written_shortest(std::string_view text);
 
 }  // namespace dataprep
 

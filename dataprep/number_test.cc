@@ -105,5 +105,66 @@ TEST(FormatNumberTest, RoundTripsEveryDouble) {
   }
 }
 
+TEST(WrittenShortestTest, Cases) {
+  const std::pair<const char*, size_t> cases[] = {
+      {"316.9", 5},
+      {"1960", 4},
+      {"-0.5", 4},
+      {"0", 1},
+      {"0.001", 5},
+      {"10000", 5},
+      {"100", 3},
+      {"123456789012345", 15},
+      {"316.90", 5},
+      {"5.", 1},
+      {"1000.000", 4},
+      {"0.0", 1},
+      {"-0", 0},
+      {"-0.00", 0},
+      {"+1", 0},
+      {"01", 0},
+      {".5", 0},
+      {"1e3", 0},
+      {"0.0001", 0},
+      {"100000", 0},
+      {"-0.0001", 0},
+      {" 1", 0},
+      {"1,5", 0},
+      {"", 0},
+      {"1234567890123456", 0},
+      {"1234567890.123456", 0},
+  };
+  for (const auto& [text, want] : cases) EXPECT_EQ(written_shortest(text), want) << text;
+}
+
+// The part of a text that it takes is format_number's text of its number:
+// random decimals of up to 20 digits before and after the point, many
+// zeros among them and at the end.
+TEST(WrittenShortestTest, IsWhatFormatNumberWrites) {
+  std::mt19937_64 random(25);
+  auto digit = [&](bool lead) {
+    return static_cast<char>('0' +
+                             (lead ? 1 + random() % 9 : (random() % 3 == 0 ? 0 : random() % 10)));
+  };
+  int taken = 0;
+  for (int round = 0; round < 300000; ++round) {
+    std::string t = random() % 4 == 0 ? "-" : "";
+    const int before = static_cast<int>(random() % 20), after = static_cast<int>(random() % 20);
+    if (before == 0) t += '0';
+    for (int i = 0; i < before; ++i) t += digit(i == 0);
+    if (random() % 4 != 0) {
+      t += '.';
+      for (int i = 0; i < after; ++i) t += digit(false);
+    }
+    const size_t n = written_shortest(t);
+    if (n == 0) continue;
+    ++taken;
+    double v = 0;
+    ASSERT_EQ(parse_number(t, Mark::kPoint, &v), Parsed::kOk) << t;
+    ASSERT_EQ(format_number(v), t.substr(0, n)) << t;
+  }
+  EXPECT_GT(taken, 50000);
+}
+
 }  // namespace
 }  // namespace dataprep

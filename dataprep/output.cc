@@ -126,68 +126,6 @@ int move_no_replace(const char* tmp, const char* path) {
   return 0;
 }
 
-// A device or FIFO, or a standard stream: written as it is.
-bool write_directly(const std::string& shown, int fd, bool own, std::string_view text,
-                    std::string* error) {
-  int err = 0;
-  textio::write_all(fd, text, &err);
-  if (own && ::close(fd) != 0 && err == 0) err = errno;
-  if (err != 0) *error = refused(shown, "cannot write", err);
-  return err == 0;
-}
-
-// `target` (a regular file or none) replaced by a file holding `text`,
-// renamed into place from beside it.
-bool write_replacing(const std::string& shown, const std::string& target, std::string_view text,
-                     Replace replace, std::string* error) {
-  struct stat old {};
-  const bool had = ::stat(target.c_str(), &old) == 0;
-  std::string tmpl = folder_of(target) + ".dataprep-XXXXXX";
-  std::vector<char> name(tmpl.begin(), tmpl.end());
-  name.push_back('\0');
-  TemporaryGuard guard;
-  const int fd = guard.make(name.data());
-  if (fd < 0) {
-    *error = refused(shown, "cannot create a file beside it", errno);
-    return false;
-  }
-  int err = 0;
-  if (had) {
-    // The file replaced keeps its mode, and its owner and group where the
-    // user may give them (root may; others may keep a group they are in).
-    if (::fchmod(fd, old.st_mode & 07777) != 0) err = errno;
-    if (::fchown(fd, old.st_uid, old.st_gid) != 0) {
-      [[maybe_unused]] const int kept_group = ::fchown(fd, static_cast<uid_t>(-1), old.st_gid);
-    }
-  } else {
-    // The mode of a file made the ordinary way, not mkstemp's 0600.
-    const mode_t mask = ::umask(0);
-    ::umask(mask);
-    if (::fchmod(fd, 0666 & ~mask) != 0) err = errno;
-  }
-  if (err == 0) textio::write_all(fd, text, &err);
-  if (err == 0 && ::fsync(fd) != 0) err = errno;
-  if (::close(fd) != 0 && err == 0) err = errno;
-  if (err == 0 && replace == Replace::kYes) {
-    if (::rename(name.data(), target.c_str()) != 0) err = errno;
-  } else if (err == 0) {
-    err = move_no_replace(name.data(), target.c_str());
-    if (err == EEXIST) {
-      ::unlink(name.data());
-      TemporaryGuard::forget();
-      *error = shown + " exists; --force replaces it";
-      return false;
-    }
-  }
-  const bool ok = err == 0;
-  if (!ok) {
-    ::unlink(name.data());
-    *error = refused(shown, "cannot write", err);
-  }
-  TemporaryGuard::forget();
-  return ok;
-}
-
 }  // namespace
 
 bool names_standard_output(const std::string& path) { return standard_stream(path) == 1; }
@@ -215,6 +153,128 @@ std::string output_problem(const std::string& path, Replace replace) {
   return "";
 }
 
+class OutputFile::Impl {
+ public:
+  Impl(const std::string& path, Replace replace) : shown_(path), replace_(replace) {
+    const int stream = standard_stream(path);
+    if (stream >= 0) {
+      fd_ = stream;
+      return;
+    }
+    target_ = through_links(path);
+    struct stat st;
+    if (::stat(target_.c_str(), &st) == 0 && !S_ISREG(st.st_mode)) {
+      // A device or FIFO: written as it is.
+      fd_ = ::open(target_.c_str(), O_WRONLY | O_NOCTTY | O_CLOEXEC);
+      own_ = true;
+      if (fd_ < 0) err_ = errno;
+      return;
+    }
+    replacing_ = true;
+    struct stat old {};
+    const bool had = ::stat(target_.c_str(), &old) == 0;
+    std::string tmpl = folder_of(target_) + ".dataprep-XXXXXX";
+    name_.assign(tmpl.begin(), tmpl.end());
+    name_.push_back('\0');
+    guard_ = std::make_unique<TemporaryGuard>();
+    fd_ = guard_->make(name_.data());
+    if (fd_ < 0) {
+      create_err_ = errno;
+      return;
+    }
+    own_ = true;
+    made_ = true;
+    if (had) {
+      // The file replaced keeps its mode, and its owner and group where the
+      // user may give them (root may; others may keep a group they are in).
+      if (::fchmod(fd_, old.st_mode & 07777) != 0) err_ = errno;
+      if (::fchown(fd_, old.st_uid, old.st_gid) != 0) {
+        [[maybe_unused]] const int kept_group = ::fchown(fd_, static_cast<uid_t>(-1), old.st_gid);
+      }
+    } else {
+      // The mode of a file made the ordinary way, not mkstemp's 0600.
+      const mode_t mask = ::umask(0);
+      ::umask(mask);
+      if (::fchmod(fd_, 0666 & ~mask) != 0) err_ = errno;
+    }
+  }
+
+  ~Impl() {
+    if (own_ && fd_ >= 0) ::close(fd_);
+    remove();
+  }
+
+  void write(std::string_view bytes) {
+    if (err_ == 0 && create_err_ == 0) textio::write_all(fd_, bytes, &err_);
+  }
+
+  bool commit(std::string* error) {
+    std::string problem = output_problem(shown_, replace_);
+    if (!problem.empty()) {
+      *error = problem;
+      return false;
+    }
+    if (!replacing_) {
+      if (own_ && fd_ >= 0 && ::close(fd_) != 0 && err_ == 0) err_ = errno;
+      fd_ = -1;
+      if (err_ != 0) *error = refused(shown_, "cannot write", err_);
+      return err_ == 0;
+    }
+    if (create_err_ != 0) {
+      *error = refused(shown_, "cannot create a file beside it", create_err_);
+      return false;
+    }
+    int err = err_;
+    if (err == 0 && ::fsync(fd_) != 0) err = errno;
+    if (::close(fd_) != 0 && err == 0) err = errno;
+    fd_ = -1;
+    if (err == 0 && replace_ == Replace::kYes) {
+      if (::rename(name_.data(), target_.c_str()) != 0) err = errno;
+    } else if (err == 0) {
+      err = move_no_replace(name_.data(), target_.c_str());
+      if (err == EEXIST) {
+        remove();
+        *error = shown_ + " exists; --force replaces it";
+        return false;
+      }
+    }
+    if (err != 0) {
+      remove();
+      *error = refused(shown_, "cannot write", err);
+      return false;
+    }
+    made_ = false;  // renamed into place
+    TemporaryGuard::forget();
+    return true;
+  }
+
+ private:
+  // The temporary file, if it is still there, is removed.
+  void remove() {
+    if (made_) ::unlink(name_.data());
+    made_ = false;
+    TemporaryGuard::forget();
+  }
+
+  std::string shown_;
+  Replace replace_;
+  std::string target_;
+  int fd_ = -1;
+  bool own_ = false;        // fd_ is closed here
+  bool replacing_ = false;  // through a temporary file
+  bool made_ = false;       // the temporary file exists
+  std::vector<char> name_;  // its name
+  std::unique_ptr<TemporaryGuard> guard_;
+  int create_err_ = 0;  // why it could not be made
+  int err_ = 0;         // the first failure after
+};
+
+OutputFile::OutputFile(const std::string& path, Replace replace)
+    : impl_(std::make_unique<Impl>(path, replace)) {}
+OutputFile::~OutputFile() = default;
+void OutputFile::write(std::string_view bytes) { impl_->write(bytes); }
+bool OutputFile::commit(std::string* error) { return impl_->commit(error); }
+
 bool write_file(const std::string& path, std::string_view text, Replace replace,
                 std::string* error) {
   std::string problem = output_problem(path, replace);
@@ -222,19 +282,9 @@ bool write_file(const std::string& path, std::string_view text, Replace replace,
     *error = problem;
     return false;
   }
-  const int stream = standard_stream(path);
-  if (stream >= 0) return write_directly(path, stream, false, text, error);
-  const std::string target = through_links(path);
-  struct stat st;
-  if (::stat(target.c_str(), &st) == 0 && !S_ISREG(st.st_mode)) {
-    const int fd = ::open(target.c_str(), O_WRONLY | O_NOCTTY | O_CLOEXEC);
-    if (fd < 0) {
-      *error = refused(path, "cannot write", errno);
-      return false;
-    }
-    return write_directly(path, fd, true, text, error);
-  }
-  return write_replacing(path, target, text, replace, error);
+  OutputFile file(path, replace);
+  file.write(text);
+  return file.commit(error);
 }
 
 }  // namespace dataprep

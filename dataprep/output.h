@@ -14,9 +14,15 @@
 // An existing regular file is replaced only when asked. A SIGINT, SIGTERM or
 // SIGHUP while the temporary file exists removes it, then ends the program by
 // that signal.
+//
+// OutputFile does the same for a text written a piece at a time: the pieces
+// go to the temporary file (or straight to the device or stream) as they
+// come, and commit() puts the file in place. Dropped uncommitted, it leaves
+// no file behind.
 #ifndef DATAPREP_OUTPUT_H_
 #define DATAPREP_OUTPUT_H_
 
+#include <memory>
 #include <string>
 #include <string_view>
 
@@ -41,6 +47,26 @@ std::string output_problem(const std::string& path, Replace replace);
 // what the system refused), and then no file is left behind.
 bool write_file(const std::string& path, std::string_view text, Replace replace,
                 std::string* error);
+
+class OutputFile {
+ public:
+  // Opens the temporary file, or the device or stream; what fails is told
+  // by commit().
+  OutputFile(const std::string& path, Replace replace);
+  ~OutputFile();
+  OutputFile(const OutputFile&) = delete;
+  OutputFile& operator=(const OutputFile&) = delete;
+
+  void write(std::string_view bytes);
+  // True when `path` holds all that was written; false with *error
+  // (output_problem's, or what the system refused), and then no file is
+  // left behind.
+  bool commit(std::string* error);
+
+ private:
+  class Impl;
+  std::unique_ptr<Impl> impl_;
+};
 
 }  // namespace dataprep
 

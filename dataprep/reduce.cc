@@ -6,11 +6,13 @@
 namespace dataprep {
 namespace {
 
+// Wide enough for the product of two counts of rows (a GCC extension).
+__extension__ using Wide = unsigned __int128;
+
 // Row i of the n kept of count (the product of two counts of rows may
 // exceed 64 bits).
 size_t thin_row(size_t i, size_t count, size_t n) {
-  return n == 1 ? 0
-                : static_cast<size_t>(static_cast<unsigned __int128>(i) * (count - 1) / (n - 1));
+  return n == 1 ? 0 : static_cast<size_t>(static_cast<Wide>(i) * (count - 1) / (n - 1));
 }
 
 std::vector<Point> thin(const std::vector<Point>& points, size_t n) {
@@ -23,7 +25,7 @@ std::vector<Point> thin(const std::vector<Point>& points, size_t n) {
 }
 
 size_t group_start(size_t g, size_t count, size_t n) {
-  return static_cast<size_t>(static_cast<unsigned __int128>(g) * count / n);
+  return static_cast<size_t>(static_cast<Wide>(g) * count / n);
 }
 
 std::vector<Point> bins(const std::vector<Point>& points, size_t n) {
@@ -83,23 +85,27 @@ void Reducer::add(const Point& p) {
   }
 }
 
-Reduced reduce(const std::vector<Point>& points, Reduction how, size_t n) {
-  const std::string count = std::to_string(points.size()), to = std::to_string(n);
-  if (points.size() <= n) {
-    return {points, count + " points: " + (how == Reduction::kThin ? "--thin " : "--bins ") + to +
-                        " leaves them as they are"};
+std::string reduction_text(size_t count, Reduction how, size_t n) {
+  const std::string points = std::to_string(count), to = std::to_string(n);
+  if (count <= n) {
+    return points + " points: " + (how == Reduction::kThin ? "--thin " : "--bins ") + to +
+           " leaves them as they are";
   }
   if (how == Reduction::kThin) {
-    return {thin(points, n),
-            "thinned " + count + " points to " + to +
-                (n == 1 ? " row, the first"
-                        : " evenly spaced rows, the first and the last among them")};
+    return "thinned " + points + " points to " + to +
+           (n == 1 ? " row, the first" : " evenly spaced rows, the first and the last among them");
   }
-  const size_t small = points.size() / n, large = small + (points.size() % n == 0 ? 0 : 1);
+  const size_t small = count / n, large = small + (count % n == 0 ? 0 : 1);
   const std::string sizes = small == large ? std::to_string(small)
                                            : std::to_string(small) + " to " + std::to_string(large);
-  return {bins(points, n), "binned " + count + " points into " + to +
-                               (n == 1 ? " mean of " : " means of ") + sizes + " consecutive rows"};
+  return "binned " + points + " points into " + to + (n == 1 ? " mean of " : " means of ") + sizes +
+         " consecutive rows";
+}
+
+Reduced reduce(const std::vector<Point>& points, Reduction how, size_t n) {
+  std::string said = reduction_text(points.size(), how, n);
+  if (points.size() <= n) return {points, said};
+  return {how == Reduction::kThin ? thin(points, n) : bins(points, n), said};
 }
 
 }  // namespace dataprep

@@ -41,6 +41,8 @@ struct Reduced {
 
 // Requires: n >= 1.
 Reduced reduce(const std::vector<Point>& points, Reduction how, size_t n);
+// What reduce() says of `count` points.
+std::string reduction_text(size_t count, Reduction how, size_t n);
 
 class Reducer {
  public:

@@ -3,7 +3,9 @@
 
 #include <csv.h>
 
+#include <algorithm>
 #include <array>
+#include <cstring>
 #include <map>
 #include <memory>
 
@@ -12,26 +14,39 @@ namespace {
 
 bool is_blank(char c) { return c == ' ' || c == '\t' || c == '\r'; }
 
-// The length of the line that starts at `at`, with its line end (LF, CR LF or
-// CR); at the end of the text the line ends there.
+}  // namespace
+
+namespace internal {
+
+// The end of the line's data at `at`: the first CR or LF, or the text's end.
+static size_t data_end(std::string_view text, size_t at) {
+  const std::string_view rest_of = text.substr(at);
+  const char* from = rest_of.data();
+  const size_t rest = rest_of.size();
+  const auto* lf = static_cast<const char*>(std::memchr(from, '\n', rest));
+  const size_t upto = lf == nullptr ? rest : static_cast<size_t>(lf - from);
+  const auto* cr = static_cast<const char*>(std::memchr(from, '\r', upto));
+  return at + (cr == nullptr ? upto : static_cast<size_t>(cr - from));
+}
+
 size_t line_length(std::string_view text, size_t at) {
-  size_t i = at;
-  while (i < text.size() && text[i] != '\n' && text[i] != '\r') ++i;
+  size_t i = data_end(text, at);
   if (i < text.size() && text[i] == '\r') ++i;
   if (i < text.size() && text[i] == '\n') ++i;
   return i - at;
 }
 
-// The same when the text may go on: 0 while the line's end is not yet known
-// (no line end, or a CR that an LF may follow).
 size_t known_line_length(std::string_view text, size_t at) {
-  size_t i = at;
-  while (i < text.size() && text[i] != '\n' && text[i] != '\r') ++i;
+  size_t i = data_end(text, at);
   if (i + 1 >= text.size()) return i < text.size() && text[i] == '\n' ? i + 1 - at : 0;
   if (text[i] == '\r') ++i;
   if (text[i] == '\n') ++i;
   return i - at;
 }
+
+}  // namespace internal
+
+using internal::line_length;
 
 bool only_blanks(std::string_view line) {
   for (char c : line) {
@@ -39,6 +54,8 @@ bool only_blanks(std::string_view line) {
   }
   return true;
 }
+
+namespace {
 
 // With a tab as the delimiter it must not count as a blank around a cell.
 int blank_only(unsigned char c) { return c == ' '; }
@@ -88,7 +105,8 @@ char detect_delimiter(std::string_view text, bool comma_is_mark) {
   return best;
 }
 
-TableReader::TableReader(char delimiter) : blank_(delimiter == kBlank) {
+TableReader::TableReader(char delimiter, bool split_in_place)
+    : delimiter_(delimiter), blank_(delimiter == kBlank), in_place_(split_in_place) {
   if (csv_init(&parser_, CSV_STRICT | CSV_STRICT_FINI) != 0) {
     error_ = "out of memory";
     return;
@@ -111,7 +129,10 @@ void TableReader::on_cell(void* s, size_t len, void* data) {
 
 void TableReader::on_row_end(int, void* data) {
   auto* r = static_cast<TableReader*>(data);
-  if (!r->cells_.empty()) r->rows_->push_back(Row{r->row_start_, std::move(r->cells_)});
+  if (!r->cells_.empty()) {
+    r->views_.assign(r->cells_.begin(), r->cells_.end());
+    r->sink_->row(r->row_start_, r->views_);
+  }
   r->cells_.clear();
   r->row_start_ = 0;
 }
@@ -122,8 +143,47 @@ bool TableReader::failed(int* error_line, std::string* error) const {
   return false;
 }
 
-bool TableReader::parse_line(std::string_view line, std::vector<Row>* rows) {
+// A whole line, outside any quoted cell, without a quote: its cells are what
+// stands between the delimiters less the blanks around them (with the blank
+// as delimiter, the runs of other bytes), as libcsv would make them.
+bool TableReader::split_in_place(std::string_view line) {
+  std::string_view data = line;
+  while (!data.empty() && (data.back() == '\n' || data.back() == '\r')) data.remove_suffix(1);
+  if (data.size() == line.size() || data.find('"') != std::string_view::npos) return false;
+  views_.clear();
+  if (blank_) {
+    for (size_t i = 0; i < data.size();) {
+      if (data[i] == ' ' || data[i] == '\t') {
+        ++i;
+        continue;
+      }
+      const size_t from = i;
+      while (i < data.size() && data[i] != ' ' && data[i] != '\t') ++i;
+      views_.push_back(data.substr(from, i - from));
+    }
+    if (!views_.empty()) sink_->row(line_, views_);
+    return true;
+  }
+  const bool tab_blank = delimiter_ != '\t';
+  auto space = [&](char c) { return c == ' ' || (tab_blank && c == '\t'); };
+  if (std::all_of(data.begin(), data.end(), space)) return true;
+  for (size_t i = 0;; ++i) {
+    const size_t from = i;
+    while (i < data.size() && data[i] != delimiter_) ++i;
+    size_t a = from, b = i;
+    while (a < b && space(data[a])) ++a;
+    while (b > a && space(data[b - 1])) --b;
+    views_.push_back(data.substr(a, b - a));
+    if (i == data.size()) break;
+  }
+  // A row of delimiters and blanks alone starts on no line, as libcsv's do.
+  sink_->row(only_blanks(line) ? 0 : line_, views_);
+  return true;
+}
+
+bool TableReader::parse_line(std::string_view line) {
   ++line_;
+  if (row_start_ == 0 && in_place_ && split_in_place(line)) return true;
   if (row_start_ == 0 && !only_blanks(line)) row_start_ = line_;
   if (blank_) {
     tabs_as_blanks_.assign(line);
@@ -132,7 +192,6 @@ bool TableReader::parse_line(std::string_view line, std::vector<Row>* rows) {
     }
     line = tabs_as_blanks_;
   }
-  rows_ = rows;
   if (csv_parse(&parser_, line.data(), line.size(), on_cell, on_row_end, this) != line.size()) {
     error_line_ = row_start_;
     error_ = csv_error(&parser_) == CSV_EPARSE
@@ -143,53 +202,53 @@ bool TableReader::parse_line(std::string_view line, std::vector<Row>* rows) {
   return true;
 }
 
-bool TableReader::feed(std::string_view bytes, std::vector<Row>* rows, int* error_line,
-                       std::string* error) {
+namespace {
+
+// Rows gathered whole, for the callers that want them all.
+class RowList : public RowSink {
+ public:
+  explicit RowList(std::vector<Row>* rows) : rows_(rows) {}
+  void row(int line, const std::vector<std::string_view>& cells) override {
+    rows_->push_back(Row{line, std::vector<std::string>(cells.begin(), cells.end())});
+  }
+
+ private:
+  std::vector<Row>* rows_;
+};
+
+}  // namespace
+
+bool TableReader::feed_line(std::string_view line, RowSink* sink, int* error_line,
+                            std::string* error) {
   if (!error_.empty()) return failed(error_line, error);
-  size_t at = 0;
-  if (!carry_.empty() && !bytes.empty()) {
-    // The carried line ends in these bytes, if it ends: at an LF, or at a CR
-    // that the next byte shows to be alone or the start of a CR LF.
-    size_t taken = std::string_view::npos;
-    const size_t end = bytes.find_first_of("\r\n");
-    if (carry_.back() == '\r') {
-      taken = bytes[0] == '\n' ? 1 : 0;
-    } else if (end != std::string_view::npos && bytes[end] == '\n') {
-      taken = end + 1;
-    } else if (end != std::string_view::npos && end + 1 < bytes.size()) {
-      taken = end + 1 + (bytes[end + 1] == '\n' ? 1 : 0);
-    }
-    if (taken == std::string_view::npos) {
-      carry_.append(bytes);
-      return true;
-    }
-    carry_.append(bytes.substr(0, taken));
-    if (!parse_line(carry_, rows)) return failed(error_line, error);
-    carry_.clear();
-    at = taken;
-  }
-  for (size_t len; (len = known_line_length(bytes, at)) > 0; at += len) {
-    if (!parse_line(bytes.substr(at, len), rows)) return failed(error_line, error);
-  }
-  carry_.append(bytes.substr(at));
+  sink_ = sink;
+  if (!parse_line(line)) return failed(error_line, error);
   return true;
 }
 
-bool TableReader::finish(std::vector<Row>* rows, int* error_line, std::string* error) {
+bool TableReader::feed(std::string_view bytes, std::vector<Row>* rows, int* error_line,
+                       std::string* error) {
+  RowList list(rows);
+  lines_.feed(bytes, [&](std::string_view line) { feed_line(line, &list, error_line, error); });
   if (!error_.empty()) return failed(error_line, error);
-  const std::string_view text = carry_;
-  for (size_t at = 0, len; at < text.size(); at += len) {
-    len = line_length(text, at);
-    if (!parse_line(text.substr(at, len), rows)) return failed(error_line, error);
-  }
-  carry_.clear();
-  rows_ = rows;
+  return true;
+}
+
+bool TableReader::finish(RowSink* sink, int* error_line, std::string* error) {
+  if (!error_.empty()) return failed(error_line, error);
+  sink_ = sink;
   if (csv_fini(&parser_, on_cell, on_row_end, this) != 0) {
     error_line_ = row_start_;
     error_ = "a quoted cell that is never closed";
     return failed(error_line, error);
   }
   return true;
+}
+
+bool TableReader::finish(std::vector<Row>* rows, int* error_line, std::string* error) {
+  RowList list(rows);
+  lines_.finish([&](std::string_view line) { feed_line(line, &list, error_line, error); });
+  return finish(&list, error_line, error);
 }
 
 bool read_table(std::string_view text, char delimiter, std::vector<Row>* rows, int* error_line,

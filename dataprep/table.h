@@ -23,7 +23,13 @@
 // TableReader gives the same rows and errors from the text a block at a
 // time, however the blocks cut it (inside a cell, a quoted line end, a CR LF):
 //   feed("1,2\r"), feed("\n3,4\n"), finish() -> rows {1: 1 2} {2: 3 4}
-// It holds only the line that the last block left unfinished.
+// It holds only the line that the last block left unfinished. Given a
+// RowSink, it hands each row on as views into the line or its own cells,
+// valid only during the call; a line without a quote that starts no quoted
+// cell is split in place, the rest goes through libcsv.
+//
+// LineSplitter cuts a text given a block at a time into its lines, each with
+// its line end (LF, CR LF or CR), however the blocks cut them.
 #ifndef DATAPREP_TABLE_H_
 #define DATAPREP_TABLE_H_
 
@@ -49,9 +55,39 @@ std::string_view strip_bom(std::string_view text);
 
 char detect_delimiter(std::string_view text, bool comma_is_mark = false);
 
+// Only the only_blanks lines (blanks, tabs and line ends) are no rows.
+bool only_blanks(std::string_view line);
+
+class LineSplitter {
+ public:
+  // Calls on_line(line) for every line that the bytes complete.
+  template <typename F>
+  void feed(std::string_view bytes, F&& on_line);
+  // The end of the text: the lines left.
+  template <typename F>
+  void finish(F&& on_line);
+  // The line left unfinished so far.
+  size_t held() const { return carry_.size(); }
+  // Only the line left unfinished, if these bytes finish it: how many of
+  // them it took.
+  template <typename F>
+  size_t finish_held(std::string_view bytes, F&& on_line);
+
+ private:
+  std::string carry_;
+};
+
+class RowSink {
+ public:
+  virtual ~RowSink() = default;
+  // One row: the line it starts on and its cells.
+  virtual void row(int line, const std::vector<std::string_view>& cells) = 0;
+};
+
 class TableReader {
  public:
-  explicit TableReader(char delimiter);
+  // `split_in_place` false sends every line through libcsv (for tests).
+  explicit TableReader(char delimiter, bool split_in_place = true);
   ~TableReader();
   TableReader(const TableReader&) = delete;
   TableReader& operator=(const TableReader&) = delete;
@@ -64,21 +100,34 @@ class TableReader {
   // left open.
   bool finish(std::vector<Row>* rows, int* error_line, std::string* error);
 
+  // The same for one whole line with its line end (none for the last line),
+  // rows to the sink.
+  bool feed_line(std::string_view line, RowSink* sink, int* error_line, std::string* error);
+  bool finish(RowSink* sink, int* error_line, std::string* error);
+  // True between rows, where a line may be split by the caller itself; it
+  // then passes the line over with skip_line().
+  bool between_rows() const { return row_start_ == 0 && error_.empty(); }
+  void skip_line() { ++line_; }
+
  private:
-  bool parse_line(std::string_view line, std::vector<Row>* rows);
+  bool parse_line(std::string_view line);
+  bool split_in_place(std::string_view line);
   // libcsv's callbacks, with the reader as their data.
   static void on_cell(void* s, size_t len, void* data);
   static void on_row_end(int, void* data);
   bool failed(int* error_line, std::string* error) const;
 
   csv_parser parser_{};
+  char delimiter_;
   bool blank_;
+  bool in_place_;
   bool ready_ = false;  // the parser is set up
   int line_ = 0;        // the line being parsed, from 1
   int row_start_ = 0;   // the line of the row being gathered; 0 before it starts
   std::vector<std::string> cells_;
-  std::vector<Row>* rows_ = nullptr;  // where the callbacks put rows
-  std::string carry_;                 // the start of a line whose end is still to come
+  std::vector<std::string_view> views_;
+  RowSink* sink_ = nullptr;  // where the rows go
+  LineSplitter lines_;
   std::string tabs_as_blanks_;
   int error_line_ = 0;
   std::string error_;  // "" until an error
@@ -87,6 +136,61 @@ class TableReader {
 // True with every row; false with *error_line and *error set.
 bool read_table(std::string_view text, char delimiter, std::vector<Row>* rows, int* error_line,
                 std::string* error);
+
+namespace internal {
+// The length of the line at `at` when its end is known (0 while the text
+// may still go on: no line end yet, or a CR that an LF may follow).
+size_t known_line_length(std::string_view text, size_t at);
+// The same at the end of the text.
+size_t line_length(std::string_view text, size_t at);
+}  // namespace internal
+
+template <typename F>
+size_t LineSplitter::finish_held(std::string_view bytes, F&& on_line) {
+  size_t at = 0;
+  if (!carry_.empty() && !bytes.empty()) {
+    // The carried line ends in these bytes, if it ends: at an LF, or at a CR
+    // that the next byte shows to be alone or the start of a CR LF.
+    size_t taken = std::string_view::npos;
+    const size_t end = bytes.find_first_of("\r\n");
+    if (carry_.back() == '\r') {
+      taken = bytes[0] == '\n' ? 1 : 0;
+    } else if (end != std::string_view::npos && bytes[end] == '\n') {
+      taken = end + 1;
+    } else if (end != std::string_view::npos && end + 1 < bytes.size()) {
+      taken = end + 1 + (bytes[end + 1] == '\n' ? 1 : 0);
+    }
+    if (taken == std::string_view::npos) {
+      carry_.append(bytes);
+      return bytes.size();
+    }
+    carry_.append(bytes.substr(0, taken));
+    on_line(std::string_view(carry_));
+    carry_.clear();
+    at = taken;
+  }
+  return at;
+}
+
+template <typename F>
+void LineSplitter::feed(std::string_view bytes, F&& on_line) {
+  size_t at = finish_held(bytes, on_line);
+  if (!carry_.empty()) return;
+  for (size_t len; (len = internal::known_line_length(bytes, at)) > 0; at += len) {
+    on_line(bytes.substr(at, len));
+  }
+  carry_.append(bytes.substr(at));
+}
+
+template <typename F>
+void LineSplitter::finish(F&& on_line) {
+  const std::string text = std::move(carry_);
+  carry_.clear();
+  for (size_t at = 0, len; at < text.size(); at += len) {
+    len = internal::line_length(text, at);
+    on_line(std::string_view(text).substr(at, len));
+  }
+}
 
 }  // namespace dataprep
 

@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <random>
+
 namespace dataprep {
 namespace {
 
@@ -143,6 +145,44 @@ TEST(TableReaderTest, AnErrorStays) {
   EXPECT_NE(error.find("misplaced quote"), std::string::npos);
   EXPECT_FALSE(reader.finish(&rows, &line, &error));
   EXPECT_EQ(show(rows), "1:[1][2] ");
+}
+
+// The rows of a text read with every line through libcsv, or with the lines
+// that have no quote split in place.
+std::string through(std::string_view text, char delimiter, bool in_place) {
+  TableReader reader(delimiter, in_place);
+  std::vector<Row> rows;
+  int line = 0;
+  std::string error;
+  const bool ok = reader.feed(text, &rows, &line, &error) && reader.finish(&rows, &line, &error);
+  return ok ? show(rows) : std::to_string(line) + ": " + error;
+}
+
+// Lines split in place give libcsv's cells: the blanks around them, empty
+// cells, lines of blanks and delimiters alone, tabs as blanks or as the
+// delimiter, every line end, and quoted lines among them.
+TEST(TableReaderTest, LinesSplitInPlaceAreLibcsvs) {
+  const std::pair<const char*, char> cases[] = {
+      {"1,2\n , \n,\n \t \n\t1 ,\t2\t\r\n3,4\r5,,6", ','},
+      {"1\t 2 \t\n \t \n\t\n  \n", '\t'},
+      {" 1  2\t\t3 \n\t\n  \r\n4\t5", kBlank},
+      {"1;\"2\n3\";4\n5 ; 6\n", ';'},
+  };
+  for (const auto& [text, delimiter] : cases) {
+    EXPECT_EQ(through(text, delimiter, true), through(text, delimiter, false)) << text;
+  }
+  // Random lines of cells, blanks, delimiters and line ends.
+  std::mt19937 random(25);
+  const char pieces[] = {'1', 'a', '.', ' ', '\t', ',', ';', '\n', '\r', '"', '#'};
+  for (int round = 0; round < 2000; ++round) {
+    std::string text;
+    const size_t size = random() % 40;
+    for (size_t i = 0; i < size; ++i) text += pieces[random() % (sizeof pieces - 2 * (round % 2))];
+    for (const char delimiter : {',', ';', '\t', kBlank}) {
+      EXPECT_EQ(through(text, delimiter, true), through(text, delimiter, false))
+          << "[" << text << "] " << static_cast<int>(delimiter);
+    }
+  }
 }
 
 TEST(StripBomTest, OnlyAtTheStart) {

@@ -25,9 +25,9 @@ inline Checked check_bytes(std::string_view bytes, const std::string& name = "TR
   }
   if (!ok || ::lseek(fd, 0, SEEK_SET) != 0) {
     if (fd >= 0) ::close(fd);
-    return Checked{false, {}, "no memory file"};
+    return Checked{false, {}, "no memory file", 0};
   }
-  return check_points(fd, name);
+  return check_points(fd, name, Keep::kPoints);
 }
 
 }  // namespace dataprep

@@ -179,7 +179,67 @@ template <int kVectors>
   }
 }
 
+// The sum of the four lanes of v.
+[[gnu::target("fma,avx2")]] inline double lane_sum(Lanes4 v) {
+  const Lanes2 low = _mm256_castpd256_pd128(v), high = _mm256_extractf128_pd(v, 1);
+  const Lanes2 pair = low + high;
+  return pair[0] + pair[1];
+}
+
+// The three sums of one point, four terms to a vector; the lanes beyond n
+// are masked off, so whatever the row holds there counts for nothing.
+template <int kVectors>
+[[gnu::target("fma,avx2")]] void screen_point_avx(const Work& w, const ScreenTerms& t,
+                                                  const Lanes4& last_mask, size_t row, double* f,
+                                                  double* s, double* sp) {
+  Lanes4 fv = _mm256_setzero_pd(), sv = fv, spv = fv;
+  for (int v = 0; v < kVectors; ++v) {
+    Lanes4 pw = _mm256_loadu_pd(&w.pw_hi[row + 4 * v]);
+    Lanes4 apw = _mm256_loadu_pd(&w.apw[row + 4 * v]);
+    if (v == kVectors - 1) {
+      pw = _mm256_and_pd(pw, last_mask);
+      apw = _mm256_and_pd(apw, last_mask);
+    }
+    fv = _mm256_fmadd_pd(pw, _mm256_loadu_pd(&t.b_hi[4 * v]), fv);
+    sv = _mm256_fmadd_pd(apw, _mm256_loadu_pd(&t.ab[4 * v]), sv);
+    spv = _mm256_fmadd_pd(apw, _mm256_loadu_pd(&t.ce[4 * v]), spv);
+  }
+  *f = lane_sum(fv);
+  *s = lane_sum(sv);
+  *sp = lane_sum(spv);
+}
+
+template <int kVectors>
+[[gnu::target("fma,avx2")]] void screen_all_avx(const Work& w, const ScreenTerms& t, double* f,
+                                                double* s, double* sp) {
+  const int32_t in_last = t.n - 4 * (kVectors - 1);
+  const Lanes4 last_mask = _mm256_castsi256_pd(_mm256_set_epi64x(
+      in_last > 3 ? -1 : 0, in_last > 2 ? -1 : 0, in_last > 1 ? -1 : 0, in_last > 0 ? -1 : 0));
+  for (int32_t i = 0; i < w.n; ++i) {
+    const auto at = static_cast<size_t>(i);
+    screen_point_avx<kVectors>(w, t, last_mask, at * kMaxTerms, &f[at], &s[at], &sp[at]);
+  }
+}
+
 }  // namespace
+
+[[gnu::target("fma,avx2")]] void screen_sums_fused(const Work& w, const ScreenTerms& t, double* f,
+                                                   double* s, double* sp) {
+  switch ((t.n + 3) / 4) {
+    case 1:
+      screen_all_avx<1>(w, t, f, s, sp);
+      break;
+    case 2:
+      screen_all_avx<2>(w, t, f, s, sp);
+      break;
+    case 3:
+      screen_all_avx<3>(w, t, f, s, sp);
+      break;
+    default:
+      screen_all_avx<4>(w, t, f, s, sp);
+      break;
+  }
+}
 
 // The pass with fused products, regrouped so that independent chains run
 // side by side in vector lanes: the same operations on the same values in

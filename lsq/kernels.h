@@ -9,12 +9,17 @@
 #include <array>
 #include <cstdint>
 
+#include "lsq/residual.h"
 #include "lsq/work.h"
 
 namespace lsq {
 
 // residual_pass() with fused products.
 Pass residual_pass_fused(const Work& w, const std::array<Wide, kMaxTerms>& b, int32_t n, bool zero);
+
+// screen_sums() in vector lanes with fused multiply-adds: the sums in
+// another order, so their last bits may differ.
+void screen_sums_fused(const Work& w, const ScreenTerms& t, double* f, double* s, double* sp);
 
 }  // namespace lsq
 

@@ -93,6 +93,21 @@ void sum_sizes(const Work& w, const double* ar_of, int32_t n, std::array<Ext, kM
   });
 }
 
+void screen_sums(const Work& w, const ScreenTerms& t, double* f, double* s, double* sp) {
+  for (int32_t i = 0; i < w.n; ++i) {
+    const size_t row = static_cast<size_t>(i) * kMaxTerms;
+    double fi = 0, si = 0, spi = 0;
+    for (int32_t j = 0; j < t.n; ++j) {
+      fi += w.pw_hi[row + j] * t.b_hi[j];
+      si += w.apw[row + j] * t.ab[j];
+      spi += w.apw[row + j] * t.ce[j];
+    }
+    f[i] = fi;
+    s[i] = si;
+    sp[i] = spi;
+  }
+}
+
 Pass residual_pass(const Work& w, bool fused, const std::array<Wide, kMaxTerms>& b, int32_t n,
                    bool zero) {
   return fused ? residual_pass_fused(w, b, n, zero) : split_pass(w, b, n, zero);

@@ -29,6 +29,18 @@ Pass residual_pass(const Work& w, bool fused, const std::array<Wide, kMaxTerms>&
 // the double apw[j] |r| (ar_of[i] = |r_i| rounded up) in extended precision.
 void sum_sizes(const Work& w, const double* ar_of, int32_t n, std::array<Ext, kMaxTerms>& size);
 
+// The coefficients of a look at the residuals (Solver::residual_screen):
+// b's high parts, |b_hi| rounded up (ab), and ce >= eb + |b_low|, as
+// doubles, 0 from n on.
+struct ScreenTerms {
+  int32_t n = 0;
+  std::array<double, kMaxTerms> b_hi{}, ab{}, ce{};
+};
+
+// Per point i of w: f[i] = the sum of pw_hi[j] b_hi[j], s[i] = of apw[j]
+// ab[j] and sp[i] = of apw[j] ce[j] over j < n, in double, term by term.
+void screen_sums(const Work& w, const ScreenTerms& t, double* f, double* s, double* sp);
+
 }  // namespace lsq
 
 #endif  // LSQ_RESIDUAL_H_

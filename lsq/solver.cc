@@ -6,6 +6,7 @@
 #include <cstddef>
 
 #include "lsq/basis.h"
+#include "lsq/kernels.h"
 #include "lsq/qr.h"
 #include "lsq/residual.h"
 #include "lsq/scaling.h"
@@ -28,8 +29,6 @@ void map_work(Work& w) {
   map_rows(w.mapped_t_hi, w.t_hi, w.n, 1);
   map_rows(w.mapped_t_lo, w.t_lo, w.n, 1);
   map_rows(w.mapped_y, w.y, w.n, 1);
-  map_rows(w.mapped_v_hi, w.v_hi, w.n, static_cast<size_t>(w.columns));
-  map_rows(w.mapped_v_lo, w.v_lo, w.n, static_cast<size_t>(w.columns));
   map_rows(w.mapped_pw_hi, w.pw_hi, w.n, kMaxTerms);
   map_rows(w.mapped_pw_lo, w.pw_lo, w.n, kMaxTerms);
   map_rows(w.mapped_apw, w.apw, w.n, kMaxTerms);
@@ -138,41 +137,133 @@ void Solver::set_options(const Options& options) {
   forget_fits();
 }
 
-bool Solver::residuals(int32_t m, std::span<Wide> r, std::span<Ext> bound, int32_t* yexp) {
-  const textio::KeepFlags keep;
-  if (fit(m).status != Fit::Status::kFit) return false;
-  const Work& w = work_;
-  const Refinement& o = w.orders[static_cast<size_t>(m)];
-  const int32_t n = m + 1;
-  if (r.size() < static_cast<size_t>(w.n) || bound.size() < static_cast<size_t>(w.n)) return false;
-  *yexp = w.scaling.yexp;
-  std::array<double, kMaxTerms> ab{};
-  Ext bsum = 0;
-  for (int32_t j = 0; j < n; ++j) {
-    ab[j] = std::fabs(o.b[j].hi) * (1 + 0x1p-52);
-    bsum += ab[j];
+namespace {
+
+// The residual of the complete fit of an order at each point, as
+// residuals() gives it: what does not depend on the point is had once.
+class ResidualOf {
+ public:
+  ResidualOf(const Work& w, const Refinement& o, int32_t n) : w_(w), o_(o), n_(n) {
+    Ext bsum = 0;
+    for (int32_t j = 0; j < n; ++j) {
+      ab_[j] = std::fabs(o.b[j].hi) * (1 + 0x1p-52);
+      bsum += ab_[j];
+    }
+    rounding_ = gamma(3 * n + 4, kWideUnit);
+    lost_ = (w.y_loss > 0 ? 0x1p-1074L : 0) + (w.t_loss > 0 ? 0x1p-1074L * n * bsum : 0);
   }
+
   // The fitted value of b (b_low, which the slow passes find, only in the
   // bound) as a sum of products with the powers, each power within
   // j wide units, the products and the sum within n + 2 more, the
   // subtraction one (as in the residual pass); the exact one within the
   // coefficients' bounds (doubled, as for the intervals), and what the
   // scaling lost of extreme points (under 2^-1074 a point).
-  const Ext rounding = gamma(3 * n + 4, kWideUnit);
-  const Ext lost = (w.y_loss > 0 ? 0x1p-1074L : 0) + (w.t_loss > 0 ? 0x1p-1074L * n * bsum : 0);
-  for (int32_t i = 0; i < w.n; ++i) {
+  void at(int32_t i, Wide* r, Ext* bound) const {
     const size_t row = static_cast<size_t>(i) * kMaxTerms;
     Wide fitted{};
     Ext spread = 0, size = 0;
-    for (int32_t j = 0; j < n; ++j) {
-      fitted = add(fitted, mul(Wide{w.pw_hi[row + j], w.pw_lo[row + j]}, o.b[j]));
-      spread += w.apw[row + j] * (o.eb[j] + std::fabs(narrow(o.b_low[j])));
-      size += w.apw[row + j] * ab[j];
+    for (int32_t j = 0; j < n_; ++j) {
+      fitted = add(fitted, mul(Wide{w_.pw_hi[row + j], w_.pw_lo[row + j]}, o_.b[j]));
+      spread += w_.apw[row + j] * (o_.eb[j] + std::fabs(narrow(o_.b_low[j])));
+      size += w_.apw[row + j] * ab_[j];
     }
-    r[static_cast<size_t>(i)] = sub(Wide{w.y[i], 0}, fitted);
-    bound[static_cast<size_t>(i)] =
-        (kSafety * spread + rounding * (std::fabs(w.y[i]) + size) + lost) * kSlack;
+    *r = sub(Wide{w_.y[i], 0}, fitted);
+    *bound = (kSafety * spread + rounding_ * (std::fabs(w_.y[i]) + size) + lost_) * kSlack;
   }
+
+ private:
+  const Work& w_;
+  const Refinement& o_;
+  int32_t n_;
+  std::array<double, kMaxTerms> ab_{};
+  Ext rounding_ = 0, lost_ = 0;
+};
+
+// The double at or above v.
+double up(Ext v) {
+  double d = static_cast<double>(v);
+  if (d < v) d = std::nextafter(d, HUGE_VAL);
+  return d;
+}
+
+}  // namespace
+
+bool Solver::residuals(int32_t m, std::span<Wide> r, std::span<Ext> bound, int32_t* yexp) {
+  const textio::KeepFlags keep;
+  if (fit(m).status != Fit::Status::kFit) return false;
+  const Work& w = work_;
+  if (r.size() < static_cast<size_t>(w.n) || bound.size() < static_cast<size_t>(w.n)) return false;
+  *yexp = w.scaling.yexp;
+  const ResidualOf of(w, w.orders[static_cast<size_t>(m)], m + 1);
+  for (int32_t i = 0; i < w.n; ++i)
+    of.at(i, &r[static_cast<size_t>(i)], &bound[static_cast<size_t>(i)]);
+  return true;
+}
+
+bool Solver::residuals_at(int32_t m, std::span<const int32_t> at, std::span<Wide> r,
+                          std::span<Ext> bound, int32_t* yexp) {
+  const textio::KeepFlags keep;
+  if (fit(m).status != Fit::Status::kFit) return false;
+  const Work& w = work_;
+  if (r.size() < static_cast<size_t>(w.n) || bound.size() < static_cast<size_t>(w.n)) return false;
+  *yexp = w.scaling.yexp;
+  const ResidualOf of(w, w.orders[static_cast<size_t>(m)], m + 1);
+  for (const int32_t i : at) {
+    if (i >= 0 && i < w.n) of.at(i, &r[static_cast<size_t>(i)], &bound[static_cast<size_t>(i)]);
+  }
+  return true;
+}
+
+bool Solver::residual_screen(int32_t m, std::span<double> fitted, std::span<double> error,
+                             std::span<double> reach, int32_t* yexp) {
+  const textio::KeepFlags keep;
+  if (fit(m).status != Fit::Status::kFit) return false;
+  const Work& w = work_;
+  const auto count = static_cast<size_t>(w.n);
+  if (fitted.size() < count || error.size() < count || reach.size() < count) return false;
+  const Refinement& o = w.orders[static_cast<size_t>(m)];
+  const int32_t n = m + 1;
+  ScreenTerms terms;
+  terms.n = n;
+  double bsum = 0;
+  for (int32_t j = 0; j < n; ++j) {
+    terms.b_hi[j] = o.b[j].hi;
+    terms.ab[j] = std::fabs(o.b[j].hi) * (1 + 0x1p-52);
+    terms.ce[j] = up(o.eb[j] + std::fabs(narrow(o.b_low[j])));
+    bsum += terms.ab[j];
+  }
+  // Per point: f = the sum of pw_hi b_hi, s = of apw ab, sp = of apw ce, in
+  // fitted, error and reach for now.
+  const bool fused = options_.fused_products && textio::has_fma_avx2();
+  if (fused) {
+    screen_sums_fused(w, terms, fitted.data(), error.data(), reach.data());
+  } else {
+    screen_sums(w, terms, fitted.data(), error.data(), reach.data());
+  }
+  // f leaves out the low parts of the powers and of b (under 2^-53 of each
+  // product) and the rounding of its n products and sums (under n units of
+  // 2^-53 of s, whatever their order, which s and the apw bound to room to
+  // spare); the wide sum and subtraction of residuals() are within 2^-100 of
+  // |y| and s, and a product or a sum below the normal range of doubles within
+  // 2^-1074 (as is a y scaled below it). Below that range a power's low part
+  // is only within 2^-1075, not 2^-53 of its high part: times |b_hi|.
+  const double slack = 1 + 0x1p-40;
+  const double tiny = ((n + 4) + 2 * bsum * slack) * 0x1p-1074;
+  const double rounding = up(gamma(3 * n + 6, kWideUnit));
+  const double lost = (w.y_loss > 0 || w.t_loss > 0 ? 2 * n * (bsum * slack) + 2 : 0) * 0x1p-1074;
+  const double widen = 1 + (n + 4) * 0x1p-52;
+  double all = 0;
+  for (size_t i = 0; i < count; ++i) {
+    const double s = error[i], sp = reach[i], y = std::fabs(w.y[i]);
+    error[i] = ((n + 4) * 0x1p-53 * s + 0x1p-98 * y) * slack + tiny;
+    // residuals()'s bound, its sums of n extended products bounded by those
+    // of n double ones, and its own slack.
+    reach[i] = ((kSafety * sp + rounding * (y + s)) * widen + lost) * (slack * slack) + tiny;
+    all += std::fabs(fitted[i]) + error[i] + reach[i];
+  }
+  if (!std::isfinite(all)) return false;
+  *yexp = w.scaling.yexp;
   return true;
 }
 

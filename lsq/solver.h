@@ -115,7 +115,21 @@ struct PointResiduals {
   std::array<Ext, kPoints> bound;
 };
 
-// The arrays of a solve over up to kPoints points, about 1 KB a point. They
+// A cheap look, in double precision, at the residuals of the complete fit of
+// one order, for a caller that needs residuals() only at the points where
+// the look cannot settle its question. Per point i, in units of 2^yexp:
+//   |(y[i] / 2^yexp - r[i]) - fitted[i]| <= error[i]
+// for the r[i] that residuals() gives (r.hi + r.lo as a real number), and
+//   bound[i] of residuals() <= reach[i].
+//   points (0, 1), (1, 3), (2, 5), order 1 -> fitted {0.125, 0.375, 0.625}
+//   (yexp 3), error and reach near 2^-50 of them
+template <size_t kPoints>
+struct PointScreen {
+  int32_t yexp;
+  std::array<double, kPoints> fitted, error, reach;
+};
+
+// The arrays of a solve over up to kPoints points, about 0.7 KB a point. They
 // have no initial value of their own and are written before they are read:
 // in static storage they are zeros that cost no space in a program's file
 // and no page of memory that a run does not touch.
@@ -123,7 +137,7 @@ template <size_t kPoints>
 struct Workspace {
   static constexpr size_t kTerms = static_cast<size_t>(kPoints) * kMaxTerms;
   std::array<double, kPoints> t_hi, t_lo, y, sorted, r_hi, r_lo, r_size;
-  std::array<double, kTerms> pw_hi, pw_lo, apw, v_hi, v_lo;
+  std::array<double, kTerms> pw_hi, pw_lo, apw;
   std::array<Ext, kTerms> v;
 };
 
@@ -148,8 +162,8 @@ class Solver {
     w.pw_hi = arrays.pw_hi;
     w.pw_lo = arrays.pw_lo;
     w.apw = arrays.apw;
-    w.v_hi = arrays.v_hi;
-    w.v_lo = arrays.v_lo;
+    w.v_hi = arrays.pw_hi;
+    w.v_lo = arrays.pw_lo;
     w.v = arrays.v;
   }
 
@@ -220,6 +234,27 @@ class Solver {
   template <size_t kPoints>
   bool residuals(int32_t m, PointResiduals<kPoints>& out) {
     return residuals(m, out.r, out.bound, &out.yexp);
+  }
+
+  // residuals() at the points at[0..) only: r[at[k]] and bound[at[k]], the
+  // same bits as residuals() gives there (the rest of r and bound unchanged).
+  bool residuals_at(int32_t m, std::span<const int32_t> at, std::span<Wide> r, std::span<Ext> bound,
+                    int32_t* yexp);
+  template <size_t kPoints>
+  bool residuals_at(int32_t m, std::span<const int32_t> at, PointResiduals<kPoints>& out) {
+    return residuals_at(m, at, out.r, out.bound, &out.yexp);
+  }
+
+  // The look at the residuals of the complete fit of order m (PointScreen);
+  // false unless that fit is kFit and every value of the look is finite.
+  // Where the processor has FMA and AVX2 (and options() allow fused
+  // products) in vector lanes, else term by term: the values may differ in
+  // their last bits, the bounds hold for both.
+  bool residual_screen(int32_t m, std::span<double> fitted, std::span<double> error,
+                       std::span<double> reach, int32_t* yexp);
+  template <size_t kPoints>
+  bool residual_screen(int32_t m, PointScreen<kPoints>& out) {
+    return residual_screen(m, out.fitted, out.error, out.reach, &out.yexp);
   }
 
   // C for the fit of order m (kFit). X is the inverse of the QR's R (the

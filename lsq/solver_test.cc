@@ -457,6 +457,71 @@ TEST(Solver, TooFewDistinctX) {
   EXPECT_EQ(s.fit(15).status, Fit::Status::kNoUniqueFit);
 }
 
+// The look at the residuals bounds what residuals() gives, point by point
+// (rational arithmetic), in vector lanes and term by term, on point sets of
+// every kind and on the program's 1000-point sessions (whose terms cancel);
+// residuals_at() gives residuals()'s bits at the points it is asked for.
+TEST(Solver, TheLookAtTheResidualsBoundsThem) {
+  std::mt19937_64 rng(20270101);
+  std::vector<PointList> sets;
+  sets.reserve(64);
+  for (int i = 0; i < 30; ++i) sets.push_back(random_points(rng));
+  for (int i = 0; i < 30; ++i) sets.push_back(wide_points(rng));
+  PointList smooth, whole;
+  for (int i = 1; i <= kMaxPoints; ++i) {
+    smooth.emplace_back(i / 500.0, std::sin(3 * i / 500.0) + 0.1 * (i / 500.0) * (i / 500.0));
+    whole.emplace_back(i, 50 * std::sin(i / 160.0) + 0.02 * i);
+  }
+  sets.push_back(smooth);
+  sets.push_back(whole);
+  // Powers below the normal range, whose low parts are no longer within
+  // 2^-53 of the high parts.
+  PointList tiny;
+  for (int k = 0; k <= 20; ++k) tiny.emplace_back(k == 10 ? 1e-30 : (k - 10) / 10.0, k % 3);
+  sets.push_back(tiny);
+  sets.push_back({{-1, 2}, {0x1p-960, 1}, {1, 3}, {0.5, 2}});
+  PointSolver solver;
+  static PointResiduals<kMaxPoints> res, some;
+  static PointScreen<kMaxPoints> look;
+  int looked = 0;
+  for (size_t set = 0; set < sets.size(); ++set) {
+    const PointList& points = sets[set];
+    solver.load(points);
+    for (int m = 0; m <= 15; m += set >= 60 ? 1 : 4) {
+      for (const bool fused : {false, true}) {
+        solver->set_options({.fused_products = fused});
+        SCOPED_TRACE(::testing::Message()
+                     << "set " << set << ", order " << m << ", fused " << fused);
+        const bool fit = solver->residuals(m, res);
+        if (!solver->residual_screen(m, look)) continue;
+        ASSERT_TRUE(fit);
+        ++looked;
+        EXPECT_EQ(look.yexp, res.yexp);
+        const std::vector<int32_t> at = {0, static_cast<int32_t>(points.size()) - 1};
+        ASSERT_TRUE(solver->residuals_at(m, at, some));
+        for (const int32_t i : at) {
+          EXPECT_EQ(std::bit_cast<uint64_t>(some.r[i].hi), std::bit_cast<uint64_t>(res.r[i].hi));
+          EXPECT_EQ(std::bit_cast<uint64_t>(some.r[i].lo), std::bit_cast<uint64_t>(res.r[i].lo));
+          EXPECT_EQ(some.bound[i], res.bound[i]);
+        }
+        for (size_t i = 0; i < points.size(); ++i) {
+          mpq_class y(points[i].second);
+          if (res.yexp >= 0) {
+            mpq_div_2exp(y.get_mpq_t(), y.get_mpq_t(), static_cast<mp_bitcnt_t>(res.yexp));
+          } else {
+            mpq_mul_2exp(y.get_mpq_t(), y.get_mpq_t(), static_cast<mp_bitcnt_t>(-res.yexp));
+          }
+          const mpq_class fitted = y - mpq_class(res.r[i].hi) - mpq_class(res.r[i].lo);
+          ASSERT_LE(abs(fitted - mpq_class(look.fitted[i])), mpq_class(look.error[i]))
+              << "point " << i;
+          ASSERT_LE(res.bound[i], look.reach[i]) << "point " << i;
+        }
+      }
+    }
+  }
+  EXPECT_GT(looked, 200);
+}
+
 // The views cover the points that both give, at most the solver's capacity;
 // a reset solver has none.
 TEST(Solver, TakesThePointsOfBothViews) {

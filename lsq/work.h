@@ -128,6 +128,8 @@ struct Work {
   std::span<double> apw;  // |t|^j, rounded up
   // The QR's work matrix, column-major with columns n long: as pairs of
   // doubles (SplitCells) or, where those cannot hold it, as extended values.
+  // The pairs are in the arrays of the powers, which are made only once the
+  // QR is done with them (a quarter megabyte fewer pages to fill).
   std::span<double> v_hi, v_lo;
   std::span<Ext> v;
   // Scratch over the points: the sorted x (scaling), and a pass's residuals
@@ -142,8 +144,7 @@ struct Work {
   Ext t_loss = 0, y_loss = 0;
   // How far each array over the points has been mapped (textio/pages.h):
   // kept across point sets, since pages once mapped stay so.
-  textio::MappedPrefix mapped_t_hi, mapped_t_lo, mapped_y, mapped_v_hi, mapped_v_lo, mapped_pw_hi,
-      mapped_pw_lo, mapped_apw;
+  textio::MappedPrefix mapped_t_hi, mapped_t_lo, mapped_y, mapped_pw_hi, mapped_pw_lo, mapped_apw;
   // The first step of every order starts from b = 0, so its residual is y
   // and its g = V'y: the same, term by term, for every order. It is had once,
   // for all usable columns, at the first fit that needs it.

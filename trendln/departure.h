@@ -47,11 +47,15 @@ std::string extended_field(long double v);
 // Nothing departs when the stable fit of order m is not kFit; the table
 // cannot be evaluated (an overflow) when `evaluated` is false.
 // Leaves the floating-point status flags as it found them.
+// Both checks below settle most points by a cheap look in double precision
+// with a proven error bound, and take the exact path of every point only
+// where asked (kExact: for the tests, which hold the two against each other).
+enum class Check { kScreened, kExact };
 struct Departure {
   bool evaluated = false;
   bool departs = false;
 };
-Departure table_departure(int32_t m);
+Departure table_departure(int32_t m, Check check = Check::kScreened);
 
 // The equation as printed against its own table: the largest difference
 // between the polynomial of the 8-digit prints and the calculated y, over
@@ -64,11 +68,13 @@ Departure table_departure(int32_t m);
 //   years 1980..2020, order 2: off by 4E-4, misses by 0.5         -> not off
 //   x = 0..100, order 13: off by 2.3E-3, misses by 4E-4, a row 0.29 -> not off
 //   lake levels by year, order 5: off by 241.7, a row 0.01          -> off
+// by and at_x are those of the exact path whenever off is true (else they
+// may be those of a few points only).
 struct Drift {
   bool off = false;
   double by = 0, at_x = 0;
 };
-Drift printed_drift();
+Drift printed_drift(Check check = Check::kScreened);
 
 }  // namespace trendln
 

@@ -12,12 +12,18 @@
 //   --- status        the exit status          (default: 0)
 //   --- out:NAME      a file after the run, byte for byte
 //   --- folder        the names of all files after the run, one a line, sorted
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <filesystem>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "tests/e2e/e2e.h"
@@ -182,6 +188,99 @@ TEST(DataprepLimits, LineWithoutEndIsRefusedAndALongCellIsQuotedCut) {
   EXPECT_NE(cell.stderr_bytes.find(std::string(40, '7') + "...\" (100001 bytes)"),
             std::string::npos)
       << cell.stderr_bytes.substr(0, 300);
+}
+
+std::string repeated(const std::string& s, int n) {
+  std::string r;
+  for (int i = 0; i < n; ++i) r += s;
+  return r;
+}
+
+// The line limit as the table is read in blocks of 1 MiB: a line of exactly
+// the limit across a block's end is read, one byte more is refused, a CR
+// ends a line for it as an LF does (lines of CR alone over blocks), and a line too long later in
+// the table comes before an earlier bad row.
+TEST(DataprepLimits, TheLineLimitAcrossBlocks) {
+  const size_t most = std::size_t{1} << 20;
+  const std::string refused =
+      " bytes; dataprep reads tables whose lines are shorter "
+      "(is this the table meant?)\n";
+  struct Case {
+    std::string table;
+    int status;
+    std::string out, err;
+  };
+  const Case cases[] = {
+      {"1,2\n3," + std::string(most - 3, ' ') + "4\n", 0, "1 2\n3 4\n",
+       "wrote 2 points to - (x: column 1, y: column 2)\n"},
+      {"1,2\n3," + std::string(most - 2, ' ') + "4\n", 1, "",
+       "dataprep: stdin:2: a line longer than 1048576" + refused},
+      {"1,2\n3," + std::string(most - 3, ' ') + "\r" + std::string(most - 3, ' ') + "4\n", 1, "",
+       "stdin:2: column 2 is empty, a missing value (--skip-bad leaves out the rows that have "
+       "one)\n"},
+      {"1,2\nx,y\n" + std::string(2 * most, 'a'), 1, "",
+       "dataprep: stdin:3: a line longer than 1048576" + refused},
+      {repeated("1,2\r", 300000), 0, repeated("1 2\n", 300000),
+       "dataprep: 300000 points: trendln uses the first 1000; --thin 1000 or --bins 1000 brings "
+       "them down to 1000\nwrote 300000 points to - (x: column 1, y: column 2)\n"},
+  };
+  for (const Case& c : cases) {
+    e2e::Inputs in;
+    in.program = DATAPREP_BINARY;
+    in.args = {"-o", "-", "-"};
+    in.stdin_bytes = c.table;
+    const e2e::Outputs got = e2e::run(in);
+    EXPECT_EQ(got.status, c.status) << c.err;
+    EXPECT_EQ(got.stdout_bytes, c.out) << c.err;
+    EXPECT_EQ(got.stderr_bytes, c.err);
+  }
+}
+
+// The point file is written as the table is read: a signal that ends the
+// program while the table still comes (here on a pipe that stays open)
+// removes the temporary file, and the program ends by that signal.
+TEST(DataprepSignals, EndWhileReadingLeavesNoTemporaryFile) {
+  for (const int sig : {SIGINT, SIGTERM, SIGHUP}) {
+    std::string tmpl = (fs::temp_directory_path() / "dataprep-signal-XXXXXX").string();
+    const fs::path dir = ::mkdtemp(tmpl.data());
+    int in[2];
+    ASSERT_EQ(::pipe(in), 0);
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+      ::dup2(in[0], 0);
+      ::close(in[1]);
+      const int null = ::open("/dev/null", O_WRONLY);
+      ::dup2(null, 1);
+      ::dup2(null, 2);
+      if (::chdir(dir.c_str()) != 0) _exit(126);
+      char* const argv[] = {const_cast<char*>(DATAPREP_BINARY), const_cast<char*>("-"), nullptr};
+      char* const envp[] = {const_cast<char*>("PATH=/usr/bin:/bin"), nullptr};
+      ::execve(DATAPREP_BINARY, argv, envp);
+      _exit(127);
+    }
+    ::close(in[0]);
+    std::string rows;
+    for (int i = 0; i < 5000; ++i) rows += std::to_string(i) + ",2\n";
+    ASSERT_EQ(::write(in[1], rows.data(), rows.size()), static_cast<ssize_t>(rows.size()));
+    // Until the temporary file is there.
+    auto temporary = [&] {
+      for (const auto& e : fs::directory_iterator(dir)) {
+        if (e.path().filename().string().rfind(".dataprep-", 0) == 0) return true;
+      }
+      return false;
+    };
+    for (int i = 0; i < 500 && !temporary(); ++i) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    EXPECT_TRUE(temporary()) << sig;
+    ::kill(pid, sig);
+    int status = 0;
+    ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+    ::close(in[1]);
+    EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == sig) << sig << " " << status;
+    EXPECT_TRUE(fs::is_empty(dir)) << sig;
+    fs::remove_all(dir);
+  }
 }
 
 }  // namespace
