@@ -24,8 +24,7 @@
 namespace trendln {
 namespace {
 
-using textio::Lit;
-using textio::Skip;
+using textio::Lit, textio::Skip;
 
 const textio::Layout kHeading = {Skip{9}, Lit{"X"}, Skip{20}, Lit{"Y"}};
 // A point's row is {Skip{9}, Exp{13, 7}, Skip{8}, Exp{13, 7}}, laid out here
