@@ -12,6 +12,7 @@
 // same outcome (values, the end-of-file branch, or the same code with its
 // exact report), the same value in every item (bit for bit, those left
 // unchanged too), and the floating-point status flags as they were.
+#include <fcntl.h>
 #include <sys/mman.h>
 #include <unistd.h>
 
@@ -51,15 +52,24 @@ Discard& discard() {
 }
 
 // A file in memory holding `bytes`, positioned at its start.
+// The input as a file, in memory: one memory file for the whole run,
+// rewritten for each input, and a new descriptor of it for the source to
+// own and close. Making and dropping a memory file per input cost a fifth
+// of the target's time (the kernel frees its inode at the last close).
 int memory_file(std::string_view bytes) {
-  const int fd = ::memfd_create("fuzz-input", MFD_CLOEXEC);
-  if (fd < 0) fuzz::fault("memfd_create failed");
+  static const int file = ::memfd_create("fuzz-input", MFD_CLOEXEC);
+  if (file < 0) fuzz::fault("memfd_create failed");
   for (size_t done = 0; done < bytes.size();) {
-    const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
+    const ssize_t n =
+        ::pwrite(file, bytes.data() + done, bytes.size() - done, static_cast<off_t>(done));
     if (n <= 0) fuzz::fault("write to the memory file failed");
     done += static_cast<size_t>(n);
   }
-  ::lseek(fd, 0, SEEK_SET);
+  if (::ftruncate(file, static_cast<off_t>(bytes.size())) != 0 || ::lseek(file, 0, SEEK_SET) != 0) {
+    fuzz::fault("cannot rewind the memory file");
+  }
+  const int fd = ::fcntl(file, F_DUPFD_CLOEXEC, 0);
+  if (fd < 0) fuzz::fault("cannot open the memory file again");
   return fd;
 }
 
@@ -203,7 +213,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
   for (int s = 0; s < kMaxStatements; ++s) {
     const bool answer = s < kCharStatements && ((kinds >> s) & 1) != 0;
-    const std::string what = "statement " + std::to_string(s) + (answer ? " (answer)" : "");
+    // Made only for a fault's message: a string per statement was a tenth
+    // of the target's allocations.
+    const auto what = [&] {
+      return "statement " + std::to_string(s) + (answer ? " (answer)" : "");
+    };
     const textio::Where here = textio::Where::current();
     int want_code = 0;
     try {
@@ -212,8 +226,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         want_code = model.read_char(&want_c);
         std::feclearexcept(FE_ALL_EXCEPT);
         const char c = textio::read_char(src, here);
-        if (want_code != 0) fuzz::fault(what + ": an answer, the end expected");
-        if (c != want_c) fuzz::fault(what + ": answer [" + fuzz::visible({&c, 1}) + "]");
+        if (want_code != 0) fuzz::fault(what() + ": an answer, the end expected");
+        if (c != want_c) fuzz::fault(what() + ": answer [" + fuzz::visible({&c, 1}) + "]");
         continue;
       }
       want_code = model.read_list(want, eof_branch);
@@ -223,18 +237,18 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
           src, items, eof_branch ? textio::EofBranch::kYes : textio::EofBranch::kNo, here);
       const int got_code = end == textio::ReadEnd::kEnd ? fuzz::ReaderModel::kEnd : 0;
       if (got_code != want_code) {
-        fuzz::fault(what + ": outcome " + std::to_string(got_code) + ", " +
+        fuzz::fault(what() + ": outcome " + std::to_string(got_code) + ", " +
                     std::to_string(want_code) + " expected");
       }
     } catch (const textio::Failure& f) {
-      if (want_code <= 0) fuzz::fault(what + ": unexpected [" + fuzz::visible(f.report()) + "]");
+      if (want_code <= 0) fuzz::fault(what() + ": unexpected [" + fuzz::visible(f.report()) + "]");
       check_report(f, want_code, src.name(), static_cast<int>(here.line()));
     }
     if (!same(got(), want)) {
-      fuzz::fault(what + ": values" + show(got()) + ";" + show(want) + " expected");
+      fuzz::fault(what() + ": values" + show(got()) + ";" + show(want) + " expected");
     }
     if (std::fetestexcept(FE_ALL_EXCEPT) != 0)
-      fuzz::fault(what + ": floating-point flags left set");
+      fuzz::fault(what() + ": floating-point flags left set");
     if (want_code != 0) break;
   }
   if (from_keyboard) ::close(fd);

@@ -15,6 +15,9 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size);
 extern "C" __attribute__((weak)) int LLVMFuzzerInitialize(int* argc, char*** argv);
+// Present only in the replays: a target may check every input where
+// libFuzzer's runs check a sample (run_fuzzer.cc).
+extern "C" const int trendln_fuzz_replay = 1;
 
 namespace {
 

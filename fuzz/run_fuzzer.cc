@@ -20,7 +20,10 @@
 //   value left on it would spoil the arithmetic of whatever runs next);
 // - a second run on the same input gives the same status, console bytes,
 //   report and report file: what one run leaves behind does not reach the
-//   next, so the resets are complete.
+//   next, so the resets are complete. Under libFuzzer this is checked on a
+//   quarter of the inputs (chosen by their bytes), since it doubles an
+//   input's cost, and the replays check every input; every input's run
+//   follows the run of another, which the resets must undo too.
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/mman.h>
@@ -46,6 +49,8 @@
 // own is caught; absent when the target is built without sanitizers.
 // NOLINTNEXTLINE(bugprone-reserved-identifier): the sanitizers' own name.
 extern "C" __attribute__((weak)) void __sanitizer_set_report_fd(void* fd);
+// Defined by the replays only (replay_main.cc).
+extern "C" __attribute__((weak)) const int trendln_fuzz_replay;
 
 namespace {
 
@@ -247,6 +252,18 @@ Outcome run_once(std::string_view points) {
   return {status, w.console.bytes, read_fd(w.report_fd), read_file("TRENDLN.OUT")};
 }
 
+// Whether the input is run a second time to check the reset: in a replay
+// (replay_main.cc) every input; under libFuzzer one input in kResetSample,
+// chosen by the input's bytes, so that a reproducer replays with its check
+// there too.
+constexpr uint32_t kResetSample = 4;
+bool checks_reset(std::string_view points) {
+  if (&trendln_fuzz_replay != nullptr) return true;
+  uint32_t h = 2166136261u;  // FNV-1a
+  for (const char c : points) h = (h ^ static_cast<uint8_t>(c)) * 16777619u;
+  return h % kResetSample == 0;
+}
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   World& w = world();
   const std::string_view points(reinterpret_cast<const char*>(data), size);
@@ -260,12 +277,19 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (fds != open_before) {
     fuzz::fault(std::to_string(fds - open_before) + " file descriptors left open by the run");
   }
-  const Outcome second = run_once(points);
-  if (!(second == first)) {
-    fuzz::fault("a second run differs: status " + std::to_string(second.status) + " after " +
-                std::to_string(first.status) + ", report [" + fuzz::visible(second.report) +
-                "] after [" + fuzz::visible(first.report) + "]");
+  if (checks_reset(points)) {
+    const Outcome second = run_once(points);
+    if (!(second == first)) {
+      fuzz::fault("a second run differs: status " + std::to_string(second.status) + " after " +
+                  std::to_string(first.status) + ", report [" + fuzz::visible(second.report) +
+                  "] after [" + fuzz::visible(first.report) + "]");
+    }
   }
+  // What the run holds (a picture taken by the plot) goes now, not at the
+  // next input's reset: every input then frees what it allocates, and
+  // libFuzzer runs no input again to look for a leak.
+  w.console.bytes.clear();
+  trendln::reset_run(w.console, w.session_fd);
   if (::fchdir(w.home_dir) != 0) fuzz::fault("cannot go back to the fuzzer's folder");
   return 0;
 }

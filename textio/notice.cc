@@ -6,12 +6,13 @@
 
 namespace textio {
 
-std::string notice_line(std::string_view text) {
+std::string prefixed(std::string_view text) {
   std::string line(kNoticePrefix);
   line += text;
-  line += '\n';
   return line;
 }
+
+std::string notice_line(std::string_view text) { return prefixed(text) + '\n'; }
 
 void notice(std::string_view text) {
   console().flush();

@@ -18,6 +18,10 @@ namespace textio {
 
 constexpr std::string_view kNoticePrefix = "trendln: ";
 
+// The program's name before a text of its own, as each of its messages on
+// the standard error begins:
+//   prefixed("--log needs a file name") -> "trendln: --log needs a file name"
+std::string prefixed(std::string_view text);
 // The notice's bytes: the prefix, the text, LF.
 std::string notice_line(std::string_view text);
 

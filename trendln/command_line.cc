@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 
 #include "textio/files.h"
+#include "textio/notice.h"
 #include "trendln/pointfile.h"
 
 namespace trendln {
@@ -68,10 +69,10 @@ std::string file_hint(std::string_view arg) {
   const size_t slash = arg.rfind('/');
   const std::string_view base = slash == std::string_view::npos ? arg : arg.substr(slash + 1);
   if (base == kPointFile) {
-    return std::string("trendln: trendln takes no file; it reads ") + kPointFile +
+    return textio::prefixed("trendln takes no file; it reads ") + kPointFile +
            " in the current folder";
   }
-  return "trendln: " + shown_argument(arg) + " is a file: dataprep " +
+  return textio::prefixed(shown_argument(arg)) + " is a file: dataprep " +
          shown_argument(shell_word(arg)) + " makes " + kPointFile + " from it";
 }
 
@@ -92,13 +93,13 @@ CommandLine parse_command_line(int argc, const char* const* argv, const char* lo
       if (joined) line.log = arg.substr(6);
       if (line.log.empty()) {
         line.action = Action::kBadUsage;
-        line.error = "trendln: --log needs a file name";
+        line.error = textio::prefixed("--log needs a file name");
         return line;
       }
       log = true;
     } else {
       line.action = Action::kBadUsage;
-      line.error = "trendln: unknown argument '" + shown_argument(arg) + "'";
+      line.error = textio::prefixed("unknown argument '" + shown_argument(arg) + "'");
       line.hint = file_hint(arg);
       return line;
     }

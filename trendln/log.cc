@@ -14,6 +14,8 @@
 #include <cstring>
 #include <ctime>
 #include <filesystem>
+#include <memory>
+#include <new>
 #include <nlohmann/json.hpp>
 #include <optional>
 
@@ -30,16 +32,55 @@ namespace {
 
 using Json = nlohmann::ordered_json;
 
+// Memory set aside while the log is open, given back when an allocation of
+// a record fails (see RecordGuard).
+constexpr size_t kReserve = 64 * 1024;
+
 struct Log {
   int fd = -1;
   std::string shown_path;  // for messages
   std::string version, git, time;
   bool started = false;
   int32_t passes = 0;
+  std::unique_ptr<char[]> reserve;
+  bool out_of_memory = false;  // the reserve was given back
 };
 Log g_log;
 
 void say(const std::string& what) { textio::write_stderr(textio::notice_line(what)); }
+
+// Around the making and writing of a record. The JSON library's destructor
+// allocates (it flattens nested values), so a std::bad_alloc while a record
+// is made would end the program at the next destructor (std::terminate)
+// rather than in the run's own report. Instead, an allocation that fails
+// meanwhile gives back the reserve and is tried again; once the record is
+// done the log ends with its message, and the session goes on without it.
+// An allocation that fails with the reserve gone raises as usual.
+class RecordGuard {
+ public:
+  RecordGuard() : previous_(std::set_new_handler(on_no_memory)) {}
+  RecordGuard(const RecordGuard&) = delete;
+  RecordGuard& operator=(const RecordGuard&) = delete;
+  ~RecordGuard() {
+    std::set_new_handler(previous_);
+    if (!g_log.out_of_memory || g_log.fd < 0) return;
+    ::close(g_log.fd);
+    g_log.fd = -1;
+    say("cannot write the log '" + g_log.shown_path + "': " + std::strerror(ENOMEM) +
+        "; the session goes on without it");
+  }
+
+ private:
+  static void on_no_memory() {
+    if (g_log.reserve == nullptr) {
+      std::set_new_handler(nullptr);  // nothing left to give: operator new raises
+      return;
+    }
+    g_log.reserve.reset();
+    g_log.out_of_memory = true;
+  }
+  std::new_handler previous_;
+};
 
 // The shortest decimal that reads back as d. A whole number of more than 15
 // digits is written in scientific form: as a long run of digits many readers
@@ -254,6 +295,7 @@ void open_log(const std::string& path, std::string_view version, std::string_vie
     say(refused);
     return;
   }
+  g_log.reserve = std::make_unique<char[]>(kReserve);
   g_log.fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC | O_NOCTTY, 0666);
   if (g_log.fd < 0) {
     const int err = errno;
@@ -268,11 +310,13 @@ void open_log(const std::string& path, std::string_view version, std::string_vie
 
 void log_start() {
   if (g_log.fd < 0) return;
+  const RecordGuard guard;
   write_start(storage().points.n);
 }
 
 void log_fit() {
   if (g_log.fd < 0) return;
+  const RecordGuard guard;
   // Nothing of the log may change the session: what its arithmetic raises
   // (a sum of squares beyond the double range) is not left in the flags.
   const textio::KeepFlags keep;
@@ -339,6 +383,7 @@ void log_fit() {
 
 void log_end(const textio::RunEnd& end) {
   if (g_log.fd < 0) return;
+  const RecordGuard guard;
   if (!g_log.started) write_start(std::nullopt);
   Json record = {{"record", "end"}};
   switch (end.how) {

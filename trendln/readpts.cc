@@ -12,6 +12,7 @@
 #include "textio/fields.h"
 #include "textio/files.h"
 #include "textio/guard.h"
+#include "textio/notice.h"
 #include "textio/reader.h"
 #include "textio/record.h"
 #include "textio/source.h"
@@ -23,8 +24,7 @@
 namespace trendln {
 namespace {
 
-using textio::Lit;
-using textio::Skip;
+using textio::Lit, textio::Skip;
 
 const textio::Layout kHeading = {Skip{9}, Lit{"X"}, Skip{20}, Lit{"Y"}};
 // A point's row is {Skip{9}, Exp{13, 7}, Skip{8}, Exp{13, 7}}, laid out here
@@ -60,7 +60,7 @@ std::string_view point_row(double x, double y) {
 [[noreturn]] void refuse_point_file_as_report(textio::Where where = textio::Where::current()) {
   textio::fail_with_notice(
       textio::kAccessDenied, textio::Stmt::kOpen, kReportName,
-      std::string("trendln: ") + kReportName + " is the point file " + kPointFile +
+      textio::prefixed(kReportName) + " is the point file " + kPointFile +
           " under another name (a link); the report would destroy the points, so nothing is "
           "written. Remove or rename " +
           kReportName + ".\r\n",
@@ -76,7 +76,7 @@ bool read_point_told(textio::FileSource& file, double& x, double& y,
   } catch (textio::Failure& f) {
     const textio::ValuePlace& v = file.rejected_value();
     if (f.kind() == textio::Failure::Kind::kFile && v.line != 0) {
-      f.set_notice(std::string("trendln: ") + kPointFile + ":" + std::to_string(v.line) + ":" +
+      f.set_notice(textio::prefixed(kPointFile) + ":" + std::to_string(v.line) + ":" +
                    std::to_string(v.column + 1) + ": the value \"" + shown_argument(v.text) +
                    (v.size > v.text.size() ? "..." : "") +
                    "\" cannot be read; dataprep --check shows how trendln reads the file\r\n");

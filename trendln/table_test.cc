@@ -239,5 +239,35 @@ TEST_F(TableTest, RowsShowTheirOwnPoints) {
   }
 }
 
+// A power that fails (overflows) is raised as a failure, not only left in
+// the flags: the values computed ahead stop at it, and the table and the
+// samples are made again value by value, so that the failure still comes
+// at its own row or sample, with the rows before it written.
+TEST_F(TableTest, APowerFailureAheadIsRaisedAgainAtItsRow) {
+  load({{1, 0}, {2, 0}, {3, 0}, {4, 0}});
+  Points& p = storage().points;
+  p.x(3) = 1e200;  // after the power sums, which would have failed at it
+  Fit& f = storage().fit;
+  f.m = 2;
+  f.coef(1) = 1;  // 1e200 squared overflows in its power
+  f.coef(2) = 0;
+  f.coef(3) = 0;
+  const int code = textio::code_of([] { test_table(); });
+  EXPECT_NE(code, 0);
+  const std::string console = console_bytes();
+  EXPECT_NE(console.find(".20000000E+01"), std::string::npos) << "the row before the failure";
+  EXPECT_EQ(console.find(".10000000+201"), std::string::npos) << "the failing row";
+  EXPECT_EQ(std::fetestexcept(textio::kFpFailFlags), 0);
+
+  p.x(3) = 3;
+  test_table();
+  f.running_x = 1e150;
+  f.step = 1e199;  // the second sample's square overflows
+  EXPECT_EQ(textio::code_of([] { sample_curve(); }), code);
+  EXPECT_EQ(f.curvex(1), 1e150) << "the first sample is taken";
+  EXPECT_EQ(f.running_x, 1e150 + 1e199) << "the failing sample stays in the running x";
+  textio::fpclear();
+}
+
 }  // namespace
 }  // namespace trendln

@@ -9,11 +9,13 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cctype>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <string_view>
 #include <thread>
 #include <vector>
 
@@ -147,7 +149,9 @@ Result run(const Launch& launch) {
       open_stream(launch.stdout_stream, true, in_path, out, launch.stdin_bytes, &held),
       open_stream(launch.stderr_stream, true, in_path, err, launch.stdin_bytes, &held)};
 
-  const std::string program = launch.as_nobody ? public_binary() : std::string(TRENDLN_BINARY);
+  const std::string program = !launch.program.empty() ? launch.program
+                              : launch.as_nobody      ? public_binary()
+                                                      : std::string(TRENDLN_BINARY);
   std::vector<std::string> args;
   if (launch.as_nobody && ::geteuid() == 0) {
     args = {kSetpriv, "--reuid=nobody", "--regid=nogroup", "--clear-groups"};
@@ -158,8 +162,13 @@ Result run(const Launch& launch) {
   argv.reserve(args.size() + 1);
   for (std::string& a : args) argv.push_back(a.data());
   argv.push_back(nullptr);
-  std::vector<std::string> env_strings = {"PATH=/usr/bin:/bin", "TRENDLN_DISPLAY=none"};
-  env_strings.insert(env_strings.end(), launch.env.begin(), launch.env.end());
+  std::vector<std::string> env_strings = launch.env;
+  for (const char* own : {"PATH=/usr/bin:/bin", "TRENDLN_DISPLAY=none"}) {
+    const std::string_view name(own, std::string_view(own).find('=') + 1);
+    const bool given = std::any_of(launch.env.begin(), launch.env.end(),
+                                   [&](const std::string& e) { return e.starts_with(name); });
+    if (!given) env_strings.emplace_back(own);
+  }
   std::vector<char*> envp;
   envp.reserve(env_strings.size() + 1);
   for (std::string& e : env_strings) envp.push_back(e.data());

@@ -29,6 +29,7 @@ enum class Stream {
 };
 
 struct Launch {
+  std::string program;      // the executable; "" for trendln
   std::string dir;          // where the program runs (TRENDLN.INP, TRENDLN.OUT)
   std::string stdin_bytes;  // used when stdin is kCaught
   Stream stdin_stream = Stream::kCaught;
@@ -38,7 +39,8 @@ struct Launch {
   off_t file_size_limit = -1;     // RLIMIT_FSIZE in bytes, SIGXFSZ ignored; -1: none
   off_t memory_limit = -1;        // RLIMIT_AS in bytes; -1: none
   std::vector<std::string> args;  // after the program's name
-  std::vector<std::string> env;   // NAME=VALUE, added to the small environment
+  std::vector<std::string> env;   // NAME=VALUE, added to the small environment (or replacing
+                                  // a setting of its own)
   int signal = 0;                 // sent to the program signal_after_ms after its start
   int signal_after_ms = 0;
   int timeout_seconds = 30;
