@@ -44,7 +44,7 @@ struct Video {
   // had): then no byte of the session and no failure depends on the pixels,
   // since drawing cannot fail (positions off the raster are ignored), and the
   // plot's arithmetic and its statement checks are its caller's (plot()
-  // computes every position whether or not it is drawn). Skipping the drawing
+  // places its marks unless nothing may show them: plot_may_show()). Skipping the drawing
   // saves half of a plot's cost and every page of the raster. egamode() still
   // clears what an earlier period drew.
   bool drawing = true;
