@@ -5,6 +5,7 @@
 #include <array>
 #include <cctype>
 #include <cmath>
+#include <map>
 #include <memory>
 
 #include "dataprep/quoted.h"
@@ -151,14 +152,94 @@ class TableConverter::Impl : public RowSink {
     ++line_;
     if (line_ == 1) line = strip_bom(line);
     bool had = false;
-    line = comments_.strip(line, keep_comments_ ? &comment_ : nullptr, &had);
-    if (had && keep_comments_) comments_before_.push_back(Comment{line_, comment_});
+    // Only a comment before the first row can name the columns.
+    const bool keep = keep_comments_ && front_.empty();
+    line = comments_.strip(line, keep ? &comment_ : nullptr, &had);
+    if (had && keep) keep_comment(Comment{line_, comment_});
     if (reader_) {
       to_table(line);
       return;
     }
-    sniffed_.append(line);
-    if (!only_blanks(line) && ++sniffed_lines_ == kSniffLines) start_table();
+    hold(line);
+    if (!only_blanks(line)) {
+      sniffer_.add(line);
+      if (sniffer_.looked() == kSniffLines) start_table();
+    }
+  }
+
+  // A line before the delimiter is known, kept for the table. Of a line of
+  // blanks with its line end only the count is kept: between rows it is no
+  // row, and within a quoted cell its bytes matter only up to the length
+  // that refuses the row.
+  void hold(std::string_view line) {
+    const bool ended = !line.empty() && (line.back() == '\n' || line.back() == '\r');
+    if (ended && only_blanks(line) && (!quoted_ || quoted_bytes_ + line.size() > kMaxRowBytes)) {
+      if (held_.empty() || held_.back().skipped == 0) held_.emplace_back();
+      ++held_.back().skipped;
+      held_.back().skipped_bytes += line.size();
+      quoted_bytes_ += quoted_ ? line.size() : 0;
+      return;
+    }
+    // Short lines share a piece, each long one has its own.
+    if (held_.empty() || held_.back().skipped > 0 || held_.back().line.size() >= kHeldPiece)
+      held_.emplace_back();
+    held_.back().line.append(line);
+    // A quote that the line leaves open goes on into the next line, as the
+    // table reads it (or the table is in error from that line on).
+    const bool opens = std::count(line.begin(), line.end(), '"') % 2 == 1;
+    quoted_bytes_ = quoted_ ? quoted_bytes_ + line.size() : line.size();
+    quoted_ = quoted_ != opens;
+  }
+
+  // Of the comments before the first row, only those that comment_header()
+  // could take are kept: for each delimiter it may find and each number of
+  // names, the last comment that splits into them. The last comment of all
+  // is kept as well, as the first row may start on its line, which leaves it
+  // out.
+  // They are looked at only when they grow beyond kCommentBytes.
+  void keep_comment(Comment c) {
+    comment_bytes_ += sizeof(Comment) + c.text.size();
+    comments_before_.push_back(std::move(c));
+    if (comment_bytes_ <= kCommentBytes) return;
+    for (size_t i = looked_comments_; i + 1 < comments_before_.size(); ++i) {
+      const Comment& each = comments_before_[i];
+      const std::string delimiters =
+          o_.delimiter != 0 ? std::string(1, o_.delimiter) : std::string("\t;, ");
+      for (const char d : delimiters) {
+        const bool splits = each.text.find(d) != std::string::npos ||
+                            (d == kBlank && each.text.find('\t') != std::string::npos);
+        const size_t names = splits ? header_names(each.text, d) : 0;
+        if (names > 0) header_line_[{d, names}] = each.line;
+      }
+    }
+    std::vector<Comment> kept;
+    comment_bytes_ = 0;
+    for (size_t i = 0; i < comments_before_.size(); ++i) {
+      const bool named = std::any_of(header_line_.begin(), header_line_.end(), [&](const auto& h) {
+        return h.second == comments_before_[i].line;
+      });
+      if (named || i + 1 == comments_before_.size()) {
+        comment_bytes_ += sizeof(Comment) + comments_before_[i].text.size();
+        kept.push_back(std::move(comments_before_[i]));
+      }
+    }
+    comments_before_ = std::move(kept);
+    looked_comments_ = comments_before_.size() - 1;
+  }
+
+  // How many names the comment's text splits into, with delimiter d, as
+  // comment_header() takes them; 0 when it is no header.
+  size_t header_names(const std::string& text, char d) const {
+    const Mark mark = o_.mark.value_or(d == ';' ? Mark::kComma : Mark::kPoint);
+    std::vector<Row> split;
+    int line = 0;
+    std::string why;
+    if (!read_table(text, d, &split, &line, &why) || split.size() != 1) return 0;
+    const std::vector<std::string>& names = split.front().cells;
+    const bool all_names = std::none_of(names.begin(), names.end(), [&](const std::string& n) {
+      return n.empty() || is_number(n, mark) || is_missing(n);
+    });
+    return names.size() >= 2 && all_names ? names.size() : 0;
   }
 
   // What a byte is to plain_rows().
@@ -251,7 +332,7 @@ class TableConverter::Impl : public RowSink {
   // The delimiter, from the lines held; then those lines go to the table.
   void start_table() {
     const char delimiter =
-        o_.delimiter != 0 ? o_.delimiter : detect_delimiter(sniffed_, o_.mark == Mark::kComma);
+        o_.delimiter != 0 ? o_.delimiter : sniffer_.delimiter(o_.mark == Mark::kComma);
     delimiter_ = delimiter;
     mark_ = o_.mark.value_or(delimiter == ';' ? Mark::kComma : Mark::kPoint);
     reader_ = std::make_unique<TableReader>(delimiter);
@@ -261,11 +342,19 @@ class TableConverter::Impl : public RowSink {
     kinds_['\n'] = kinds_['\r'] = kLineEnd;
     kinds_['"'] = kOther;
     if (o_.comment != 0) kinds_[static_cast<unsigned char>(o_.comment)] = kOther;
-    const std::string held = std::move(sniffed_);
-    sniffed_.clear();
-    for (size_t at = 0, len; at < held.size(); at += len) {
-      len = internal::line_length(held, at);
-      to_table(std::string_view(held).substr(at, len));
+    // Each line is let go once the table has it, for the rows that it makes.
+    std::vector<Held> held = std::move(held_);
+    held_.clear();
+    for (Held& h : held) {
+      if (h.skipped > 0) {
+        if (table_error_.message.empty()) reader_->skip_lines(h.skipped, h.skipped_bytes);
+        continue;
+      }
+      for (size_t at = 0, len; at < h.line.size(); at += len) {
+        len = internal::line_length(h.line, at);
+        to_table(std::string_view(h.line).substr(at, len));
+      }
+      std::string().swap(h.line);
     }
   }
 
@@ -295,6 +384,7 @@ class TableConverter::Impl : public RowSink {
       header_ = comment_header(rows.front());
     }
     comments_before_.clear();
+    header_line_.clear();
     size_t width = header_.size();
     for (const Row& r : rows) width = std::max(width, r.cells.size());
     if (known_width_ > 0) width = std::max(width, known_width_);
@@ -540,11 +630,26 @@ class TableConverter::Impl : public RowSink {
   CommentStripper comments_;
   LineSplitter lines_;
   int line_ = 0;  // of the file, from 1
-  std::string sniffed_;
-  int sniffed_lines_ = 0;  // that are not blank
+  // Lines held before the delimiter is known, or a run of lines of blanks.
+  static constexpr size_t kHeldPiece = 64 * 1024;
+  struct Held {
+    std::string line;  // lines, each with its line end
+    int skipped = 0;   // lines of blanks in place of `line`
+    size_t skipped_bytes = 0;
+  };
+  std::vector<Held> held_;
+  bool quoted_ = false;      // the lines held leave a quoted cell open
+  size_t quoted_bytes_ = 0;  // of the row that it is in, so far
+  DelimiterSniffer sniffer_;
   bool keep_comments_ = true;
   std::string comment_;
   std::vector<Comment> comments_before_;
+  // The line of the last comment that splits into so many names with this
+  // delimiter.
+  std::map<std::pair<char, size_t>, int> header_line_;
+  static constexpr size_t kCommentBytes = size_t{1} << 20;
+  size_t comment_bytes_ = 0;    // that the comments kept take
+  size_t looked_comments_ = 0;  // of them, how many are in header_line_
   std::unique_ptr<TableReader> reader_;
   char delimiter_ = kBlank;
   std::array<Kind, 256> kinds_{};

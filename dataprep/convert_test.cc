@@ -326,6 +326,26 @@ TEST(ConvertTest, LongTablesAsBefore) {
   }
 }
 
+// Of many comments before the first row (more than are held), the header is
+// still the last one that names as many columns as the first row has cells:
+// far back, behind comments of other widths, or of other delimiters; never
+// one on the first row's own line.
+TEST(ConvertTest, TheCommentHeaderBehindManyComments) {
+  const std::string others = times(200000, "# a b c\n# a;b;c;d\n# 1 2\n# one\n");
+  const std::pair<std::string, std::string> cases[] = {
+      {"# time speed\n" + others + "0 1480\n1 1490\n", "column \"time\""},
+      {"# time;speed\n# p q\n" + others + "0;1480\n1;1490\n", "column \"time\""},
+      {"# p q\n" + others + "0 1480 # u v\n1 1490\n", "column \"p\""},
+      {others + "0 1480\n", "column 1"},
+  };
+  for (const auto& [text, x] : cases) {
+    Conversion c;
+    Error err;
+    ASSERT_TRUE(convert(text, "t", {}, &c, &err)) << err.message;
+    EXPECT_EQ(c.x_column, x) << text.substr(0, 30);
+  }
+}
+
 TEST(ConvertTest, SkippedRowsAreCountedAndNamed) {
   std::string text = "x,y\n";
   for (int i = 2; i <= 20; ++i) text += i % 3 == 0 ? "1,bad\n" : "1,2\n";

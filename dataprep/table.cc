@@ -67,35 +67,29 @@ std::string_view strip_bom(std::string_view text) {
   return text;
 }
 
-char detect_delimiter(std::string_view text, bool comma_is_mark) {
-  constexpr std::array<char, 3> kCandidates = {'\t', ';', ','};
-  // For each candidate: how many lines hold it how many times.
-  std::array<std::map<int, int>, kCandidates.size()> lines_by_count;
-  int looked = 0;
-  for (size_t at = 0; at < text.size() && looked < kSniffLines;) {
-    const size_t len = line_length(text, at);
-    std::string_view line = text.substr(at, len);
-    at += len;
-    if (only_blanks(line)) continue;
-    ++looked;
-    std::array<int, kCandidates.size()> count{};
-    bool quoted = false;
-    for (char c : line) {
-      if (c == '"') quoted = !quoted;
-      for (size_t k = 0; k < kCandidates.size(); ++k) {
-        if (!quoted && c == kCandidates[k]) ++count[k];
-      }
-    }
+void DelimiterSniffer::add(std::string_view line) {
+  if (only_blanks(line) || looked_ >= kSniffLines) return;
+  ++looked_;
+  std::array<int, kCandidates.size()> count{};
+  bool quoted = false;
+  for (char c : line) {
+    if (c == '"') quoted = !quoted;
     for (size_t k = 0; k < kCandidates.size(); ++k) {
-      if (count[k] > 0) ++lines_by_count[k][count[k]];
+      if (!quoted && c == kCandidates[k]) ++count[k];
     }
   }
+  for (size_t k = 0; k < kCandidates.size(); ++k) {
+    if (count[k] > 0) ++lines_by_count_[k][count[k]];
+  }
+}
+
+char DelimiterSniffer::delimiter(bool comma_is_mark) const {
   // A delimiter stands on more than half the lines; a tab on fewer is a blank.
   char best = kBlank;
-  int best_lines = looked / 2;
+  int best_lines = looked_ / 2;
   for (size_t k = 0; k < kCandidates.size(); ++k) {
     if (comma_is_mark && kCandidates[k] == ',') continue;
-    for (const auto& [count, lines] : lines_by_count[k]) {
+    for (const auto& [count, lines] : lines_by_count_[k]) {
       if (lines > best_lines) {
         best = kCandidates[k];
         best_lines = lines;
@@ -103,6 +97,16 @@ char detect_delimiter(std::string_view text, bool comma_is_mark) {
     }
   }
   return best;
+}
+
+char detect_delimiter(std::string_view text, bool comma_is_mark) {
+  DelimiterSniffer sniffer;
+  for (size_t at = 0; at < text.size() && sniffer.looked() < kSniffLines;) {
+    const size_t len = line_length(text, at);
+    sniffer.add(text.substr(at, len));
+    at += len;
+  }
+  return sniffer.delimiter(comma_is_mark);
 }
 
 TableReader::TableReader(char delimiter, bool split_in_place)
@@ -135,6 +139,7 @@ void TableReader::on_row_end(int, void* data) {
   }
   r->cells_.clear();
   r->row_start_ = 0;
+  r->row_bytes_ = 0;
 }
 
 bool TableReader::failed(int* error_line, std::string* error) const {
@@ -185,6 +190,14 @@ bool TableReader::parse_line(std::string_view line) {
   ++line_;
   if (row_start_ == 0 && in_place_ && split_in_place(line)) return true;
   if (row_start_ == 0 && !only_blanks(line)) row_start_ = line_;
+  // The line end that may close the row is not counted, as with a line.
+  if (row_start_ != 0) {
+    size_t end = 0;
+    while (end < line.size() &&
+           (line[line.size() - 1 - end] == '\n' || line[line.size() - 1 - end] == '\r'))
+      ++end;
+    if (!row_grew(line.size(), end)) return false;
+  }
   if (blank_) {
     tabs_as_blanks_.assign(line);
     for (char& c : tabs_as_blanks_) {
@@ -200,6 +213,22 @@ bool TableReader::parse_line(std::string_view line) {
     return false;
   }
   return true;
+}
+
+bool TableReader::row_grew(size_t bytes, size_t line_end) {
+  row_bytes_ += bytes;
+  if (row_bytes_ - line_end <= kMaxRowBytes) return true;
+  error_line_ = row_start_;
+  error_ = "a row longer than " + std::to_string(kMaxRowBytes) +
+           " bytes, its quoted cell going on over lines; dataprep reads tables whose rows " +
+           "are shorter (is a quote left open?)";
+  return false;
+}
+
+void TableReader::skip_lines(int lines, size_t bytes) {
+  if (!error_.empty()) return;
+  line_ += lines;
+  if (row_start_ != 0) row_grew(bytes, 0);
 }
 
 namespace {

@@ -35,6 +35,8 @@
 
 #include <csv.h>
 
+#include <array>
+#include <map>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -44,6 +46,10 @@ namespace dataprep {
 constexpr char kBlank = ' ';
 // How many lines detect_delimiter looks at.
 constexpr int kSniffLines = 20;
+// The most bytes of a row, as of a line: a quoted cell that goes on over lines
+// up to the end of a large file is a quote left open, not a cell, and would
+// otherwise be held whole.
+constexpr size_t kMaxRowBytes = size_t{1} << 20;
 
 struct Row {
   int line = 0;  // the line the row starts on, from 1
@@ -54,6 +60,21 @@ struct Row {
 std::string_view strip_bom(std::string_view text);
 
 char detect_delimiter(std::string_view text, bool comma_is_mark = false);
+
+// detect_delimiter a line at a time: add() each line (with its line end)
+// until it has looked at kSniffLines of them; lines of blanks are passed over.
+class DelimiterSniffer {
+ public:
+  void add(std::string_view line);
+  int looked() const { return looked_; }
+  char delimiter(bool comma_is_mark) const;
+
+ private:
+  static constexpr std::array<char, 3> kCandidates = {'\t', ';', ','};
+  // For each candidate: how many lines hold it how many times.
+  std::array<std::map<int, int>, kCandidates.size()> lines_by_count_;
+  int looked_ = 0;
+};
 
 // Only the only_blanks lines (blanks, tabs and line ends) are no rows.
 bool only_blanks(std::string_view line);
@@ -108,10 +129,17 @@ class TableReader {
   // then passes the line over with skip_line().
   bool between_rows() const { return row_start_ == 0 && error_.empty(); }
   void skip_line() { ++line_; }
+  // Passes over `lines` lines of `bytes` bytes that are only blanks (and
+  // line ends): between rows they are no rows; within a quoted cell they are
+  // known to make its row too long, and only their length counts.
+  void skip_lines(int lines, size_t bytes);
 
  private:
   bool parse_line(std::string_view line);
   bool split_in_place(std::string_view line);
+  // False, with the error, when the row being gathered grows too long;
+  // `line_end` of the bytes is the end of their last line.
+  bool row_grew(size_t bytes, size_t line_end);
   // libcsv's callbacks, with the reader as their data.
   static void on_cell(void* s, size_t len, void* data);
   static void on_row_end(int, void* data);
@@ -121,9 +149,10 @@ class TableReader {
   char delimiter_;
   bool blank_;
   bool in_place_;
-  bool ready_ = false;  // the parser is set up
-  int line_ = 0;        // the line being parsed, from 1
-  int row_start_ = 0;   // the line of the row being gathered; 0 before it starts
+  bool ready_ = false;    // the parser is set up
+  int line_ = 0;          // the line being parsed, from 1
+  int row_start_ = 0;     // the line of the row being gathered; 0 before it starts
+  size_t row_bytes_ = 0;  // of the row being gathered, so far
   std::vector<std::string> cells_;
   std::vector<std::string_view> views_;
   RowSink* sink_ = nullptr;  // where the rows go

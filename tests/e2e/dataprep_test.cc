@@ -236,6 +236,51 @@ TEST(DataprepLimits, TheLineLimitAcrossBlocks) {
   }
 }
 
+// A row whose quoted cell goes on over lines may be as long as a line and no
+// longer, whether it comes after the first lines or among them (there with
+// lines of blanks in it, which are not held past the limit); lines of blanks
+// before the first rows keep their count.
+TEST(DataprepLimits, TheRowLimitAndLinesOfBlanksAtTheStart) {
+  const size_t most = std::size_t{1} << 20;
+  // A quoted cell over lines of `line` from `start` to its closing quote,
+  // `bytes` in all with the line ends but the last.
+  auto quoted_row = [](const std::string& start, const std::string& line, size_t bytes) {
+    std::string row = start;
+    while (row.size() + line.size() + 1 <= bytes) row += line;
+    row += std::string(bytes - row.size() - 1, 'z') + "\"\n";
+    return row;
+  };
+  const std::string rows = repeated("1,2,a\n", 25);
+  const std::string blanks = repeated("\n \r\n\t\n", 1000000);
+  struct Case {
+    std::string table;
+    int status;
+    std::string err;  // a part of the standard error
+  };
+  const Case cases[] = {
+      {"x,y,n\n" + rows + quoted_row("3,4,\"", "z", most), 0,
+       "wrote 26 points to - (x: column \"x\", y: column \"y\")\n"},
+      {"x,y,n\n" + rows + quoted_row("3,4,\"", "abcdefgh\r\n", most), 0,
+       "wrote 26 points to - (x: column \"x\", y: column \"y\")\n"},
+      {"x,y,n\n" + rows + quoted_row("3,4,\"", "abcdefgh\n", most + 1) + rows, 1,
+       "stdin:27: a row longer than 1048576 bytes, its quoted cell going on over lines; "
+       "dataprep reads tables whose rows are shorter (is a quote left open?)\n"},
+      {"x,y\n" + quoted_row("1,\"", "\n", most) + "2,3\n", 1, "stdin:2: column \"y\": \"\\x0a"},
+      {"x,y\n" + quoted_row("1,\"", "\n", most + 1) + "2,3\n", 1,
+       "stdin:2: a row longer than 1048576"},
+      {"x,y\n" + blanks + "1,2\n3,z\n", 1, "stdin:3000003: column \"y\": \"z\" is not a number"},
+  };
+  for (const Case& c : cases) {
+    e2e::Inputs in;
+    in.program = DATAPREP_BINARY;
+    in.args = {"-o", "-", "-"};
+    in.stdin_bytes = c.table;
+    const e2e::Outputs got = e2e::run(in);
+    EXPECT_EQ(got.status, c.status) << c.err;
+    EXPECT_NE(got.stderr_bytes.find(c.err), std::string::npos) << got.stderr_bytes.substr(0, 300);
+  }
+}
+
 // The point file is written as the table is read: a signal that ends the
 // program while the table still comes (here on a pipe that stays open)
 // removes the temporary file, and the program ends by that signal.
