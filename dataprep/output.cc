@@ -205,7 +205,16 @@ class OutputFile::Impl {
   }
 
   void write(std::string_view bytes) {
-    if (err_ == 0 && create_err_ == 0) textio::write_all(fd_, bytes, &err_);
+    if (err_ != 0 || create_err_ != 0) return;
+    textio::write_all(fd_, bytes, &err_);
+    written_ += static_cast<off_t>(bytes.size());
+    // The fsync before the rename waits for every byte to reach the disk;
+    // starting the writeback of each few MiB as it is written (without
+    // waiting) lets the disk work while the table is still converted.
+    if (replacing_ && err_ == 0 && written_ - started_ >= kWritebackStep) {
+      (void)::sync_file_range(fd_, started_, written_ - started_, SYNC_FILE_RANGE_WRITE);
+      started_ = written_;
+    }
   }
 
   bool commit(std::string* error) {
@@ -263,6 +272,9 @@ class OutputFile::Impl {
   bool own_ = false;        // fd_ is closed here
   bool replacing_ = false;  // through a temporary file
   bool made_ = false;       // the temporary file exists
+  static constexpr off_t kWritebackStep = off_t{4} << 20;
+  off_t written_ = 0;       // bytes written to the temporary file
+  off_t started_ = 0;       // of which their writeback was started
   std::vector<char> name_;  // its name
   std::unique_ptr<TemporaryGuard> guard_;
   int create_err_ = 0;  // why it could not be made
