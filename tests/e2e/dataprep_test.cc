@@ -196,6 +196,15 @@ std::string repeated(const std::string& s, int n) {
   return r;
 }
 
+// dataprep converting `table` from its standard input onto its standard output.
+e2e::Outputs piped_through(const std::string& table) {
+  e2e::Inputs in;
+  in.program = DATAPREP_BINARY;
+  in.args = {"-o", "-", "-"};
+  in.stdin_bytes = table;
+  return e2e::run(in);
+}
+
 // The line limit as the table is read in blocks of 1 MiB: a line of exactly
 // the limit across a block's end is read, one byte more is refused, a CR
 // ends a line for it as an LF does (lines of CR alone over blocks), and a line too long later in
@@ -225,11 +234,7 @@ TEST(DataprepLimits, TheLineLimitAcrossBlocks) {
        "them down to 1000\nwrote 300000 points to - (x: column 1, y: column 2)\n"},
   };
   for (const Case& c : cases) {
-    e2e::Inputs in;
-    in.program = DATAPREP_BINARY;
-    in.args = {"-o", "-", "-"};
-    in.stdin_bytes = c.table;
-    const e2e::Outputs got = e2e::run(in);
+    const e2e::Outputs got = piped_through(c.table);
     EXPECT_EQ(got.status, c.status) << c.err;
     EXPECT_EQ(got.stdout_bytes, c.out) << c.err;
     EXPECT_EQ(got.stderr_bytes, c.err);
@@ -271,11 +276,7 @@ TEST(DataprepLimits, TheRowLimitAndLinesOfBlanksAtTheStart) {
       {"x,y\n" + blanks + "1,2\n3,z\n", 1, "stdin:3000003: column \"y\": \"z\" is not a number"},
   };
   for (const Case& c : cases) {
-    e2e::Inputs in;
-    in.program = DATAPREP_BINARY;
-    in.args = {"-o", "-", "-"};
-    in.stdin_bytes = c.table;
-    const e2e::Outputs got = e2e::run(in);
+    const e2e::Outputs got = piped_through(c.table);
     EXPECT_EQ(got.status, c.status) << c.err;
     EXPECT_NE(got.stderr_bytes.find(c.err), std::string::npos) << got.stderr_bytes.substr(0, 300);
   }
