@@ -94,12 +94,7 @@ bool WriteBuffer::put_rows(int fd, std::string_view lines, size_t line, int* err
   bool ok = true;
   const size_t size = line - 1;
   for (const char* row = lines.data() + 1; row < lines.data() + lines.size(); row += line) {
-    if (size < limit() - used_) {  // as put(): one copy, no write
-      std::copy_n(row, size, data_.get() + used_);
-      used_ += size;
-    } else {
-      ok = put_slowly(fd, {row, size}, {}, err) && ok;
-    }
+    ok = put(fd, {row, size}, err) && ok;
   }
   return ok;
 }
