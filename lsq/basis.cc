@@ -40,7 +40,8 @@ bool shift_wide(const Scaling& s, int32_t m, const std::array<Wide, kMaxTerms>& 
   for (int32_t j = 0; j <= m; ++j) {
     const int32_t e = s.yexp - s.xexp * j;
     q[j] = scale(b[j], e);
-    if (out_of_reach(q[j]) && (b[j].hi != 0 || b[j].lo != 0)) return false;
+    // A q_j that underflows to 0 has lost all it held, and no bound counts it.
+    if ((out_of_reach(q[j]) || q[j].hi == 0) && (b[j].hi != 0 || b[j].lo != 0)) return false;
     aq[j] = std::fabs(narrow(q[j]));
     eq[j] = std::ldexp(eb[j], e);
   }
@@ -154,7 +155,11 @@ void to_x_powers(const Scaling& s, int32_t m, const std::array<Wide, kMaxTerms>&
     for (int32_t k = 0; k <= m; ++k) {
       const Ext bound =
           kSafety * (se[k] + shift * sa[k] + 0x1p-100L * std::fabs(narrow(a[k]))) * kSlack;
-      if (!std::isfinite(bound) || !std::isfinite(static_cast<double>(bound))) break;
+      // A bound below the normal doubles would round in wide precision,
+      // perhaps to 0: the extended values hold it.
+      if (!std::isfinite(bound) || !std::isfinite(static_cast<double>(bound)) ||
+          (bound != 0 && bound < 0x1p-960L))
+        break;
       const Wide low = sub(a[k], widen(bound));
       const Wide high = add(a[k], widen(bound));
       outward(low.hi, low.lo, high.hi, high.lo, &fit.lo[k], &fit.hi[k]);

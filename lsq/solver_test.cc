@@ -185,6 +185,36 @@ TEST(Solver, WideMagnitudesKeepTheirBounds) {
   EXPECT_GT(fits, 300);
 }
 
+// Coefficients below the smallest subnormal double: their intervals still
+// hold them (here [0, 2^-1074] and the like), and such a coefficient is
+// shown as 0.
+TEST(Solver, CoefficientsBelowTheSubnormalsKeepTheirIntervals) {
+  const double x1 = 0x1.0d00000002p-60, x2 = 0x1.8p-23;
+  struct Case {
+    const char* name;
+    PointList points;
+    int m;
+  } cases[] = {
+      {"a mean of 2^-1074 / 3", {{x1, 0x1p-997}, {x1, 0x1p-1074}, {x2, -0x1p-997}}, 0},
+      {"the same at x = 1, 2, 3", {{1, 0x1p-1000}, {2, 0x1p-1074}, {3, -0x1p-1000}}, 0},
+      {"a line", {{1, 0x1p-1000}, {2, 0x1p-1074}, {3, -0x1p-1000}, {4, 0x1p-1074}}, 1},
+  };
+  PointSolver solver;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const Fit fit = solver.load(c.points).fit(c.m);
+    ASSERT_EQ(fit.status, Fit::Status::kFit);
+    const std::vector<mpq_class> exact = exact_fit(c.points, c.m);
+    for (int k = 0; k <= c.m; ++k) {
+      EXPECT_LE(mpq_class(fit.lo[k]), exact[k]) << "x^" << k;
+      EXPECT_GE(mpq_class(fit.hi[k]), exact[k]) << "x^" << k;
+      if (2 * abs(exact[k]) < mpq_class(0x1p-1074)) {
+        EXPECT_EQ(fit.coef[k], 0) << "x^" << k;
+      }
+    }
+  }
+}
+
 // Terms that cancel in the residual: the usual steps bound the mean to the
 // rounding of 1e30, the slow passes to that of 1/3.
 TEST(Solver, SlowPassesDecideWhatCancels) {
