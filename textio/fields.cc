@@ -291,15 +291,184 @@ uint64_t round_to_digits(uint64_t n, int d) {
   return field_end;
 }
 
-}  // namespace
+// "E-dd" and "E+dd" for the decimal exponents of the fast binades, with the
+// carry of the rounding one above them.
+constexpr int kTailLowest = -20;
+constexpr int kTailHighest = 20;
+constexpr std::array<char, 4 * (kTailHighest - kTailLowest + 1)> kExponentTails = [] {
+  std::array<char, 4 * (kTailHighest - kTailLowest + 1)> t{};
+  for (int e = kTailLowest; e <= kTailHighest; ++e) {
+    const int ae = e < 0 ? -e : e;
+    const auto at = static_cast<std::size_t>(e - kTailLowest) * 4;
+    t[at] = 'E';
+    t[at + 1] = e < 0 ? '-' : '+';
+    t[at + 2] = static_cast<char>('0' + ae / 10);
+    t[at + 3] = static_cast<char>('0' + ae % 10);
+  }
+  return t;
+}();
 
-char* put_expfield(char* out, double v, int w, int d) {
-  // The program's two shapes, each its own copy with constant sizes: the
-  // checks, the blanks, the digits' loop and the rounding's divisor fold.
+// The program's two shapes for the magnitudes of its data, straight from
+// the bits: each binade [2^k, 2^(k+1)) has a table entry with the decimal
+// exponent of its least value and the significand from which the exponent is
+// one more, so that the 16-digit expansion is one product and one rounded
+// shift, the same integer as scale() gives for the exponent that
+// expand_fast() settles on.
+struct Binade {
+  uint64_t up_from;  // significands m >= up_from have the exponent e + 1
+  int8_t e;          // the decimal exponent of 2^k
+  uint8_t shift;     // the product m x 5^(16 - e) is shifted right this far
+  bool fast;         // both exponents in reach of one product and shift
+};
+
+constexpr int kBinadeLowest = -64;
+constexpr int kBinades = 128;
+constexpr uint64_t kLeastSignificand = uint64_t{1} << kMantissaBits;
+constexpr uint64_t kBeyondSignificand = uint64_t{1} << (kMantissaBits + 1);
+
+// m x 2^(k - 52) x 10^(16 - e) rounded to an integer, ties to even, with
+// prod = m x 5^(16 - e) and the shift 52 - k - (16 - e) in [1, 63]: the
+// first branch of scale() for a negative s.
+constexpr uint64_t shifted_rounded(Wide prod, unsigned shift) {
+  const uint64_t n = static_cast<uint64_t>(prod >> shift);
+  const uint64_t rem = static_cast<uint64_t>(prod) & ((uint64_t{1} << shift) - 1);
+  const uint64_t half = uint64_t{1} << (shift - 1);
+  return n + ((rem > half || (rem == half && (n & 1))) ? 1 : 0);
+}
+
+constexpr bool in_reach(int k, int e) {
+  const int p = kExpansionDigits - e;
+  const int shift = kMantissaBits - k - p;
+  return p >= 0 && p <= kMaxPow5 && shift >= 1 && shift < kHalfBits;
+}
+
+constexpr uint64_t expansion_at(int k, int e, uint64_t m) {
+  const int p = kExpansionDigits - e;
+  return shifted_rounded(static_cast<Wide>(m) * pow5(p),
+                         static_cast<unsigned>(kMantissaBits - k - p));
+}
+
+constexpr Binade binade(int k) {
+  Binade b{kBeyondSignificand, 0, 0, false};
+  int e = ((k * kLog10Of2) >> kLog10Of2Shift) + 1;
+  // The least value's exponent: its expansion in [10^15, 10^16).
+  for (int tries = 0; tries < kExponentTries; ++tries) {
+    if (!in_reach(k, e) || !in_reach(k, e + 1)) return b;
+    const uint64_t n = expansion_at(k, e, kLeastSignificand);
+    if (n >= kBeyond16) {
+      ++e;
+    } else if (n < kLowest16) {
+      --e;
+    } else {
+      break;
+    }
+  }
+  const uint64_t least = expansion_at(k, e, kLeastSignificand);
+  if (least < kLowest16 || least >= kBeyond16) return b;
+  // The expansion grows with m: the least m whose expansion reaches 10^16,
+  // by bisection; there the exponent is e + 1.
+  uint64_t lo = kLeastSignificand, hi = kBeyondSignificand;  // expansion(lo) < 10^16
+  while (hi - lo > 1) {
+    const uint64_t mid = lo + (hi - lo) / 2;
+    if (mid < kBeyondSignificand && expansion_at(k, e, mid) >= kBeyond16) {
+      hi = mid;
+    } else {
+      lo = mid;
+    }
+  }
+  // Above the step the expansion with e + 1 must stay within 16 digits.
+  if (hi < kBeyondSignificand) {
+    const uint64_t at_step = expansion_at(k, e + 1, hi);
+    const uint64_t top = expansion_at(k, e + 1, kBeyondSignificand - 1);
+    if (at_step < kLowest16 || top >= kBeyond16) return b;
+  }
+  if (e < kTailLowest || e + 2 > kTailHighest) return b;
+  b.up_from = hi;
+  b.e = static_cast<int8_t>(e);
+  b.shift = static_cast<uint8_t>(kMantissaBits - k - (kExpansionDigits - e));
+  b.fast = true;
+  return b;
+}
+
+constexpr std::array<Binade, kBinades> kBinadeTable = [] {
+  std::array<Binade, kBinades> t{};
+  for (int i = 0; i < kBinades; ++i) t[static_cast<std::size_t>(i)] = binade(kBinadeLowest + i);
+  return t;
+}();
+
+// The eight digits of n < 10^8 as characters, the first in the lowest byte:
+// two groups of four in 32-bit halves, then pairs in 16-bit quarters, then
+// digits in bytes, each split by a multiplication that is exact for its
+// range (n / 100 = n * 10486 >> 20 for n < 10^4, n / 10 = n * 103 >> 10 for
+// n < 100).
+constexpr uint64_t eight_digits(uint64_t n) {
+  const uint64_t groups = (n / 10000) | ((n % 10000) << 32);
+  const uint64_t hundreds = ((groups * 10486) >> 20) & 0x0000007f0000007fu;
+  const uint64_t pairs = ((groups - hundreds * 100) << 16) | hundreds;
+  const uint64_t tens = ((pairs * 103) >> 10) & 0x000f000f000f000fu;
+  const uint64_t digits = ((pairs - tens * 10) << 8) | tens;
+  return digits | 0x3030303030303030u;
+}
+
+// The field of width w with d digits (the two shapes: 16 with 8, 13 with
+// 7) when v is in a fast binade; false otherwise, having written nothing.
+template <int W, int D>
+[[gnu::always_inline]] inline bool put_fast_field(char* out, double v) {
+  static_assert((W == 16 && D == 8) || (W == 13 && D == 7));
+  uint64_t bits;
+  std::memcpy(&bits, &v, sizeof bits);
+  const int k = static_cast<int>((bits >> kMantissaBits) & 0x7ff) - kExponentBias;
+  const auto at = static_cast<unsigned>(k - kBinadeLowest);
+  if (at >= static_cast<unsigned>(kBinades)) return false;
+  const Binade& b = kBinadeTable[at];
+  if (!b.fast) return false;
+  const uint64_t m = (bits & (kLeastSignificand - 1)) | kLeastSignificand;
+  const int up = m >= b.up_from ? 1 : 0;
+  int e = b.e + up;
+  const uint64_t n = shifted_rounded(static_cast<Wide>(m) * pow5(kExpansionDigits - e),
+                                     static_cast<unsigned>(b.shift + up));
+  constexpr uint64_t kUnit = pow10(kExpansionDigits - D);
+  uint64_t r = (n + kUnit / 2) / kUnit;  // half up at the d-th digit
+  if (r == pow10(D)) {                   // a carry out of the first digit
+    r /= 10;
+    ++e;
+  }
+  const bool negative = (bits >> 63) != 0;
+  // Fixed places: the sign (or a blank) and the point before the digits,
+  // the exponent after them.
+  const uint64_t digits = eight_digits(r);
+  const char* tail = &kExponentTails[static_cast<std::size_t>(e - kTailLowest) * 4];
+  if constexpr (D == 8) {
+    std::memcpy(out, negative ? "  -." : "   .", 4);
+    std::memcpy(out + 4, &digits, 8);
+    std::memcpy(out + 12, tail, 4);
+  } else {
+    std::memcpy(out + 1, &digits, 8);  // a leading 0 in out[1], then the 7 digits
+    std::memcpy(out, negative ? "-." : " .", 2);
+    std::memcpy(out + 9, tail, 4);
+  }
+  return true;
+}
+
+// The general field, out of line, so that the direct path keeps few
+// registers to save. The program's two shapes are each its own copy with
+// constant sizes: the checks, the blanks, the digits' loop and the
+// rounding's divisor fold.
+[[gnu::noinline]] char* put_general(char* out, double v, int w, int d) {
   if (w == 16 && d == 8) return put_field(out, v, 16, 8);
   if (w == 13 && d == 7) return put_field(out, v, 13, 7);
   return put_field(out, v, w, d);
 }
+
+}  // namespace
+
+char* put_expfield(char* out, double v, int w, int d) {
+  if (w == 16 && d == 8 && put_fast_field<16, 8>(out, v)) return out + 16;
+  if (w == 13 && d == 7 && put_fast_field<13, 7>(out, v)) return out + 13;
+  return put_general(out, v, w, d);
+}
+
+char* put_expfield_general(char* out, double v, int w, int d) { return put_general(out, v, w, d); }
 
 void append_expfield(std::string& out, double v, int w, int d) {
   if (w <= 0) return;

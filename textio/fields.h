@@ -50,6 +50,9 @@ void append_expfield(std::string& out, double v, int w, int d);
 // The same field written at `out`, which has room for w characters, for a
 // caller that lays out its own buffer; returns out + w (out when w <= 0).
 char* put_expfield(char* out, double v, int w, int d);
+// The same by the general conversion alone, which put_expfield() takes for
+// the values outside its direct reach: the bits it must match elsewhere.
+char* put_expfield_general(char* out, double v, int w, int d);
 std::string expfield(double v, int w, int d);
 void append_intfield(std::string& out, int32_t v, int w);
 std::string intfield(int32_t v, int w);

@@ -253,6 +253,70 @@ TEST(FieldsTest, ExpFieldMatchesSeparateRounding) {
   }
 }
 
+// The program's two shapes against the general conversion, which the
+// test above holds against printf: every binade's ends, the doubles around
+// each power of ten (where the decimal exponent steps), those around the
+// halves at the 7th and 8th digit, short binary values (whose expansion can
+// end in an exact half, ties to even), and millions of others.
+TEST(FieldsTest, ProgramShapesMatchTheGeneralConversion) {
+  std::vector<double> values;
+  for (int k = -80; k <= 80; ++k) {
+    for (const uint64_t m : {uint64_t{0}, uint64_t{1}, uint64_t{2}, (uint64_t{1} << 52) - 2,
+                             (uint64_t{1} << 52) - 1}) {
+      values.push_back(std::ldexp(1.0 + static_cast<double>(m) * 0x1p-52, k));
+    }
+  }
+  const auto around = [&](double v, int steps) {
+    double up = v, down = v;
+    for (int i = 0; i < steps; ++i) {
+      values.push_back(up = std::nextafter(up, HUGE_VAL));
+      values.push_back(down = std::nextafter(down, 0.0));
+    }
+    values.push_back(v);
+  };
+  for (int j = -25; j <= 25; ++j) around(std::pow(10.0, j), 64);
+  std::mt19937_64 gen(20270101);
+  char text[64];
+  for (int i = 0; i < 200000; ++i) {
+    const uint64_t lowest = gen() % 2 ? 10000000 : 1000000;  // 8 or 7 digits, then 5
+    const auto m = static_cast<unsigned long long>(gen() % (9 * lowest) + lowest);
+    std::snprintf(text, sizeof text, "0.%llu5e%d", m, static_cast<int>(gen() % 40) - 18);
+    around(std::strtod(text, nullptr), 3);
+  }
+  for (int i = 0; i < 200000; ++i) {
+    const int bits = 1 + static_cast<int>(gen() % 53);
+    const uint64_t odd = (gen() >> (64 - bits)) | 1;
+    values.push_back(std::ldexp(static_cast<double>(odd), static_cast<int>(gen() % 200) - 120));
+  }
+  for (int i = 0; i < 3000000; ++i) {
+    const uint64_t m = gen() >> 12;
+    const int k = static_cast<int>(gen() % 140) - 70;
+    values.push_back(std::ldexp(1.0 + static_cast<double>(m) * 0x1p-52, k));
+  }
+  for (int i = 0; i < 200000; ++i) {
+    double v;
+    const uint64_t bits = gen();
+    std::memcpy(&v, &bits, sizeof v);
+    values.push_back(v);
+  }
+  values.push_back(0.0);
+  values.push_back(std::numeric_limits<double>::denorm_min());
+  values.push_back(std::numeric_limits<double>::infinity());
+  char direct[16], general[16];
+  for (const double v : values) {
+    for (const double signed_v : {v, -v}) {
+      for (const auto& [w, d] : {std::pair{16, 8}, std::pair{13, 7}}) {
+        std::memset(direct, '#', sizeof direct);
+        std::memset(general, '#', sizeof general);
+        ASSERT_EQ(put_expfield(direct, signed_v, w, d), direct + w);
+        put_expfield_general(general, signed_v, w, d);
+        ASSERT_EQ(std::string(direct, 16), std::string(general, 16))
+            << std::hexfloat << signed_v << " width " << w;
+      }
+    }
+  }
+}
+
 struct IntCase {
   const char* name;
   int32_t v;
