@@ -295,12 +295,27 @@ template <int kVectors>
     std::array<double, kMaxTerms> ab{};
     for (int32_t j = 0; j < n; ++j) ab[j] = std::fabs(b[j].hi) * (1 + 0x1p-52);
     const Ext gr = gamma(3 * n + 4, kWideUnit);
-    for (int32_t point = 0; point < w.n; ++point) {
+    const auto add_point = [&](int32_t point, double afit) {
+      const Ext dr = gr * (std::fabs(w.y[point]) + Ext{afit} * (1 + 0x1p-48L));
+      dr2 += dr * dr;
+    };
+    int32_t point = 0;
+    // Each point's sum of apw[j] ab[j] in j's order, four points to a
+    // vector, each lane a product and a sum as in the split pass.
+    for (; point + 4 <= w.n; point += 4) {
+      Lanes4 afit = _mm256_setzero_pd();
+      for (int32_t j = 0; j < n; ++j) {
+        afit = afit + column_of_four(w.apw.data(), point, j) * _mm256_set1_pd(ab[j]);
+      }
+      alignas(32) double four[4];
+      _mm256_store_pd(four, afit);
+      for (int l = 0; l < 4; ++l) add_point(point + l, four[l]);
+    }
+    for (; point < w.n; ++point) {
       const double* apw = &w.apw[static_cast<size_t>(point) * kMaxTerms];
       double afit = 0;
       for (int32_t j = 0; j < n; ++j) afit += apw[j] * ab[j];
-      const Ext dr = gr * (std::fabs(w.y[point]) + Ext{afit} * (1 + 0x1p-48L));
-      dr2 += dr * dr;
+      add_point(point, afit);
     }
   }
   switch ((n + 3) / 4) {

@@ -4,6 +4,7 @@
 #include <array>
 #include <cmath>
 #include <cstddef>
+#include <cstring>
 
 #include "lsq/kernels.h"
 
@@ -82,12 +83,25 @@ void powers(Work& w) {
 }
 
 void sum_sizes(const Work& w, const double* ar_of, int32_t n, std::array<Ext, kMaxTerms>& size) {
+  // The products two to a vector (each lane the double product a[c] ar, as
+  // one at a time), then added to the extended sums one by one.
+  using Pair = double __attribute__((vector_size(16)));
   in_groups<4>(0, n, [&](auto group, int32_t j) {
     constexpr int kCount = decltype(group)::value;
+    constexpr int kPairs = kCount / 2;
     std::array<Ext, kCount> s{};
     for (int32_t i = 0; i < w.n; ++i) {
       const double* a = &w.apw[static_cast<size_t>(i) * kMaxTerms + static_cast<size_t>(j)];
-      for (int c = 0; c < kCount; ++c) s[c] += a[c] * ar_of[static_cast<size_t>(i)];
+      const double ar = ar_of[static_cast<size_t>(i)];
+      double prod[kCount];
+      for (int k = 0; k < kPairs; ++k) {
+        Pair pair;
+        std::memcpy(&pair, a + 2 * k, sizeof pair);
+        pair *= ar;
+        std::memcpy(&prod[2 * k], &pair, sizeof pair);
+      }
+      if constexpr (kCount % 2 == 1) prod[kCount - 1] = a[kCount - 1] * ar;
+      for (int c = 0; c < kCount; ++c) s[c] += prod[c];
     }
     for (int c = 0; c < kCount; ++c) size[j + c] = s[c];
   });
