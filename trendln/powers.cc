@@ -82,7 +82,17 @@ void PowerRows::prepare(int32_t m, textio::Where where) {
   if (m <= known_) return;
   map(m);
   for (size_t i = 0; i < static_cast<size_t>(count_); ++i) {
-    if (ready_[i] < m) extend(i, m, where);
+    if (ready_[i] >= m) continue;
+    // The usual step, a plot of the next order: one power more of a base
+    // that holds the one below and whose log is known. The batch of that
+    // one power, straight into its row; extend() takes a batch that ends
+    // short, as it would have.
+    if (m >= 2 && ready_[i] == m - 1 && !capped_[i] &&
+        textio::whole_powers_by_log(bases_[i], log2_abs_[i], m, m, &at(m, i)) > m) {
+      ready_[i] = static_cast<uint8_t>(m);
+      continue;
+    }
+    extend(i, m, where);
   }
   known_ = m;
 }

@@ -35,8 +35,10 @@ TEST(PowersTest, KeptPowersAreTheComputedOnes) {
   } cases[] = {
       {"a first row", &a, kMaxPoints, 1},
       {"more rows of the same bases", &a, kMaxPoints, 7},
+      {"one row more, as a plot of the next order asks", &a, kMaxPoints, 8},
       {"every row", &a, kMaxPoints, kMaxOrder},
       {"other bases, as many", &b, kMaxPoints, 3},
+      {"one row more of them, zero and -1 among them", &b, kMaxPoints, 4},
       {"fewer of the first bases", &a, 10, 4},
       {"the first again, a lower order", &a, kMaxPoints, 2},
   };
