@@ -7,6 +7,8 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstddef>
+#include <cstring>
 #include <vector>
 
 #include "textio/display.h"
@@ -93,8 +95,40 @@ bool WriteBuffer::put_writing(int fd, std::string_view first, std::string_view s
 bool WriteBuffer::put_rows(int fd, std::string_view lines, size_t line, int* err) {
   bool ok = true;
   const size_t size = line - 1;
-  for (const char* row = lines.data() + 1; row < lines.data() + lines.size(); row += line) {
-    ok = put(fd, {row, size}, err) && ok;
+  const char* row = lines.data() + 1;
+  const char* const end = lines.data() + lines.size();
+  if (size == 0) {
+    for (; row < end; row += line) ok = put(fd, {}, err) && ok;
+    return ok;
+  }
+  while (row < end) {
+    // put() of a row only copies while size < limit() - used_, that is for
+    // the next (room - 1) / size rows: those are copied here in one loop, a
+    // row of 32 to 128 bytes as two overlapping copies of a fixed size in
+    // place of a call. The row that reaches limit() goes through put().
+    const size_t room = limit() - used_;
+    const auto rows_left =
+        static_cast<size_t>(end - row + static_cast<std::ptrdiff_t>(line) - 1) / line;
+    const size_t copied = std::min(room > 0 ? (room - 1) / size : 0, rows_left);
+    char* to = data_.get() + used_;
+    const auto copy_rows = [&]<size_t kPiece>() {
+      for (size_t r = 0; r < copied; ++r, row += line, to += size) {
+        std::memcpy(to, row, kPiece);
+        std::memcpy(to + size - kPiece, row + size - kPiece, kPiece);
+      }
+    };
+    if (size >= 32 && size <= 64) {
+      copy_rows.operator()<32>();
+    } else if (size > 64 && size <= 128) {
+      copy_rows.operator()<64>();
+    } else {
+      for (size_t r = 0; r < copied; ++r, row += line, to += size) std::copy_n(row, size, to);
+    }
+    used_ += copied * size;
+    if (row < end) {
+      ok = put(fd, {row, size}, err) && ok;
+      row += line;
+    }
   }
   return ok;
 }

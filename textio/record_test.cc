@@ -247,55 +247,63 @@ TEST(WriteBufferTest, AFlushKeepsTheBoundaries) {
 // each writes them: the same bytes in the same blocks, through the first
 // page, the whole buffer and its boundaries, and a failed write drops what
 // was buffered and goes on with the rows after it.
+// Rows shorter than 32 bytes, of 32 to 64, of 65 to 128 (the table's) and
+// longer, each row's text its own, so that a byte from the wrong row shows.
 TEST(WriteBufferTest, RowsAreWrittenAsAPutOfEach) {
-  std::string lines;
-  for (int i = 0; i < 2500; ++i) lines += " row " + std::to_string(i % 10) + "------\r\n";
-  const size_t line = 14;
-  ASSERT_EQ(lines.size(), 2500 * line);
-  for (const char* path : {"", "/dev/full"}) {
-    char name[2][24] = {"/tmp/record_test_XXXXXX", "/tmp/record_test_XXXXXX"};
-    int fd[2];
-    for (int k = 0; k < 2; ++k) {
-      fd[k] = *path ? ::open(path, O_WRONLY) : mkstemp(name[k]);
-      ASSERT_GE(fd[k], 0);
+  for (const size_t line :
+       {size_t{14}, size_t{33}, size_t{58}, size_t{66}, size_t{73}, size_t{129}, size_t{200}}) {
+    std::string lines;
+    for (int i = 0; i < 2500; ++i) {
+      std::string row = " row " + std::to_string(i);
+      row.resize(line - 2, static_cast<char>('a' + i % 26));
+      lines += row + "\r\n";
     }
-    const auto size = [&](int k) {
-      struct stat st;
-      return ::fstat(fd[k], &st) == 0 ? static_cast<size_t>(st.st_size) : size_t{0};
-    };
-    WriteBuffer at_once, each;
-    at_once.put(fd[0], "start", nullptr);
-    each.put(fd[1], "start", nullptr);
-    // Parts of 1, 300 and 700 rows in turn, so that parts end on both sides
-    // of the first page and of the boundaries.
-    const size_t rows[] = {1, 300, 700};
-    for (size_t at = 0, i = 0; at < lines.size(); ++i) {
-      const std::string_view part = std::string_view(lines).substr(at, rows[i % 3] * line);
-      int err_at_once = 0, err_each = 0;
-      const bool ok = at_once.put_rows(fd[0], part, line, &err_at_once);
-      bool ok_each = true;
-      for (size_t r = 0; r < part.size(); r += line) {
-        ok_each = each.put(fd[1], part.substr(r + 1, line - 1), &err_each) && ok_each;
+    ASSERT_EQ(lines.size(), 2500 * line);
+    for (const char* path : {"", "/dev/full"}) {
+      char name[2][24] = {"/tmp/record_test_XXXXXX", "/tmp/record_test_XXXXXX"};
+      int fd[2];
+      for (int k = 0; k < 2; ++k) {
+        fd[k] = *path ? ::open(path, O_WRONLY) : mkstemp(name[k]);
+        ASSERT_GE(fd[k], 0);
       }
-      EXPECT_EQ(ok, ok_each) << path << " part " << i;
-      EXPECT_EQ(err_at_once, err_each) << path << " part " << i;
-      if (!*path) {
-        EXPECT_EQ(size(0), size(1)) << "part " << i;
+      const auto size = [&](int k) {
+        struct stat st;
+        return ::fstat(fd[k], &st) == 0 ? static_cast<size_t>(st.st_size) : size_t{0};
+      };
+      WriteBuffer at_once, each;
+      at_once.put(fd[0], "start", nullptr);
+      each.put(fd[1], "start", nullptr);
+      // Parts of 1, 300 and 700 rows in turn, so that parts end on both sides
+      // of the first page and of the boundaries.
+      const size_t rows[] = {1, 300, 700};
+      for (size_t at = 0, i = 0; at < lines.size(); ++i) {
+        const std::string_view part = std::string_view(lines).substr(at, rows[i % 3] * line);
+        int err_at_once = 0, err_each = 0;
+        const bool ok = at_once.put_rows(fd[0], part, line, &err_at_once);
+        bool ok_each = true;
+        for (size_t r = 0; r < part.size(); r += line) {
+          ok_each = each.put(fd[1], part.substr(r + 1, line - 1), &err_each) && ok_each;
+        }
+        EXPECT_EQ(ok, ok_each) << path << " line " << line << " part " << i;
+        EXPECT_EQ(err_at_once, err_each) << path << " line " << line << " part " << i;
+        if (!*path) {
+          EXPECT_EQ(size(0), size(1)) << "line " << line << " part " << i;
+        }
+        at += part.size();
       }
-      at += part.size();
+      at_once.flush(fd[0], nullptr);
+      each.flush(fd[1], nullptr);
+      for (int k = 0; k < 2; ++k) ::close(fd[k]);
+      if (*path) continue;
+      std::string got[2];
+      for (int k = 0; k < 2; ++k) {
+        std::ifstream in(name[k], std::ios::binary);
+        got[k].assign(std::istreambuf_iterator<char>(in), {});
+        ::unlink(name[k]);
+      }
+      EXPECT_EQ(got[0].size(), 5 + 2500 * (line - 1)) << "line " << line;
+      EXPECT_EQ(got[0], got[1]) << "line " << line;
     }
-    at_once.flush(fd[0], nullptr);
-    each.flush(fd[1], nullptr);
-    for (int k = 0; k < 2; ++k) ::close(fd[k]);
-    if (*path) continue;
-    std::string got[2];
-    for (int k = 0; k < 2; ++k) {
-      std::ifstream in(name[k], std::ios::binary);
-      got[k].assign(std::istreambuf_iterator<char>(in), {});
-      ::unlink(name[k]);
-    }
-    EXPECT_EQ(got[0].size(), 5 + 2500 * (line - 1));
-    EXPECT_EQ(got[0], got[1]);
   }
 }
 
