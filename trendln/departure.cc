@@ -13,6 +13,7 @@
 #include "lsq/solver.h"
 #include "textio/fields.h"
 #include "textio/guard.h"
+#include "textio/processor.h"
 #include "trendln/stable.h"
 #include "trendln/storage.h"
 #include "trendln/table.h"
@@ -99,6 +100,56 @@ using LaneBits = uint64_t __attribute__((vector_size(32)));
 // The lanes' bits but the sign bits, for |v| lane by lane.
 constexpr LaneBits kMagnitudeBits = {~(uint64_t{1} << 63), ~(uint64_t{1} << 63),
                                      ~(uint64_t{1} << 63), ~(uint64_t{1} << 63)};
+
+// What the screen of the printed polynomial needs: its coefficients c[k]
+// (k = 0..m, of x^k) as doubles and their sizes |c[k]|, and the terms of
+// Horner's error bound.
+struct ScreenTerms {
+  const double* c;
+  const double* size_of;
+  int32_t m;
+  double unit, tiny, most_down;
+};
+
+// Points 0.. four at a time, as many as fill whole groups: unsettled[i] is
+// 1 where the double Horner sum at x[i] cannot show |sum - calc[i]| within
+// most_down, 0 where it can; returns the points screened. The lanes do the
+// operations of the point-by-point screen in printed_drift(), each its own
+// product and sum (no fused multiply-add), so the same bits.
+[[gnu::always_inline]] inline int32_t screen_fours_body(const double* xs, const double* calc,
+                                                        int32_t n, const ScreenTerms& t,
+                                                        uint8_t* unsettled) {
+  int32_t i = 0;
+  for (; i + 4 <= n; i += 4) {
+    Lanes x, v{}, size{}, reach{}, calc_y;
+    std::memcpy(&x, &xs[i], sizeof x);
+    std::memcpy(&calc_y, &calc[i], sizeof calc_y);
+    const auto ax = reinterpret_cast<Lanes>(reinterpret_cast<LaneBits>(x) & kMagnitudeBits);
+    for (int32_t k = t.m; k >= 0; --k) {
+      v = v * x + t.c[k];
+      size = size * ax + t.size_of[k];
+      reach = reach * ax + 1;
+    }
+    Lanes apart = v - calc_y;
+    apart = reinterpret_cast<Lanes>(reinterpret_cast<LaneBits>(apart) & kMagnitudeBits);
+    apart = (apart + (t.unit * size + t.tiny * reach)) * (1 + 0x1p-50);
+    const auto within = apart <= t.most_down;  // false where NaN
+    for (int l = 0; l < 4; ++l) unsettled[i + l] = within[l] == 0 ? 1 : 0;
+  }
+  return i;
+}
+
+int32_t screen_fours(const double* xs, const double* calc, int32_t n, const ScreenTerms& t,
+                     uint8_t* unsettled) {
+  return screen_fours_body(xs, calc, n, t, unsettled);
+}
+
+// The same in whole vectors, where the processor has them (AVX2 only: no
+// multiply and add is fused, as contraction is off).
+[[gnu::target("avx2")]] int32_t screen_fours_avx2(const double* xs, const double* calc, int32_t n,
+                                                  const ScreenTerms& t, uint8_t* unsettled) {
+  return screen_fours_body(xs, calc, n, t, unsettled);
+}
 
 // The calculated y at the points, for one check at a time.
 std::array<double, kMaxPoints>& calculated() {
@@ -341,36 +392,24 @@ Drift printed_drift(Check check) {
           (1 + 0x1p-50);
       return apart <= most_down;
     };
-    int32_t i = 0;
     // Four points side by side: their chains of products run together.
-    for (; i + 4 <= p.n; i += 4) {
-      Lanes x, v{}, size{}, reach{}, calc_y;
-      std::memcpy(&x, &p.x.data()[i], sizeof x);
-      std::memcpy(&calc_y, &calc[static_cast<size_t>(i)], sizeof calc_y);
-      const auto ax = reinterpret_cast<Lanes>(reinterpret_cast<LaneBits>(x) & kMagnitudeBits);
-      for (int32_t k = f.m; k >= 0; --k) {
-        v = v * x + c[static_cast<size_t>(k)];
-        size = size * ax + size_of[static_cast<size_t>(k)];
-        reach = reach * ax + 1;
-      }
-      Lanes apart = v - calc_y;
-      apart = reinterpret_cast<Lanes>(reinterpret_cast<LaneBits>(apart) & kMagnitudeBits);
-      apart = (apart + (unit * size + tiny * reach)) * (1 + 0x1p-50);
-      const auto within = apart <= most_down;  // false where NaN
-      if (within[0] != 0 && within[1] != 0 && within[2] != 0 && within[3] != 0) continue;
-      for (int l = 0; l < 4; ++l) {
-        if (within[l] == 0) exactly_at(i + l);
-      }
+    const ScreenTerms terms{c.data(), size_of.data(), f.m, unit, tiny, most_down};
+    static std::array<uint8_t, kMaxPoints> unsettled;
+    const int32_t i = textio::has_fma_avx2()
+                          ? screen_fours_avx2(p.x.data(), calc.data(), p.n, terms, unsettled.data())
+                          : screen_fours(p.x.data(), calc.data(), p.n, terms, unsettled.data());
+    for (int32_t at = 0; at < i; ++at) {
+      if (unsettled[static_cast<size_t>(at)] != 0) exactly_at(at);
     }
-    for (; i < p.n; ++i) {
-      const double x = p.x.data()[i], ax = std::fabs(x);
+    for (int32_t at = i; at < p.n; ++at) {
+      const double x = p.x.data()[at], ax = std::fabs(x);
       double v = 0, size = 0, reach = 0;
       for (int32_t k = f.m; k >= 0; --k) {
         v = v * x + c[static_cast<size_t>(k)];
         size = size * ax + size_of[static_cast<size_t>(k)];
         reach = reach * ax + 1;
       }
-      if (!settled(v, size, reach, i)) exactly_at(i);
+      if (!settled(v, size, reach, at)) exactly_at(at);
     }
   }
   drift.by = static_cast<double>(worst);
