@@ -312,8 +312,9 @@ constexpr std::array<char, 4 * (kTailHighest - kTailLowest + 1)> kExponentTails 
 // the bits: each binade [2^k, 2^(k+1)) has a table entry with the decimal
 // exponent of its least value and the significand from which the exponent is
 // one more, so that the 16-digit expansion is one product and one rounded
-// shift, the same integer as scale() gives for the exponent that
-// expand_fast() settles on.
+// shift, the integer that scale() gives for that exponent. (Where
+// expand_fast() could settle on the other exponent, 9999999999999995..9
+// against 1000000000000000, both round to the same 7 or 8 digits.)
 struct Binade {
   uint64_t up_from;  // significands m >= up_from have the exponent e + 1
   int8_t e;          // the decimal exponent of 2^k
@@ -439,12 +440,14 @@ template <int W, int D>
   const uint64_t digits = eight_digits(r);
   const char* tail = &kExponentTails[static_cast<std::size_t>(e - kTailLowest) * 4];
   if constexpr (D == 8) {
-    std::memcpy(out, negative ? "  -." : "   .", 4);
+    constexpr std::array<char, 4> kHead{' ', ' ', ' ', '.'}, kNegativeHead{' ', ' ', '-', '.'};
+    std::memcpy(out, (negative ? kNegativeHead : kHead).data(), kHead.size());
     std::memcpy(out + 4, &digits, 8);
     std::memcpy(out + 12, tail, 4);
   } else {
     std::memcpy(out + 1, &digits, 8);  // a leading 0 in out[1], then the 7 digits
-    std::memcpy(out, negative ? "-." : " .", 2);
+    out[0] = negative ? '-' : ' ';
+    out[1] = '.';
     std::memcpy(out + 9, tail, 4);
   }
   return true;

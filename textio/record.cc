@@ -44,6 +44,18 @@ class StdoutSink : public ByteSink {
 // How much of a write buffer a first put has: a page.
 constexpr size_t kFirstPart = 4096;
 
+// `count` rows of `size` bytes, `line` apart from `from` on, to `to` one
+// after another: each as two copies of kPiece bytes (kPiece <= size <=
+// 2 kPiece), the second ending at the row's end, which the compiler makes
+// plain moves.
+template <size_t kPiece>
+void copy_rows(const char* from, size_t line, size_t size, size_t count, char* to) {
+  for (size_t r = 0; r < count; ++r, from += line, to += size) {
+    std::memcpy(to, from, kPiece);
+    std::memcpy(to + size - kPiece, from + size - kPiece, kPiece);
+  }
+}
+
 }  // namespace
 
 void WriteBuffer::copy_in(std::string_view first, std::string_view second) {
@@ -110,20 +122,15 @@ bool WriteBuffer::put_rows(int fd, std::string_view lines, size_t line, int* err
     const auto rows_left =
         static_cast<size_t>(end - row + static_cast<std::ptrdiff_t>(line) - 1) / line;
     const size_t copied = std::min(room > 0 ? (room - 1) / size : 0, rows_left);
-    char* to = data_.get() + used_;
-    const auto copy_rows = [&]<size_t kPiece>() {
-      for (size_t r = 0; r < copied; ++r, row += line, to += size) {
-        std::memcpy(to, row, kPiece);
-        std::memcpy(to + size - kPiece, row + size - kPiece, kPiece);
-      }
-    };
+    char* const to = data_.get() + used_;
     if (size >= 32 && size <= 64) {
-      copy_rows.operator()<32>();
+      copy_rows<32>(row, line, size, copied, to);
     } else if (size > 64 && size <= 128) {
-      copy_rows.operator()<64>();
+      copy_rows<64>(row, line, size, copied, to);
     } else {
-      for (size_t r = 0; r < copied; ++r, row += line, to += size) std::copy_n(row, size, to);
+      for (size_t r = 0; r < copied; ++r) std::copy_n(row + r * line, size, to + r * size);
     }
+    row += copied * line;
     used_ += copied * size;
     if (row < end) {
       ok = put(fd, {row, size}, err) && ok;
