@@ -133,10 +133,11 @@ void flush_at_question(Where where) {
 
 bool close_all_quietly() {
   bool ok = true;
-  // close_quietly() unregisters, so take a copy first.
-  std::vector<OpenFile*> files = open_files();
+  // close_quietly() unregisters, so the list is taken out first: moved, not
+  // copied, since this is also the end of a run that ran out of memory.
+  std::vector<OpenFile*> files;
+  files.swap(open_files());
   for (OpenFile* f : files) ok = f->close_quietly() && ok;
-  open_files().clear();
   return ok;
 }
 

@@ -13,11 +13,14 @@
 #include <cstdint>
 #include <cstring>
 #include <ctime>
+#include <exception>
 #include <filesystem>
 #include <memory>
 #include <new>
-#include <nlohmann/json.hpp>
 #include <optional>
+#include <string>
+#include <string_view>
+#include <utility>
 
 #include "lsq/goodness.h"
 #include "textio/files.h"
@@ -29,8 +32,6 @@
 
 namespace trendln {
 namespace {
-
-using Json = nlohmann::ordered_json;
 
 // Memory set aside while the log is open, given back when an allocation of
 // a record fails (see RecordGuard).
@@ -49,13 +50,11 @@ Log g_log;
 
 void say(const std::string& what) { textio::write_stderr(textio::notice_line(what)); }
 
-// Around the making and writing of a record. The JSON library's destructor
-// allocates (it flattens nested values), so a std::bad_alloc while a record
-// is made would end the program at the next destructor (std::terminate)
-// rather than in the run's own report. Instead, an allocation that fails
+// Around the making and writing of a record: an allocation that fails
 // meanwhile gives back the reserve and is tried again; once the record is
 // done the log ends with its message, and the session goes on without it.
-// An allocation that fails with the reserve gone raises as usual.
+// An allocation that fails with the reserve gone raises as anywhere in the
+// run, which then ends with its own report.
 class RecordGuard {
  public:
   RecordGuard() : previous_(std::set_new_handler(on_no_memory)) {}
@@ -66,6 +65,8 @@ class RecordGuard {
     if (!g_log.out_of_memory || g_log.fd < 0) return;
     ::close(g_log.fd);
     g_log.fd = -1;
+    // A std::bad_alloc going by ends the run, with its own report.
+    if (std::uncaught_exceptions() > 0) return;
     say("cannot write the log '" + g_log.shown_path + "': " + std::strerror(ENOMEM) +
         "; the session goes on without it");
   }
@@ -98,55 +99,101 @@ std::string number_text(double d) {
   return std::string(text);
 }
 
-// Writes `v` as one line. nlohmann gives the escaping of strings; numbers are
-// std::to_chars's shortest round trip, which the library's own printing does
-// not promise.
-void put(std::string& out, const Json& v) {
-  switch (v.type()) {
-    case Json::value_t::object: {
-      out += '{';
-      const char* sep = "";
-      for (const auto& item : v.items()) {
-        out += sep;
-        out += Json(item.key()).dump();
-        out += ':';
-        put(out, item.value());
-        sep = ",";
-      }
-      out += '}';
-      return;
-    }
-    case Json::value_t::array: {
-      out += '[';
-      const char* sep = "";
-      for (const Json& e : v) {
-        out += sep;
-        put(out, e);
-        sep = ",";
-      }
-      out += ']';
-      return;
-    }
-    case Json::value_t::number_float: {
-      const double d = v.get<double>();
-      if (!std::isfinite(d)) {
-        out += "null";
-        return;
-      }
-      out += number_text(d);
-      return;
-    }
-    default:
-      out += v.dump(-1, ' ', false, Json::error_handler_t::replace);
-      return;
+// One record as it is written: a JSON object on one line, made as text.
+// No tree of values is held (a JSON library's tree allocates in its
+// destructor, which would turn a failed allocation into an abort), and
+// numbers are std::to_chars's shortest round trip. Members and elements are
+// separated as they come:
+//   Line l; l.begin('{'); l.key("a"); l.number(0.5); l.key("b"); l.null(); l.end('}')
+//     -> {"a":0.5,"b":null}
+class Line {
+ public:
+  void begin(char bracket) {
+    separate();
+    text_ += bracket;
+    first_ = true;
   }
-}
+  void end(char bracket) {
+    text_ += bracket;
+    first_ = false;
+  }
+  void key(std::string_view k) {
+    string(k);
+    text_ += ':';
+    first_ = true;
+  }
+  // Only the program's own texts are written: ASCII, with the escapes of
+  // JSON for '"', '\\' and control characters.
+  void string(std::string_view v) {
+    separate();
+    text_ += '"';
+    for (const char c : v) {
+      switch (c) {
+        case '"':
+          text_ += "\\\"";
+          break;
+        case '\\':
+          text_ += "\\\\";
+          break;
+        case '\b':
+          text_ += "\\b";
+          break;
+        case '\f':
+          text_ += "\\f";
+          break;
+        case '\n':
+          text_ += "\\n";
+          break;
+        case '\r':
+          text_ += "\\r";
+          break;
+        case '\t':
+          text_ += "\\t";
+          break;
+        default:
+          if (static_cast<unsigned char>(c) < 0x20) {
+            constexpr std::string_view kHex = "0123456789abcdef";
+            text_ += "\\u00";
+            text_ += kHex[static_cast<unsigned char>(c) >> 4];
+            text_ += kHex[static_cast<unsigned char>(c) & 15];
+          } else {
+            text_ += c;
+          }
+      }
+    }
+    text_ += '"';
+  }
+  // A number that is not finite is null.
+  void number(double d) {
+    separate();
+    text_ += std::isfinite(d) ? number_text(d) : "null";
+  }
+  void integer(int64_t v) {
+    separate();
+    text_ += std::to_string(v);
+  }
+  void null() {
+    separate();
+    text_ += "null";
+  }
+  // The record with its line's end.
+  std::string& done() {
+    text_ += '\n';
+    return text_;
+  }
 
-void write_record(const Json& record) {
+ private:
+  void separate() {
+    if (!first_) text_ += ',';
+    first_ = false;
+  }
+  std::string text_;
+  bool first_ = true;
+};
+
+void write_record(Line& record) {
   if (g_log.fd < 0) return;
-  std::string line;
-  put(line, record);
-  line += '\n';
+  const std::string& line = record.done();
   int err = 0;
   if (!textio::write_all(g_log.fd, line, &err)) {
     say("cannot write the log '" + g_log.shown_path + "': " + std::strerror(err) +
@@ -203,18 +250,27 @@ std::string utc_now() {
   return std::string(buf.data(), std::strftime(buf.data(), buf.size(), "%Y-%m-%dT%H:%M:%SZ", &tm));
 }
 
-// The point file's size and SHA-256, as it is on disk now; null when it
-// cannot be read.
-Json point_file() {
-  Json file = {{"name", kPointFile}, {"size", nullptr}, {"sha256", nullptr}};
+// The point file's size and SHA-256, as it is on disk now, as the members of
+// its object; null when it cannot be read.
+void put_point_file(Line& out) {
+  out.begin('{');
+  out.key("name");
+  out.string(kPointFile);
+  auto unread = [&out] {
+    out.key("size");
+    out.null();
+    out.key("sha256");
+    out.null();
+    out.end('}');
+  };
   // Only a regular file is hashed: a FIFO or a device has been read by the
   // loader and holds nothing more (or never ends), and must not be waited for.
   const int fd = ::open(kPointFile, O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
-  if (fd < 0) return file;
+  if (fd < 0) return unread();
   struct stat st;
   if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
     ::close(fd);
-    return file;
+    return unread();
   }
   SHA2_CTX ctx;
   SHA256Init(&ctx);
@@ -225,7 +281,7 @@ Json point_file() {
     if (got < 0 && errno == EINTR) continue;
     if (got < 0) {
       ::close(fd);
-      return file;
+      return unread();
     }
     if (got == 0) break;
     SHA256Update(&ctx, buf.data(), static_cast<size_t>(got));
@@ -234,28 +290,55 @@ Json point_file() {
   ::close(fd);
   std::array<char, SHA256_DIGEST_STRING_LENGTH> hex{};
   SHA256End(&ctx, hex.data());
-  file["size"] = size;
-  file["sha256"] = hex.data();
-  return file;
+  out.key("size");
+  out.integer(static_cast<int64_t>(size));
+  out.key("sha256");
+  out.string(hex.data());
+  out.end('}');
+}
+
+// The beginning of a record: {"record":"KIND"
+Line record(std::string_view kind) {
+  Line out;
+  out.begin('{');
+  out.key("record");
+  out.string(kind);
+  return out;
 }
 
 void write_start(std::optional<int32_t> points) {
   g_log.started = true;
-  Json start = {{"record", "start"}, {"program", "trendln"}, {"version", g_log.version}};
-  if (!g_log.git.empty()) start["git"] = g_log.git;
-  start["time"] = g_log.time;
-  start["point_file"] = point_file();
-  start["points"] = points ? Json(*points) : Json(nullptr);
+  Line start = record("start");
+  start.key("program");
+  start.string("trendln");
+  start.key("version");
+  start.string(g_log.version);
+  if (!g_log.git.empty()) {
+    start.key("git");
+    start.string(g_log.git);
+  }
+  start.key("time");
+  start.string(g_log.time);
+  start.key("point_file");
+  put_point_file(start);
+  start.key("points");
+  if (points) {
+    start.integer(*points);
+  } else {
+    start.null();
+  }
+  start.end('}');
   write_record(start);
 }
 
 // Coefficients from the constant up.
 using Coefficients = std::array<double, kMaxTerms>;
 
-Json list(const Coefficients& c, int32_t m) {
-  Json out = Json::array();
-  for (int32_t k = 0; k <= m; ++k) out.push_back(c[static_cast<size_t>(k)]);
-  return out;
+void put_list(Line& out, std::string_view key, const Coefficients& c, int32_t m) {
+  out.key(key);
+  out.begin('[');
+  for (int32_t k = 0; k <= m; ++k) out.number(c[static_cast<size_t>(k)]);
+  out.end(']');
 }
 
 bool same(const Coefficients& a, const Coefficients& b, int32_t m) {
@@ -326,21 +409,25 @@ void log_fit() {
   // log shows the complete fit.
   const StableFit complete = f.stable.complete ? f.stable : stable_fit(m);
   const bool stable = complete.status == StableFit::Status::kFit;
-  Json fit = {{"record", "fit"},
-              {"pass", ++g_log.passes},
-              {"order", m},
-              {"outcome", outcome_word(f.outcome)}};
+  Line fit = record("fit");
+  fit.key("pass");
+  fit.integer(++g_log.passes);
+  fit.key("order");
+  fit.integer(m);
+  fit.key("outcome");
+  fit.string(outcome_word(f.outcome));
+  fit.key("shown");
   Coefficients shown{}, least_squares{};
   switch (f.shown) {
     case Shown::kNone:
-      fit["shown"] = nullptr;
+      fit.null();
       break;
     case Shown::kNormalEquations:  // "specified" in the logs that scripts read
-      fit["shown"] = "specified";
+      fit.string("specified");
       shown = f.normal_coef;
       break;
     case Shown::kStable:
-      fit["shown"] = "stable";
+      fit.string("stable");
       for (int32_t j = 1; j <= m + 1; ++j) shown[static_cast<size_t>(m + 1 - j)] = f.coef(j);
       break;
   }
@@ -349,35 +436,50 @@ void log_fit() {
     for (int32_t k = 0; k <= m; ++k) {
       least_squares[static_cast<size_t>(k)] = complete.nearest[static_cast<size_t>(k)];
     }
-    fit["coefficients"] = list(least_squares, m);
+    put_list(fit, "coefficients", least_squares, m);
   }
   if (any && (!stable || !same(shown, least_squares, m))) {
-    fit["shown_coefficients"] = list(shown, m);
+    put_list(fit, "shown_coefficients", shown, m);
   }
   if (f.normal_solved && (!any || !same(f.normal_coef, shown, m))) {
-    fit["specified_coefficients"] = list(f.normal_coef, m);
+    put_list(fit, "specified_coefficients", f.normal_coef, m);
   }
   if (stable) {
-    Json intervals = Json::array();
+    fit.key("intervals");
+    fit.begin('[');
     for (int32_t k = 0; k <= m; ++k) {
       const auto i = static_cast<size_t>(k);
-      intervals.push_back({complete.lo[i], complete.hi[i]});
+      fit.begin('[');
+      fit.number(complete.lo[i]);
+      fit.number(complete.hi[i]);
+      fit.end(']');
     }
-    fit["intervals"] = intervals;
+    fit.end(']');
   }
-  fit["condition_number"] = complete.cond > 0 ? Json(complete.cond) : Json(nullptr);
+  fit.key("condition_number");
+  if (complete.cond > 0) {
+    fit.number(complete.cond);
+  } else {
+    fit.null();
+  }
   if (any && stable) {
     static lsq::PointResiduals<kMaxPoints> scratch;
     const lsq::Goodness g = lsq::goodness(stable_solver(), m, scratch);
-    fit["dof"] = g.dof;
-    fit["rss"] = g.rss;
-    fit["r2"] = g.r2;
-    fit["adjusted_r2"] = g.adjusted_r2;
-    fit["rms_error"] = g.rms;
-    fit["max_abs_residual"] = g.max_residual;
-    fit["max_residual_x"] = g.max_residual_x;
-    fit["standard_errors"] = list(g.standard_error, m);
+    fit.key("dof");
+    fit.integer(g.dof);
+    const std::pair<std::string_view, double> figures[] = {{"rss", g.rss},
+                                                           {"r2", g.r2},
+                                                           {"adjusted_r2", g.adjusted_r2},
+                                                           {"rms_error", g.rms},
+                                                           {"max_abs_residual", g.max_residual},
+                                                           {"max_residual_x", g.max_residual_x}};
+    for (const auto& [key, value] : figures) {
+      fit.key(key);
+      fit.number(value);
+    }
+    put_list(fit, "standard_errors", g.standard_error, m);
   }
+  fit.end('}');
   write_record(fit);
 }
 
@@ -385,25 +487,30 @@ void log_end(const textio::RunEnd& end) {
   if (g_log.fd < 0) return;
   const RecordGuard guard;
   if (!g_log.started) write_start(std::nullopt);
-  Json record = {{"record", "end"}};
+  Line out = record("end");
+  out.key("how");
   switch (end.how) {
     case textio::RunEnd::How::kNormal:
-      record["how"] = "normal";
+      out.string("normal");
       break;
     case textio::RunEnd::How::kStop:
-      record["how"] = "stop";
+      out.string("stop");
       break;
     case textio::RunEnd::How::kFailure:
-      record["how"] = "failure";
-      record["code"] = end.code;
+      out.string("failure");
+      out.key("code");
+      out.string(end.code);
       break;
     case textio::RunEnd::How::kSignal:
-      record["how"] = "signal";
-      record["signal"] = end.signal;
+      out.string("signal");
+      out.key("signal");
+      out.integer(end.signal);
       break;
   }
-  record["status"] = end.status;
-  write_record(record);
+  out.key("status");
+  out.integer(end.status);
+  out.end('}');
+  write_record(out);
   reset_log();
 }
 

@@ -195,35 +195,51 @@ TEST(InterposedTest, DataprepMoveIntoPlaceFailures) {
 namespace faults {
 namespace {
 
-// An allocation that fails, at each of the first allocations of a run in
-// turn: the run ends with the report of a program short of memory (status
-// 255), after the console text and report records made so far, which are
-// those of the whole run up to there; or, where the allocation's failure is
-// harmless, the whole run. AddressSanitizer's allocator cannot be put aside
-// this way, so a sanitized build skips it.
+// The failing allocations of a run from its nth on: one, or four in a row
+// (what the end of the run allocates fails too).
+std::string failing_from(int nth, int count) {
+  std::string spec;
+  for (int i = 0; i < count; ++i) {
+    if (i > 0) spec += ';';
+    spec += "malloc 0 1 " + std::to_string(nth + i);
+  }
+  return spec;
+}
+
+// An allocation that fails, or four in a row, at each of the first
+// allocations of a run in turn: the run ends with the report of a program
+// short of memory (status 255), after the console text and report records
+// made so far, which are those of the whole run up to there; or, where the
+// allocation's failure is harmless, the whole run. Four in a row start at the
+// third allocation: the first two are the C++ runtime's own, before main,
+// and without them it has no room left to raise anything. AddressSanitizer's
+// allocator cannot be put aside this way, so a sanitized build skips it.
 TEST(InterposedTest, AFailedAllocationEndsTheRunWithItsReport) {
   if (kSanitized) GTEST_SKIP() << "the sanitizer's allocator is not interposed";
   const std::string points = curve_points(5);
   const FullRun full = full_run(points);
-  int during_the_session = 0;
-  for (int nth = 1; nth <= 16; ++nth) {
-    Folder dir;
-    write_file(dir / "TRENDLN.INP", points);
-    const Result r = run(faulty(dir, "malloc 0 1 " + std::to_string(nth), MALLOC_FAULT));
-    ASSERT_FALSE(r.timed_out) << nth;
-    const std::string report = read_file(dir / "TRENDLN.OUT").value_or("");
-    if (r.status == 0) {
-      EXPECT_EQ(r.out, full.console) << nth;
-      EXPECT_EQ(report, full.report) << nth;
-      continue;
+  for (const int count : {1, 4}) {
+    int during_the_session = 0;
+    for (int nth = count == 1 ? 1 : 3; nth <= 16; ++nth) {
+      const std::string spec = failing_from(nth, count);
+      Folder dir;
+      write_file(dir / "TRENDLN.INP", points);
+      const Result r = run(faulty(dir, spec, MALLOC_FAULT));
+      ASSERT_FALSE(r.timed_out) << spec;
+      const std::string report = read_file(dir / "TRENDLN.OUT").value_or("");
+      if (r.status == 0) {
+        EXPECT_EQ(r.out, full.console) << spec;
+        EXPECT_EQ(report, full.report) << spec;
+        continue;
+      }
+      EXPECT_EQ(r.status, 255) << spec;
+      EXPECT_EQ(r.err, "\r\nrun-time error R6000\r\n- stack overflow\r\n") << spec;
+      EXPECT_EQ(r.out, full.console.substr(0, r.out.size())) << spec;
+      EXPECT_EQ(report, full.report.substr(0, report.size())) << spec;
+      if (!r.out.empty()) ++during_the_session;
     }
-    EXPECT_EQ(r.status, 255) << nth;
-    EXPECT_EQ(r.err, "\r\nrun-time error R6000\r\n- stack overflow\r\n") << nth;
-    EXPECT_EQ(r.out, full.console.substr(0, r.out.size())) << nth;
-    EXPECT_EQ(report, full.report.substr(0, report.size())) << nth;
-    if (!r.out.empty()) ++during_the_session;
+    EXPECT_GT(during_the_session, 0) << "no allocation failed once the session had begun";
   }
-  EXPECT_GT(during_the_session, 0) << "no allocation failed once the session had begun";
 }
 
 }  // namespace
@@ -234,39 +250,43 @@ namespace {
 
 // The same with the session log, whose records allocate throughout the
 // session: an allocation of a record that fails ends the log after a whole
-// record, with its message, and the session goes on; one of the run's own
-// ends the run with its report. Never an abort (the JSON library's
-// destructor allocates too).
+// record, with its message, and the session goes on; one of the run's own,
+// or one that fails again once the log has given back what it set aside,
+// ends the run with its report. Never an abort.
 TEST(InterposedTest, AFailedAllocationOfTheLogEndsTheLogOnly) {
   if (kSanitized) GTEST_SKIP() << "the sanitizer's allocator is not interposed";
   const std::string points = curve_points(5);
   const FullRun full = full_run(points);
-  int log_ended = 0;
-  for (int nth = 1; nth <= 400; nth += 7) {
-    Folder dir;
-    write_file(dir / "TRENDLN.INP", points);
-    Launch launch = faulty(dir, "malloc 0 1 " + std::to_string(nth), MALLOC_FAULT);
-    launch.args = {"--log", "run.jsonl"};
-    const Result r = run(launch);
-    ASSERT_FALSE(r.timed_out) << nth;
-    const std::string log = read_file(dir / "run.jsonl").value_or("");
-    EXPECT_TRUE(log.empty() || log.ends_with("}\n")) << nth << ": " << log;
-    if (r.status == 255) {
-      EXPECT_EQ(r.err, "\r\nrun-time error R6000\r\n- stack overflow\r\n") << nth;
-      continue;
+  for (const int count : {1, 4}) {
+    int log_ended = 0, run_ended = 0;
+    for (int nth = 3; nth <= 400; nth += 7) {
+      const std::string spec = failing_from(nth, count);
+      Folder dir;
+      write_file(dir / "TRENDLN.INP", points);
+      Launch launch = faulty(dir, spec, MALLOC_FAULT);
+      launch.args = {"--log", "run.jsonl"};
+      const Result r = run(launch);
+      ASSERT_FALSE(r.timed_out) << spec;
+      const std::string log = read_file(dir / "run.jsonl").value_or("");
+      EXPECT_TRUE(log.empty() || log.ends_with("}\n")) << spec << ": " << log;
+      if (r.status == 255) {
+        EXPECT_EQ(r.err, "\r\nrun-time error R6000\r\n- stack overflow\r\n") << spec;
+        ++run_ended;
+        continue;
+      }
+      EXPECT_EQ(r.status, 0) << spec << ": " << r.err;
+      EXPECT_EQ(r.out, full.console) << spec;
+      EXPECT_EQ(read_file(dir / "TRENDLN.OUT"), full.report) << spec;
+      if (!r.err.empty()) {
+        EXPECT_EQ(r.err,
+                  "trendln: cannot write the log 'run.jsonl': Cannot allocate memory; the "
+                  "session goes on without it\n")
+            << spec;
+        ++log_ended;
+      }
     }
-    EXPECT_EQ(r.status, 0) << nth << ": " << r.err;
-    EXPECT_EQ(r.out, full.console) << nth;
-    EXPECT_EQ(read_file(dir / "TRENDLN.OUT"), full.report) << nth;
-    if (!r.err.empty()) {
-      EXPECT_EQ(r.err,
-                "trendln: cannot write the log 'run.jsonl': Cannot allocate memory; the session "
-                "goes on without it\n")
-          << nth;
-      ++log_ended;
-    }
+    EXPECT_GT(count == 1 ? log_ended : run_ended, 0) << count << " in a row";
   }
-  EXPECT_GT(log_ended, 0) << "no allocation of the log failed";
 }
 
 }  // namespace

@@ -169,6 +169,13 @@ Result run(const Launch& launch) {
                                    [&](const std::string& e) { return e.starts_with(name); });
     if (!given) env_strings.emplace_back(own);
   }
+  // A coverage build rewrites its count files at exit; under a file-size
+  // limit that write is cut, and the cut files give garbage to every later
+  // run and to the report. Such a run's counts go to a folder thrown away.
+  // Other builds ignore the variable.
+  if (launch.file_size_limit >= 0) {
+    env_strings.push_back("GCOV_PREFIX=" + private_dir / "counts");
+  }
   std::vector<char*> envp;
   envp.reserve(env_strings.size() + 1);
   for (std::string& e : env_strings) envp.push_back(e.data());
