@@ -198,9 +198,12 @@ void reset_video() {
   v.forced = nullptr;
   v.drawing = true;
   v.plot = PlotInfo{};
-  v.picture.reset();
+  // The picture's block stays for the next run, which takes a picture
+  // whole before it is read: a run that plots then allocates, faults in
+  // and frees no 224 KB block. The screen is made again where it stands,
+  // not copied from a temporary one.
   v.picture_taken = false;
-  *v.screen = Screen{};
+  std::construct_at(v.screen);
   v.drawn.forget();
   clear_text(*v.screen);
 }
