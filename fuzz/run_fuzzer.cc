@@ -27,6 +27,7 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/mman.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdint>
@@ -38,7 +39,6 @@
 #include "fuzz/check.h"
 #include "grfxdrvr/presenter.h"
 #include "grfxdrvr/video.h"
-#include "tests/e2e/files.h"
 #include "textio/notice.h"
 #include "textio/record.h"
 #include "textio/run.h"
@@ -72,6 +72,7 @@ struct World {
   std::string run_path;  // the folder the runs take place in
   int run_dir = -1;
   int home_dir = -1;  // the fuzzer's own, which keeps its relative paths
+  int fd_dir = -1;    // /proc/self/fd, read again for every count
   textio::StringSink console;
   std::unique_ptr<grfxdrvr::Presenter> presenter = grfxdrvr::make_null_presenter();
 };
@@ -81,15 +82,35 @@ World& world() {
   return w;
 }
 
+// The open descriptors, this count's own among them. The folder stays open
+// and is read again from its start: an opendir() per count was three more
+// calls and a 32 KB buffer, which ASan's quarantine turns into fresh pages.
 int count_open_fds() {
+  const int dir = world().fd_dir;
+  if (::lseek(dir, 0, SEEK_SET) != 0) return -1;
+  alignas(dirent64) static char buf[8192];
   int n = 0;
-  DIR* d = ::opendir("/proc/self/fd");
-  if (d == nullptr) return -1;
-  while (const dirent* e = ::readdir(d)) {
-    if (e->d_name[0] != '.') ++n;
+  ssize_t got;
+  while ((got = ::getdents64(dir, buf, sizeof buf)) > 0) {
+    for (ssize_t at = 0; at < got;) {
+      const auto* e = reinterpret_cast<const dirent64*>(buf + at);
+      if (e->d_name[0] != '.') ++n;
+      at += e->d_reclen;
+    }
   }
-  ::closedir(d);
-  return n - 1;  // the directory's own descriptor
+  return got < 0 ? -1 : n;
+}
+
+// The point file written whole, as the user would leave it.
+void write_points(std::string_view points) {
+  const int fd = ::open("TRENDLN.INP", O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+  if (fd < 0) fuzz::fault("cannot write TRENDLN.INP");
+  for (size_t at = 0; at < points.size();) {
+    const ssize_t n = ::write(fd, points.data() + at, points.size() - at);
+    if (n <= 0) fuzz::fault("cannot write TRENDLN.INP");
+    at += static_cast<size_t>(n);
+  }
+  ::close(fd);
 }
 
 std::string read_fd(int fd) {
@@ -101,10 +122,22 @@ std::string read_fd(int fd) {
   return s;
 }
 
+// The whole file in one read where its size is known: a report of a
+// thousand points is about 200 KB, which 4 KB reads into a growing string
+// took fifty reads and a dozen copies to gather.
 std::string read_file(const char* name) {
   const int fd = ::open(name, O_RDONLY | O_CLOEXEC);
   if (fd < 0) return {};
-  std::string s = read_fd(fd);
+  struct stat st {};
+  std::string s;
+  if (::fstat(fd, &st) == 0 && st.st_size > 0) {
+    s.resize(static_cast<size_t>(st.st_size));
+    const ssize_t n = ::read(fd, s.data(), s.size());
+    s.resize(n > 0 ? static_cast<size_t>(n) : 0);
+  }
+  char buf[4096];
+  ssize_t n;
+  while ((n = ::read(fd, buf, sizeof buf)) > 0) s.append(buf, static_cast<size_t>(n));
   ::close(fd);
   return s;
 }
@@ -209,6 +242,8 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
   w.run_dir = ::open(dir, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   w.home_dir = ::open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (w.run_dir < 0 || w.home_dir < 0) fuzz::fault("no folder to run in");
+  w.fd_dir = ::open("/proc/self/fd", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (w.fd_dir < 0) fuzz::fault("cannot list the open descriptors");
   w.stderr_fd = ::fcntl(2, F_DUPFD_CLOEXEC, 3);
   if (__sanitizer_set_report_fd != nullptr) {
     // The interface takes the descriptor's number in a pointer.
@@ -228,14 +263,17 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 
 // What a run gave.
 struct Outcome {
-  int status;
+  int status = 0;
   std::string console, report, report_file;
   bool operator==(const Outcome&) const = default;
 };
 
-Outcome run_once(std::string_view points) {
+// One run into `out`. The console's bytes change places with the outcome's
+// old ones, whose buffer the next run writes into: no copy of the console,
+// and no buffer grown again for every run.
+void run_once(std::string_view points, Outcome& out) {
   World& w = world();
-  if (!e2e::write_file("TRENDLN.INP", points)) fuzz::fault("cannot write TRENDLN.INP");
+  write_points(points);
   ::unlink("TRENDLN.OUT");
 
   // Everything a run leaves behind, back to the start.
@@ -249,7 +287,10 @@ Outcome run_once(std::string_view points) {
   ::dup2(w.report_fd, 2);
   const int status = textio::run(trendln::program);
   ::dup2(w.stderr_fd, 2);
-  return {status, w.console.bytes, read_fd(w.report_fd), read_file("TRENDLN.OUT")};
+  out.status = status;
+  out.console.swap(w.console.bytes);
+  out.report = read_fd(w.report_fd);
+  out.report_file = read_file("TRENDLN.OUT");
 }
 
 // Whether the input is run a second time to check the reset: in a replay
@@ -269,7 +310,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::string_view points(reinterpret_cast<const char*>(data), size);
   const int open_before = count_open_fds();
   if (::fchdir(w.run_dir) != 0) fuzz::fault("cannot enter the run's folder");
-  const Outcome first = run_once(points);
+  static Outcome first, second;
+  run_once(points, first);
   check_report(first.status, first.report);
   check_report_file(first.report_file);
   if (x87_tags() != kX87Empty) fuzz::fault("x87 registers left in use after the run");
@@ -278,16 +320,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     fuzz::fault(std::to_string(fds - open_before) + " file descriptors left open by the run");
   }
   if (checks_reset(points)) {
-    const Outcome second = run_once(points);
+    run_once(points, second);
     if (!(second == first)) {
       fuzz::fault("a second run differs: status " + std::to_string(second.status) + " after " +
                   std::to_string(first.status) + ", report [" + fuzz::visible(second.report) +
                   "] after [" + fuzz::visible(first.report) + "]");
     }
   }
-  // What the run holds (a picture taken by the plot) goes now, not at the
-  // next input's reset: every input then frees what it allocates, and
-  // libFuzzer runs no input again to look for a leak.
+  // What the run holds goes now, not at the next input's reset: every input
+  // then frees what it allocates, and libFuzzer runs no input again to look
+  // for a leak. (What is kept for the next runs, the outcomes' buffers and
+  // the picture's block, grows only now and then.)
   w.console.bytes.clear();
   trendln::reset_run(w.console, w.session_fd);
   if (::fchdir(w.home_dir) != 0) fuzz::fault("cannot go back to the fuzzer's folder");
