@@ -52,13 +52,6 @@ std::string failing_statement(const FullRun& full, size_t room) {
   return report.size() > room ? "CLOSE" : "";
 }
 
-Launch session_in(const Folder& dir) {
-  Launch launch;
-  launch.dir = dir.path();
-  launch.stdin_bytes = session();
-  return launch;
-}
-
 void expect_full_at(const Result& r, const std::optional<std::string>& report, const FullRun& full,
                     size_t room, const std::string& what) {
   ASSERT_FALSE(r.timed_out) << what;

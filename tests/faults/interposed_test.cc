@@ -36,9 +36,7 @@ constexpr bool kSanitized = false;
 // A run with the faults of `spec` (TRENDLN_FAULT) in `dir`, made by
 // `library`.
 Launch faulty(const Folder& dir, const std::string& spec, const char* library = CALL_FAULT) {
-  Launch launch;
-  launch.dir = dir.path();
-  launch.stdin_bytes = session();
+  Launch launch = session_in(dir);
   launch.env = {std::string("LD_PRELOAD=") + library, "TRENDLN_FAULT=" + spec,
                 "ASAN_OPTIONS=verify_asan_link_order=0"};
   return launch;

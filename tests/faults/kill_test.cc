@@ -53,9 +53,7 @@ TEST(KillTest, AtRandomMomentsTheReportIsTheOldOneOrACleanPrefix) {
     Folder dir;
     write_file(dir / "TRENDLN.INP", points);
     write_file(dir / "TRENDLN.OUT", kOldReport);
-    Launch launch;
-    launch.dir = dir.path();
-    launch.stdin_bytes = session();
+    Launch launch = session_in(dir);
     launch.signal = sig;
     launch.signal_after_ms = static_cast<int>(random() % 12);
     const Result r = run(launch);

@@ -20,9 +20,7 @@ TEST(NoRendererTest, TheWindowIsClosedAndTheSessionGoesOn) {
   const FullRun full = full_run(points);
   Folder dir;
   write_file(dir / "TRENDLN.INP", points);
-  Launch launch;
-  launch.dir = dir.path();
-  launch.stdin_bytes = session();
+  Launch launch = session_in(dir);
   launch.env = {std::string("LD_LIBRARY_PATH=") + FAKE_SDL_DIR,
                 "TRENDLN_FAKE_SDL_LOG=" + dir / "sdl.log", "TRENDLN_DISPLAY=window",
                 "DISPLAY=:4242"};

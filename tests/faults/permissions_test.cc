@@ -15,9 +15,7 @@ namespace {
 constexpr char kOldReport[] = "AN OLD REPORT\r\n";
 
 Launch unprivileged_session(const Folder& dir) {
-  Launch launch;
-  launch.dir = dir.path();
-  launch.stdin_bytes = session();
+  Launch launch = session_in(dir);
   launch.as_nobody = true;
   return launch;
 }

@@ -47,13 +47,17 @@ std::string curve_points(int n) {
   return s;
 }
 
-FullRun full_run(const std::string& points) {
-  Folder dir;
-  write_file(dir / "TRENDLN.INP", points);
+Launch session_in(const Folder& dir) {
   Launch launch;
   launch.dir = dir.path();
   launch.stdin_bytes = session();
-  const Result r = run(launch);
+  return launch;
+}
+
+FullRun full_run(const std::string& points) {
+  Folder dir;
+  write_file(dir / "TRENDLN.INP", points);
+  const Result r = run(session_in(dir));
   EXPECT_EQ(r.status, 0);
   EXPECT_EQ(r.err, "");
   FullRun full;

@@ -14,12 +14,17 @@
 #include <string>
 #include <vector>
 
+#include "tests/faults/runner.h"
+
 namespace faults {
 
 // The session's lines, one per keyboard read, without their line ends.
 const std::vector<std::string>& session_lines();
 // The session as typed: every line with LF.
 std::string session();
+
+// A launch of the session in `dir`, with the runner's defaults otherwise.
+Launch session_in(const Folder& dir);
 
 // n points on a gentle curve, one a line, like the example data.
 std::string curve_points(int n);

@@ -12,10 +12,10 @@
 namespace faults {
 namespace {
 
-Launch session_in(const Folder& dir) {
-  Launch launch;
-  launch.dir = dir.path();
-  launch.stdin_bytes = session();
+// The session, given ten seconds rather than the runner's thirty: a run left
+// waiting on a stream that cannot be written fails sooner.
+Launch session_in_ten_seconds(const Folder& dir) {
+  Launch launch = session_in(dir);
   launch.timeout_seconds = 10;
   return launch;
 }
@@ -29,7 +29,7 @@ TEST(StreamsTest, StandardOutputThatCannotBeWritten) {
   for (const Case& c : cases) {
     Folder dir;
     write_file(dir / "TRENDLN.INP", curve_points(31));
-    Launch launch = session_in(dir);
+    Launch launch = session_in_ten_seconds(dir);
     launch.stdout_stream = c.out;
     const Result r = run(launch);
     ASSERT_FALSE(r.timed_out) << c.name;
@@ -45,7 +45,7 @@ TEST(StreamsTest, StandardOutputThatCannotBeWritten) {
 TEST(StreamsTest, StandardInputClosed) {
   Folder dir;
   write_file(dir / "TRENDLN.INP", curve_points(31));
-  Launch launch = session_in(dir);
+  Launch launch = session_in_ten_seconds(dir);
   launch.stdin_stream = Stream::kClosed;
   const Result r = run(launch);
   ASSERT_FALSE(r.timed_out);
@@ -63,7 +63,7 @@ TEST(StreamsTest, StandardOutputOrErrorClosedAtStart) {
   const FullRun full = full_run(curve_points(31));
   Folder dir;
   write_file(dir / "TRENDLN.INP", curve_points(31));
-  Launch launch = session_in(dir);
+  Launch launch = session_in_ten_seconds(dir);
   launch.stdout_stream = Stream::kClosed;
   Result r = run(launch);
   ASSERT_FALSE(r.timed_out);
@@ -74,7 +74,7 @@ TEST(StreamsTest, StandardOutputOrErrorClosedAtStart) {
   // A bad point: the failure report must not land in the report file.
   Folder bad_dir;
   write_file(bad_dir / "TRENDLN.INP", "1 2\n3 x\n");
-  launch = session_in(bad_dir);
+  launch = session_in_ten_seconds(bad_dir);
   launch.stderr_stream = Stream::kClosed;
   r = run(launch);
   ASSERT_FALSE(r.timed_out);
